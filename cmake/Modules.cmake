@@ -1,0 +1,45 @@
+# Shared build rules of the project's modules.
+
+# Warnings for every target of ours.
+function(zq_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
+    -Wno-sign-conversion -Wnon-virtual-dtor -Wformat=2)
+  if(ZQ_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# A run-time module named like its Windows counterpart (X.so for X.dll): no lib prefix,
+# hidden symbols except those marked for export, no undefined symbols left to the host.
+function(zq_module target)
+  add_library(${target} SHARED ${ARGN})
+  set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".so")
+  if(NOT ZQ_SANITIZE)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
+  zq_warnings(${target})
+endfunction()
+
+# A GoogleTest program registered with CTest. CTest runs every test case in a process of its
+# own, so process-wide state (module bindings, the PDF writer's document) starts fresh.
+function(zq_test target)
+  cmake_parse_arguments(ZT "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${ZT_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ZT_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  zq_warnings(${target})
+  target_compile_options(${target} PRIVATE -Wno-conversion)
+  gtest_discover_tests(${target} WORKING_DIRECTORY ${ZQ_OUTPUT_DIR} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "ZQ_BIN_DIR=${ZQ_OUTPUT_DIR};ZQ_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+function(zq_apply_sanitizers)
+  if(ZQ_SANITIZE STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+  elseif(ZQ_SANITIZE STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+  elseif(ZQ_SANITIZE)
+    message(FATAL_ERROR "ZQ_SANITIZE must be empty, address or thread")
+  endif()
+endfunction()

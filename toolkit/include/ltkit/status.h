@@ -1,0 +1,25 @@
+// Status codes of the imaging toolkit. 1 or more is success; every failure is negative.
+#pragma once
+
+namespace ltkit {
+
+enum Status : int {
+    SUCCESS = 1,
+    FAILURE = -1,                 // unspecified failure
+    ERROR_NO_MEMORY = -2,         // an allocation failed
+    ERROR_INVALID_PARAMETER = -13,// null pointer, wrong record size, bad value
+    ERROR_FILE_WRITE = -5,        // the output file could not be written (disk full, I/O error)
+    ERROR_FILE_OPEN = -9,         // the input file could not be opened
+    ERROR_FILE_READ = -10,        // the input file could not be read
+    ERROR_FILE_FORMAT = -20,      // the content is not of a format the toolkit reads
+    ERROR_FILE_CORRUPT = -21,     // the format is known but the data is damaged or truncated
+    ERROR_UNSUPPORTED = -22,      // a known format with a feature the toolkit does not read
+    ERROR_BITS_PER_PIXEL = -23,   // a depth that the format or the operation does not take
+    ERROR_SAVE_FORMAT = -24,      // a format code the toolkit does not write (0 among them)
+    ERROR_IMAGE_TOO_LARGE = -25,  // the image's DIB would pass the documented size limit
+    ERROR_BITMAP_EMPTY = -26,     // the bitmap record holds no image
+    ERROR_FILE_CREATE = -295,     // the output file could not be created (missing folder, no access)
+    ERROR_PAGE_NOT_FOUND = -310,  // no such page
+};
+
+}  // namespace ltkit

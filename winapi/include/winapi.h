@@ -1,0 +1,17 @@
+// The platform layer: the part of the Windows API that the modules call. On Windows the
+// system headers supply it; elsewhere libwinapi.so implements it under the same names.
+#pragma once
+
+#if defined(_WIN32)
+#include <windows.h>
+#include <shlwapi.h>
+#else
+#include "winapi/types.h"
+#include "winapi/kernel.h"
+#if __has_include("winapi/user.h")
+#include "winapi/user.h"
+#endif
+#if __has_include("winapi/gdi.h")
+#include "winapi/gdi.h"
+#endif
+#endif
