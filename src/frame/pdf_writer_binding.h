@@ -1,0 +1,32 @@
+// Run-time binding of the PDF-writer module. The writer keeps its one open document inside
+// itself; strings are multi-byte, and every function reports failure as 0.
+#pragma once
+
+#include <cstdint>
+
+namespace zq {
+
+// The page description handed with every page file.
+struct PdfPageRecord {
+    std::int32_t imageKind;    // 1: the page file is a JPEG; 2: a bilevel CCITT TIFF
+    std::int32_t width;
+    std::int32_t height;
+    std::int32_t xResolution;
+    std::int32_t yResolution;
+};
+static_assert(sizeof(PdfPageRecord) == 20);
+
+// Step 3 of the factory: true when the module is loaded with all five functions; on a
+// missing function all references are cleared and the module is unloaded again.
+bool BindPdfWriter();
+// Library unload.
+void UnbindPdfWriter();
+
+namespace pdfwriter {
+std::int32_t OpenOverWrite(const char* path, std::int32_t overwrite);
+std::int32_t Setup(std::int32_t mode, const char* text);
+std::int32_t FileWrite(const char* pagePath, const PdfPageRecord* page);
+std::int32_t Close();
+}  // namespace pdfwriter
+
+}  // namespace zq

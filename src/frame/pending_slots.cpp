@@ -1,0 +1,54 @@
+// Slots whose operations have not been built yet. Each subsystem removes its block here
+// when it defines the slot in its own folder.
+#include "frame/img_fcnv.h"
+
+namespace zq {
+
+// --- load ---
+FcnvResult CImgFcnv::GetImageInfo(const WCHAR*, std::int32_t*, std::int32_t*, std::int16_t*,
+                                  std::int32_t*) {
+    return FCNV_E_BAD_ARGUMENT;
+}
+FcnvResult CImgFcnv::GetImageInfoEx(const WCHAR*, std::int32_t*, std::int32_t*, std::int16_t*,
+                                    std::int32_t*, std::int32_t) {
+    return FCNV_E_BAD_ARGUMENT;
+}
+FcnvResult CImgFcnv::LoadImageFile(const WCHAR*, std::uint8_t*, std::uint32_t) {
+    return FCNV_E_BAD_ARGUMENT;
+}
+FcnvResult CImgFcnv::OpenPageFile(const WCHAR*, std::uint8_t*, std::uint32_t) {
+    return FCNV_E_BAD_ARGUMENT;
+}
+FcnvResult CImgFcnv::LoadPage(std::int32_t, std::uint8_t*, std::uint32_t) {
+    return FCNV_E_NO_PAGE_FILE;
+}
+void CImgFcnv::ClosePageFile() { m_pageFilePath.clear(); }
+// --- end load ---
+
+// --- xps ---
+bool CImgFcnv::IsXpsWriterInstalled() { return false; }
+// --- end xps ---
+
+// --- output ---
+FcnvResult CImgFcnv::SaveImageFile(const std::uint8_t*, std::uint32_t, bool, const WCHAR*,
+                                   ImgFileType, std::int32_t) {
+    return FCNV_E_BAD_ARGUMENT;
+}
+FcnvResult CImgFcnv::SplitToBmpFiles(const WCHAR*, const WCHAR*, std::int32_t*, HWND,
+                                     std::uint32_t) {
+    return FCNV_E_BAD_ARGUMENT;
+}
+FcnvResult CImgFcnv::SaveMultiImageFile(const ImageFileList*, std::int32_t, bool, const WCHAR*,
+                                        ImgFileType, std::int32_t, HWND, std::uint32_t) {
+    return FCNV_E_BAD_ARGUMENT;
+}
+// --- end output ---
+
+// --- batch ---
+FcnvResult CImgFcnv::ConvertFilesToPdf(const ImageFileList*, std::int32_t, bool, const WCHAR*,
+                                       std::int32_t, const WCHAR*, bool) {
+    return FCNV_E_BAD_ARGUMENT;
+}
+// --- end batch ---
+
+}  // namespace zq
