@@ -9,11 +9,18 @@ function(zq_warnings target)
   endif()
 endfunction()
 
+# Keeps every C++ symbol local, so that a module exports exactly its extern "C" functions.
+function(zq_c_exports_only target)
+  target_link_options(${target} PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/c_exports_only.map)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/c_exports_only.map)
+endfunction()
+
 # A run-time module named like its Windows counterpart (X.so for X.dll): no lib prefix,
 # hidden symbols except those marked for export, no undefined symbols left to the host.
 function(zq_module target)
   add_library(${target} SHARED ${ARGN})
   set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".so")
+  zq_c_exports_only(${target})
   if(NOT ZQ_SANITIZE)
     target_link_options(${target} PRIVATE -Wl,--no-undefined)
   endif()

@@ -1,0 +1,250 @@
+// File handles: CreateFileW, ReadFile, WriteFile, SetFilePointerEx, GetFileSizeEx,
+// CloseHandle and DeleteFileW on POSIX descriptors.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "error_map.h"
+#include "file_handles.h"
+#include "handle_table.h"
+#include "native_path.h"
+#include "winapi/kernel.h"
+
+namespace winapi {
+namespace {
+
+HandleTable<FileObject>& Files() {
+    static HandleTable<FileObject> table(kFileHandleTag);
+    return table;
+}
+
+// ENOENT means a missing file when the folder exists, otherwise a missing path.
+DWORD MissingFileError(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ERROR_FILE_NOT_FOUND;
+    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+    struct stat st;
+    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return ERROR_FILE_NOT_FOUND;
+    return ERROR_PATH_NOT_FOUND;
+}
+
+void SetErrorForPath(const std::string& path, int error) {
+    SetLastError(error == ENOENT ? MissingFileError(path) : ErrorFromErrno(error));
+}
+
+int OpenFlags(DWORD access) {
+    const bool read = (access & GENERIC_READ) != 0;
+    const bool write = (access & GENERIC_WRITE) != 0;
+    if (read && write) return O_RDWR;
+    if (write) return O_WRONLY;
+    return O_RDONLY;
+}
+
+// Opens without blocking (a FIFO would block a plain open) and accepts regular files only,
+// as a file API without special flags does.
+int OpenRegular(const std::string& path, int flags, mode_t mode) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+}  // namespace
+
+FileObject::~FileObject() {
+    if (fd >= 0) ::close(fd);
+}
+
+std::shared_ptr<FileObject> FindFile(HANDLE handle) {
+    std::shared_ptr<FileObject> file = Files().Find(handle);
+    if (file == nullptr) SetLastError(ERROR_INVALID_HANDLE);
+    return file;
+}
+
+}  // namespace winapi
+
+using namespace winapi;
+
+WINAPI_EXPORT HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD,
+                                        LPSECURITY_ATTRIBUTES, DWORD dwCreationDisposition,
+                                        DWORD dwFlagsAndAttributes, HANDLE) {
+    std::string path;
+    if (!ToNativePath(lpFileName, path)) return INVALID_HANDLE_VALUE;
+    const int access = OpenFlags(dwDesiredAccess);
+    const mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    bool existed = false;
+    int fd = -1;
+    switch (dwCreationDisposition) {
+        case CREATE_NEW:
+            fd = OpenRegular(path, access | O_CREAT | O_EXCL, mode);
+            break;
+        case OPEN_EXISTING:
+            fd = OpenRegular(path, access, 0);
+            break;
+        case TRUNCATE_EXISTING:
+            if ((dwDesiredAccess & GENERIC_WRITE) == 0) {
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return INVALID_HANDLE_VALUE;
+            }
+            fd = OpenRegular(path, access | O_TRUNC, 0);
+            break;
+        case CREATE_ALWAYS:
+        case OPEN_ALWAYS: {
+            // Tell an existing file from a new one, as the caller learns from the last error.
+            const int truncate = dwCreationDisposition == CREATE_ALWAYS ? O_TRUNC : 0;
+            for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+                fd = OpenRegular(path, access | truncate, 0);
+                if (fd >= 0) {
+                    existed = true;
+                    break;
+                }
+                if (errno != ENOENT) break;
+                fd = OpenRegular(path, access | O_CREAT | O_EXCL, mode);
+                if (fd < 0 && errno != EEXIST) break;
+            }
+            break;
+        }
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return INVALID_HANDLE_VALUE;
+    }
+    if (fd < 0) {
+        SetErrorForPath(path, errno);
+        return INVALID_HANDLE_VALUE;
+    }
+    try {
+        HANDLE handle = Files().Add(std::make_shared<FileObject>(fd));
+        SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+        return handle;
+    } catch (...) {
+        ::close(fd);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return INVALID_HANDLE_VALUE;
+    }
+}
+
+WINAPI_EXPORT BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
+                                   LPDWORD lpNumberOfBytesRead, LPOVERLAPPED) {
+    if (lpNumberOfBytesRead != nullptr) *lpNumberOfBytesRead = 0;
+    std::shared_ptr<FileObject> file = FindFile(hFile);
+    if (file == nullptr) return FALSE;
+    if (lpBuffer == nullptr && nNumberOfBytesToRead != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    auto* out = static_cast<unsigned char*>(lpBuffer);
+    DWORD done = 0;
+    while (done < nNumberOfBytesToRead) {
+        const ssize_t n = ::read(file->fd, out + done, nNumberOfBytesToRead - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            SetLastErrorFromErrno();
+            if (lpNumberOfBytesRead != nullptr) *lpNumberOfBytesRead = done;
+            return FALSE;
+        }
+        if (n == 0) break;
+        done += static_cast<DWORD>(n);
+    }
+    if (lpNumberOfBytesRead != nullptr) *lpNumberOfBytesRead = done;
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+WINAPI_EXPORT BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
+                                    LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED) {
+    if (lpNumberOfBytesWritten != nullptr) *lpNumberOfBytesWritten = 0;
+    std::shared_ptr<FileObject> file = FindFile(hFile);
+    if (file == nullptr) return FALSE;
+    if (lpBuffer == nullptr && nNumberOfBytesToWrite != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const auto* in = static_cast<const unsigned char*>(lpBuffer);
+    DWORD done = 0;
+    while (done < nNumberOfBytesToWrite) {
+        const ssize_t n = ::write(file->fd, in + done, nNumberOfBytesToWrite - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            SetLastErrorFromErrno();
+            if (lpNumberOfBytesWritten != nullptr) *lpNumberOfBytesWritten = done;
+            return FALSE;
+        }
+        done += static_cast<DWORD>(n);
+    }
+    if (lpNumberOfBytesWritten != nullptr) *lpNumberOfBytesWritten = done;
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+WINAPI_EXPORT BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove,
+                                           PLARGE_INTEGER lpNewFilePointer, DWORD dwMoveMethod) {
+    std::shared_ptr<FileObject> file = FindFile(hFile);
+    if (file == nullptr) return FALSE;
+    int whence;
+    switch (dwMoveMethod) {
+        case FILE_BEGIN: whence = SEEK_SET; break;
+        case FILE_CURRENT: whence = SEEK_CUR; break;
+        case FILE_END: whence = SEEK_END; break;
+        default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
+    }
+    const off_t position = ::lseek(file->fd, static_cast<off_t>(liDistanceToMove.QuadPart), whence);
+    if (position < 0) {
+        SetLastError(errno == EINVAL ? ERROR_NEGATIVE_SEEK : ErrorFromErrno(errno));
+        return FALSE;
+    }
+    if (lpNewFilePointer != nullptr) lpNewFilePointer->QuadPart = position;
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+WINAPI_EXPORT BOOL WINAPI GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize) {
+    std::shared_ptr<FileObject> file = FindFile(hFile);
+    if (file == nullptr) return FALSE;
+    if (lpFileSize == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    struct stat st;
+    if (::fstat(file->fd, &st) != 0) {
+        SetLastErrorFromErrno();
+        return FALSE;
+    }
+    lpFileSize->QuadPart = st.st_size;
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+WINAPI_EXPORT BOOL WINAPI CloseHandle(HANDLE hObject) {
+    if (Files().Remove(hObject) == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+WINAPI_EXPORT BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
+    std::string path;
+    if (!ToNativePath(lpFileName, path)) return FALSE;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (::unlink(path.c_str()) != 0) {
+        SetErrorForPath(path, errno);
+        return FALSE;
+    }
+    return TRUE;
+}

@@ -1,0 +1,273 @@
+// Run-time modules: LoadLibraryW("X.dll") loads X.so from, in order, the folder set with
+// SetDllDirectoryW, the running executable's folder, the folder of this platform layer and
+// the system's library path; never the current directory. Modules are reference counted
+// and known by their base name, as on Windows.
+#include <dlfcn.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "native_path.h"
+#include "winapi/kernel.h"
+
+namespace winapi {
+namespace {
+
+struct LoadedModule {
+    std::uintptr_t id;
+    void* library;
+    std::string baseName;  // lower case, with the .so suffix
+    std::string realPath;
+    unsigned references;
+};
+
+struct ModuleRegistry {
+    std::recursive_mutex mutex;  // module constructors may load modules
+    std::vector<LoadedModule> modules;
+    std::uintptr_t nextId = (std::uintptr_t{0x3} << 48) | 0x10;
+    std::string dllDirectory;
+};
+
+ModuleRegistry& Registry() {
+    static ModuleRegistry registry;
+    return registry;
+}
+
+// The executable's own handle: GetModuleHandleW(NULL).
+HMODULE ExecutableHandle() { return reinterpret_cast<HMODULE>(std::uintptr_t{0x3} << 48); }
+
+std::string ToLower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() &&
+           ToLower(text.substr(text.size() - suffix.size())) == suffix;
+}
+
+// "X.dll" and "X" name X.so; any other extension stays as it is.
+std::string ModuleFileName(const std::string& name) {
+    const std::size_t slash = name.find_last_of('/');
+    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (EndsWithNoCase(base, ".dll")) return name.substr(0, name.size() - 4) + ".so";
+    if (base.find('.') == std::string::npos) return name + ".so";
+    return name;
+}
+
+std::string BaseName(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return ToLower(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string ExecutableFolder() {
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return std::string();
+    return FolderOf(std::string(buffer, static_cast<std::size_t>(n)));
+}
+
+std::string PlatformLayerFolder() {
+    Dl_info info;
+    if (::dladdr(reinterpret_cast<void*>(&LoadLibraryW), &info) == 0 || info.dli_fname == nullptr)
+        return std::string();
+    char resolved[PATH_MAX];
+    if (::realpath(info.dli_fname, resolved) == nullptr) return std::string();
+    return FolderOf(resolved);
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+LoadedModule* FindByBaseName(ModuleRegistry& registry, const std::string& baseName) {
+    for (LoadedModule& module : registry.modules) {
+        if (module.baseName == baseName) return &module;
+    }
+    return nullptr;
+}
+
+LoadedModule* FindById(ModuleRegistry& registry, HMODULE handle) {
+    const auto id = reinterpret_cast<std::uintptr_t>(handle);
+    for (LoadedModule& module : registry.modules) {
+        if (module.id == id) return &module;
+    }
+    return nullptr;
+}
+
+// Opens one candidate file; the module is registered under its real path.
+HMODULE OpenModule(ModuleRegistry& registry, const std::string& path) {
+    char resolved[PATH_MAX];
+    const std::string realPath = ::realpath(path.c_str(), resolved) ? resolved : path;
+    for (LoadedModule& module : registry.modules) {
+        if (module.realPath == realPath) {
+            ++module.references;
+            return reinterpret_cast<HMODULE>(module.id);
+        }
+    }
+    void* library = ::dlopen(realPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        SetLastError(ERROR_BAD_EXE_FORMAT);
+        return nullptr;
+    }
+    const std::uintptr_t id = registry.nextId;
+    registry.nextId += 0x10;
+    registry.modules.push_back({id, library, BaseName(realPath), realPath, 1});
+    return reinterpret_cast<HMODULE>(id);
+}
+
+// The system's library path: what the dynamic loader finds for a bare name.
+HMODULE OpenFromSystemPath(ModuleRegistry& registry, const std::string& fileName) {
+    void* library = ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    std::string path = fileName;
+    struct link_map* map = nullptr;
+    if (::dlinfo(library, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr)
+        path = map->l_name;
+    ::dlclose(library);
+    return OpenModule(registry, path);
+}
+
+}  // namespace
+}  // namespace winapi
+
+using namespace winapi;
+
+WINAPI_EXPORT HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName) {
+    std::string name;
+    if (!ToNativePath(lpLibFileName, name)) return nullptr;
+    const std::string fileName = ModuleFileName(name);
+    ModuleRegistry& registry = Registry();
+    std::lock_guard<std::recursive_mutex> lock(registry.mutex);
+    try {
+        if (fileName.find('/') != std::string::npos) {
+            // A path names its file; a relative one would depend on the current directory.
+            if (fileName[0] != '/' || !IsRegularFile(fileName)) {
+                SetLastError(ERROR_MOD_NOT_FOUND);
+                return nullptr;
+            }
+            return OpenModule(registry, fileName);
+        }
+        if (LoadedModule* loaded = FindByBaseName(registry, BaseName(fileName))) {
+            ++loaded->references;
+            return reinterpret_cast<HMODULE>(loaded->id);
+        }
+        const std::string folders[] = {registry.dllDirectory, ExecutableFolder(),
+                                       PlatformLayerFolder()};
+        for (const std::string& folder : folders) {
+            if (folder.empty()) continue;
+            const std::string candidate = folder + "/" + fileName;
+            if (IsRegularFile(candidate)) return OpenModule(registry, candidate);
+        }
+        return OpenFromSystemPath(registry, fileName);
+    } catch (...) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+}
+
+WINAPI_EXPORT HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName) {
+    if (lpModuleName == nullptr) return ExecutableHandle();
+    std::string name;
+    if (!ToNativePath(lpModuleName, name)) return nullptr;
+    ModuleRegistry& registry = Registry();
+    std::lock_guard<std::recursive_mutex> lock(registry.mutex);
+    const std::string fileName = ModuleFileName(name);
+    LoadedModule* module = nullptr;
+    if (fileName.find('/') != std::string::npos) {
+        char resolved[PATH_MAX];
+        const std::string realPath = ::realpath(fileName.c_str(), resolved) ? resolved : fileName;
+        for (LoadedModule& candidate : registry.modules) {
+            if (candidate.realPath == realPath) module = &candidate;
+        }
+    } else {
+        module = FindByBaseName(registry, BaseName(fileName));
+    }
+    if (module == nullptr) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    return reinterpret_cast<HMODULE>(module->id);
+}
+
+WINAPI_EXPORT FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
+    if (lpProcName == nullptr || reinterpret_cast<std::uintptr_t>(lpProcName) < 0x10000) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    void* library = nullptr;
+    if (hModule == ExecutableHandle()) {
+        library = ::dlopen(nullptr, RTLD_NOW);
+    } else {
+        ModuleRegistry& registry = Registry();
+        std::lock_guard<std::recursive_mutex> lock(registry.mutex);
+        LoadedModule* module = FindById(registry, hModule);
+        if (module == nullptr) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return nullptr;
+        }
+        library = module->library;
+    }
+    void* symbol = ::dlsym(library, lpProcName);
+    if (hModule == ExecutableHandle()) ::dlclose(library);
+    if (symbol == nullptr) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    return reinterpret_cast<FARPROC>(symbol);
+}
+
+WINAPI_EXPORT BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
+    if (hLibModule == ExecutableHandle()) return TRUE;
+    void* unload = nullptr;
+    {
+        ModuleRegistry& registry = Registry();
+        std::lock_guard<std::recursive_mutex> lock(registry.mutex);
+        LoadedModule* module = FindById(registry, hLibModule);
+        if (module == nullptr) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        if (--module->references == 0) {
+            unload = module->library;
+            registry.modules.erase(registry.modules.begin() + (module - registry.modules.data()));
+        }
+    }
+    // Outside the lock: the module's own unload code may free further modules.
+    if (unload != nullptr) ::dlclose(unload);
+    return TRUE;
+}
+
+WINAPI_EXPORT BOOL WINAPI SetDllDirectoryW(LPCWSTR lpPathName) {
+    std::string folder;
+    if (lpPathName != nullptr && lpPathName[0] != 0) {
+        if (!ToNativePath(lpPathName, folder)) return FALSE;
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    }
+    ModuleRegistry& registry = Registry();
+    std::lock_guard<std::recursive_mutex> lock(registry.mutex);
+    try {
+        registry.dllDirectory = folder;
+    } catch (...) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
+    return TRUE;
+}

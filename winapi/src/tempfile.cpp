@@ -1,0 +1,123 @@
+// The user's private temporary folder and unique temporary file names.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "error_map.h"
+#include "native_path.h"
+#include "utf.h"
+#include "winapi/kernel.h"
+
+namespace winapi {
+namespace {
+
+// The folder of the user's own under $TMPDIR (else /tmp), created with mode 0700. One that
+// is a symbolic link, not a folder or not owned by the user is refused: others could read
+// or plant files there.
+bool PrivateTempFolder(std::string& folder) {
+    const char* base = std::getenv("TMPDIR");
+    std::string root = (base != nullptr && base[0] == '/') ? base : "/tmp";
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    folder = root + "/zq-" + std::to_string(::geteuid());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        SetLastErrorFromErrno();
+        return false;
+    }
+    struct stat st;
+    if (::lstat(folder.c_str(), &st) != 0) {
+        SetLastErrorFromErrno();
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
+        SetLastErrorFromErrno();
+        return false;
+    }
+    folder += '/';
+    return true;
+}
+
+// Process-wide sequence with a random start, so names differ across processes too.
+unsigned NextUniqueNumber() {
+    static std::atomic<unsigned> counter{std::random_device{}()};
+    unsigned value;
+    do {
+        value = counter.fetch_add(1) & 0xFFFF;
+    } while (value == 0);
+    return value;
+}
+
+}  // namespace
+}  // namespace winapi
+
+using namespace winapi;
+
+WINAPI_EXPORT DWORD WINAPI GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
+    std::string folder;
+    if (!PrivateTempFolder(folder)) return 0;
+    const std::u16string wide = FromNativePath(folder);
+    const DWORD length = static_cast<DWORD>(wide.size());
+    if (lpBuffer == nullptr || nBufferLength <= length) return length + 1;
+    std::copy(wide.begin(), wide.end(), lpBuffer);
+    lpBuffer[length] = 0;
+    SetLastError(ERROR_SUCCESS);
+    return length;
+}
+
+WINAPI_EXPORT UINT WINAPI GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString,
+                                           UINT uUnique, LPWSTR lpTempFileName) {
+    if (lpPathName == nullptr || lpTempFileName == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::u16string base(lpPathName);
+    if (base.empty() || (base.back() != u'\\' && base.back() != u'/')) base += u'\\';
+    std::u16string prefix = lpPrefixString != nullptr ? lpPrefixString : u"";
+    if (prefix.size() > 3) prefix.resize(3);
+
+    const bool create = uUnique == 0;
+    for (unsigned attempt = 0; attempt < 0x10000; ++attempt) {
+        const unsigned number = create ? NextUniqueNumber() : (uUnique & 0xFFFF);
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%X", number);
+        std::u16string name = base + prefix;
+        for (const char* c = hex; *c != 0; ++c) name += static_cast<char16_t>(*c);
+        name += u".TMP";
+        if (name.size() >= MAX_PATH) {
+            SetLastError(ERROR_FILENAME_EXCED_RANGE);
+            return 0;
+        }
+        if (!create) {
+            std::copy(name.begin(), name.end(), lpTempFileName);
+            lpTempFileName[name.size()] = 0;
+            return number;
+        }
+        std::string path;
+        if (!ToNativePath(name.c_str(), path)) return 0;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            std::copy(name.begin(), name.end(), lpTempFileName);
+            lpTempFileName[name.size()] = 0;
+            SetLastError(ERROR_SUCCESS);
+            return number;
+        }
+        if (errno != EEXIST) {
+            SetLastError(errno == ENOENT ? ERROR_DIRECTORY : ErrorFromErrno(errno));
+            return 0;
+        }
+    }
+    SetLastError(ERROR_FILE_EXISTS);
+    return 0;
+}
