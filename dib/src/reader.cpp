@@ -26,8 +26,8 @@ bool ValidMask(std::uint32_t mask) {
     return (mask & (mask + 1)) == 0;
 }
 
-// Parses the header, masks and colour table at data[0, size). `pixelsFollow` tells whether
-// the header's biSizeImage is needed to size RLE data (false) or the data runs to `size`.
+// Parses the header, masks and colour table at data[0, size); *headerEnd receives the
+// offset just past them. bitsSize is the uncompressed pixel size, or biSizeImage for RLE.
 Status ParseHeaderAndColours(const std::uint8_t* data, std::size_t size, DibDescription* out,
                              std::size_t* headerEnd) {
     if (size < 4) return Status::Truncated;
@@ -96,10 +96,8 @@ Status ParseHeaderAndColours(const std::uint8_t* data, std::size_t size, DibDesc
                 return Status::Corrupt;
         } else if (d.sourceBitsPerPixel == 16) {
             d.redMask = 0x7C00; d.greenMask = 0x03E0; d.blueMask = 0x001F;
-        } else if (d.sourceBitsPerPixel == 32 && headerSize >= kInfoHeaderSize + 16) {
-            // A BI_RGB 32-bit pixel is B, G, R and a fourth byte kept as it is.
-            d.alphaMask = 0;
         }
+        // A BI_RGB 32-bit pixel is B, G, R and a fourth byte, kept as it is.
     } else {
         return headerSize < kInfoHeaderSize ? Status::Corrupt : Status::Unsupported;
     }
@@ -116,14 +114,6 @@ Status ParseHeaderAndColours(const std::uint8_t* data, std::size_t size, DibDesc
         tableEntries = clrUsed;  // an optional table for palette-less depths
         if (tableEntries > 256 * 256) return Status::Corrupt;
     }
-    const std::uint64_t tableBytes = tableEntries * static_cast<std::uint64_t>(colourBytes);
-    if (size < pos + tableBytes) return Status::Truncated;
-    for (int i = 0; i < d.paletteSize; ++i) {
-        const std::uint8_t* c = data + pos + static_cast<std::size_t>(i) * colourBytes;
-        d.palette[i] = RGBQUAD{c[0], c[1], c[2], 0};
-    }
-    pos += static_cast<std::size_t>(tableBytes);
-
     switch (d.sourceBitsPerPixel) {
     case 16: d.bitsPerPixel = d.alphaMask ? 32 : 24; break;
     case 24: d.bitsPerPixel = 24; break;
@@ -132,6 +122,15 @@ Status ParseHeaderAndColours(const std::uint8_t* data, std::size_t size, DibDesc
     }
     const Status sized = CheckImageSize(d.width, d.height, d.bitsPerPixel, d.paletteSize);
     if (sized != Status::Ok) return sized;
+
+    const std::uint64_t tableBytes = tableEntries * static_cast<std::uint64_t>(colourBytes);
+    if (size < pos + tableBytes) return Status::Truncated;
+    for (int i = 0; i < d.paletteSize; ++i) {
+        const std::uint8_t* c = data + pos + static_cast<std::size_t>(i) * colourBytes;
+        d.palette[i] = RGBQUAD{c[0], c[1], c[2], 0};
+    }
+    pos += static_cast<std::size_t>(tableBytes);
+
 
     // The pixel bytes an uncompressed image needs; RLE data is as long as it says.
     if (d.compression == BI_RLE8 || d.compression == BI_RLE4) {
@@ -176,7 +175,7 @@ Status ParseDibHeader(const std::uint8_t* header, std::size_t size, DibDescripti
 }
 
 Status ParsePackedDib(const std::uint8_t* data, std::size_t size, DibDescription* out) {
-    if (data == nullptr || out == nullptr) return Status::BadArgument;
+    if (out == nullptr || (data == nullptr && size != 0)) return Status::BadArgument;
     std::size_t end = 0;
     DibDescription d;
     Status s = ParseHeaderAndColours(data, size, &d, &end);
@@ -188,9 +187,10 @@ Status ParsePackedDib(const std::uint8_t* data, std::size_t size, DibDescription
 }
 
 Status ParseBmpFile(const std::uint8_t* data, std::size_t size, DibDescription* out) {
-    if (data == nullptr || out == nullptr) return Status::BadArgument;
+    if (out == nullptr || (data == nullptr && size != 0)) return Status::BadArgument;
     constexpr std::size_t kFileHeaderSize = sizeof(BITMAPFILEHEADER);
-    if (size < 2 || data[0] != 'B' || data[1] != 'M') return Status::Corrupt;
+    if (size < 2) return Status::Truncated;
+    if (data[0] != 'B' || data[1] != 'M') return Status::Corrupt;
     if (size < kFileHeaderSize) return Status::Truncated;
     const std::uint32_t offBits = ReadU32(data + 10);
     std::size_t end = 0;

@@ -1,0 +1,172 @@
+// Writing BMP files and reading them back, ours and ImageMagick's.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "zqdib/reader.h"
+#include "zqdib/writer.h"
+
+using namespace zqdib;
+
+namespace {
+
+class VectorWriter final : public ByteWriter {
+public:
+    bool Write(const void* data, std::size_t size) override {
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        bytes.insert(bytes.end(), p, p + size);
+        return true;
+    }
+    std::vector<std::uint8_t> bytes;
+};
+
+class FailingWriter final : public ByteWriter {
+public:
+    bool Write(const void*, std::size_t) override { return false; }
+};
+
+struct Image {
+    int width, height, bits;
+    std::vector<RGBQUAD> palette;
+    std::vector<std::uint8_t> pixels;  // top-down, RowStride rows
+    std::size_t stride;
+};
+
+Image RandomImage(int width, int height, int bits, unsigned seed) {
+    Image im{width, height, bits, {}, {}, static_cast<std::size_t>(RowStride(width, bits))};
+    std::mt19937 rng(seed);
+    if (bits <= 8)
+        for (int i = 0; i < (1 << bits); ++i)
+            im.palette.push_back(RGBQUAD{static_cast<BYTE>(rng()), static_cast<BYTE>(rng()), static_cast<BYTE>(rng()), 0});
+    im.pixels.resize(im.stride * height);
+    for (auto& b : im.pixels) b = static_cast<std::uint8_t>(rng());
+    // Clear the padding so that rows compare whole.
+    const std::size_t used_bits = static_cast<std::size_t>(width) * bits;
+    for (int y = 0; y < height; ++y)
+        for (std::size_t bit = used_bits; bit < im.stride * 8; ++bit)
+            im.pixels[y * im.stride + bit / 8] &= static_cast<std::uint8_t>(~(0x80u >> (bit % 8)));
+    return im;
+}
+
+DibView ViewOf(const Image& im) {
+    DibView v;
+    v.width = im.width; v.height = im.height; v.bitsPerPixel = im.bits;
+    v.palette = im.palette.empty() ? nullptr : im.palette.data();
+    v.paletteSize = static_cast<int>(im.palette.size());
+    v.bits = im.pixels.data(); v.stride = static_cast<std::ptrdiff_t>(im.stride);
+    v.xPelsPerMeter = DpiToPelsPerMeter(200); v.yPelsPerMeter = DpiToPelsPerMeter(100);
+    return v;
+}
+
+class DibRoundTrip : public ::testing::TestWithParam<int> {};
+
+TEST_P(DibRoundTrip, WrittenFileReadsBackIdentically) {
+    const Image im = RandomImage(13, 7, GetParam(), 42u + GetParam());
+    VectorWriter out;
+    ASSERT_EQ(WriteBmpFile(ViewOf(im), out), Status::Ok);
+    EXPECT_EQ(out.bytes.size(), BmpFileSize(ViewOf(im)));
+    DibDescription d;
+    ASSERT_EQ(ParseBmpFile(out.bytes.data(), out.bytes.size(), &d), Status::Ok);
+    EXPECT_EQ(d.bitsPerPixel, GetParam());
+    EXPECT_EQ(PelsPerMeterToDpi(d.xPelsPerMeter), 200);
+    EXPECT_EQ(PelsPerMeterToDpi(d.yPelsPerMeter), 100);
+    ASSERT_EQ(d.paletteSize, static_cast<int>(im.palette.size()));
+    for (int i = 0; i < d.paletteSize; ++i) EXPECT_EQ(d.palette[i].rgbRed, im.palette[i].rgbRed);
+    std::vector<std::uint8_t> back(im.pixels.size());
+    StridedRows rows(back.data(), static_cast<std::ptrdiff_t>(im.stride));
+    ASSERT_EQ(DecodePixels(d, out.bytes.data() + d.bitsOffset, d.bitsSize, rows), Status::Ok);
+    EXPECT_EQ(back, im.pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, DibRoundTrip, ::testing::Values(1, 4, 8, 24, 32));
+
+TEST(DibWriter, RefusesViewsItCannotWriteAndReportsWriterFailure) {
+    Image im = RandomImage(4, 4, 8, 1);
+    DibView v = ViewOf(im);
+    VectorWriter out;
+    v.bitsPerPixel = 16;
+    EXPECT_EQ(WriteBmpFile(v, out), Status::BadArgument);
+    v = ViewOf(im);
+    v.palette = nullptr;
+    EXPECT_EQ(WriteBmpFile(v, out), Status::BadArgument);
+    v = ViewOf(im);
+    v.paletteSize = 257;
+    EXPECT_EQ(WriteBmpFile(v, out), Status::BadArgument);
+    EXPECT_TRUE(out.bytes.empty());
+    FailingWriter failing;
+    EXPECT_EQ(WriteBmpFile(ViewOf(im), failing), Status::WriteFailed);
+}
+
+// ImageMagick's own BMP writer, read by us, against ImageMagick's own decoding to raw RGB.
+std::string Shell(const std::string& cmd) { return std::system(cmd.c_str()) == 0 ? "ok" : "fail"; }
+
+std::vector<std::uint8_t> ReadAll(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+struct MagickVariant {
+    const char* name;
+    const char* options;  // convert options producing the variant
+    const char* coder;    // ImageMagick's coder prefix: BMP2 (core header), BMP3 (40 bytes), BMP
+};
+
+class DibMagick : public ::testing::TestWithParam<MagickVariant> {};
+
+TEST_P(DibMagick, OurDecodingEqualsImageMagicks) {
+    if (std::system("convert -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick convert not installed";
+    const std::string base = std::string("zqdib_magick_") + GetParam().name;
+    // A gradient with few colours, so that palette variants hold it exactly.
+    ASSERT_EQ(Shell(std::string("convert -size 37x19 gradient:red-blue -colors 14 ") + GetParam().options + " " +
+                  GetParam().coder + ":" + base + ".bmp 2>/dev/null"), "ok");
+    ASSERT_EQ(Shell("convert " + base + ".bmp -depth 8 rgb:" + base + ".rgb 2>/dev/null"), "ok");
+    const std::vector<std::uint8_t> file = ReadAll(base + ".bmp");
+    const std::vector<std::uint8_t> rgb = ReadAll(base + ".rgb");
+    DibDescription d;
+    ASSERT_EQ(ParseBmpFile(file.data(), file.size(), &d), Status::Ok);
+    ASSERT_EQ(rgb.size(), static_cast<std::size_t>(d.width) * d.height * 3);
+    const std::size_t stride = RowStride(d.width, d.bitsPerPixel);
+    std::vector<std::uint8_t> px(stride * d.height);
+    StridedRows rows(px.data(), static_cast<std::ptrdiff_t>(stride));
+    ASSERT_EQ(DecodePixels(d, file.data() + d.bitsOffset, d.bitsSize, rows), Status::Ok);
+    int mismatches = 0;
+    for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < d.width; ++x) {
+            RGBQUAD c{};
+            const std::uint8_t* row = px.data() + y * stride;
+            if (d.bitsPerPixel <= 8) {
+                const int per = 8 / d.bitsPerPixel;
+                const int idx = (row[x / per] >> (8 - d.bitsPerPixel * (x % per + 1))) & ((1 << d.bitsPerPixel) - 1);
+                c = d.palette[idx];
+            } else {
+                const std::uint8_t* p = row + x * (d.bitsPerPixel / 8);
+                c = RGBQUAD{p[0], p[1], p[2], 0};
+            }
+            const std::uint8_t* want = rgb.data() + (static_cast<std::size_t>(y) * d.width + x) * 3;
+            if (std::abs(c.rgbRed - want[0]) > 1 || std::abs(c.rgbGreen - want[1]) > 1 || std::abs(c.rgbBlue - want[2]) > 1)
+                ++mismatches;
+        }
+    EXPECT_EQ(mismatches, 0);
+    std::remove((base + ".bmp").c_str());
+    std::remove((base + ".rgb").c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variants, DibMagick,
+    ::testing::Values(MagickVariant{"bgr24", "-type TrueColor", "BMP3"},
+                      MagickVariant{"pal8", "-type Palette", "BMP3"},
+                      MagickVariant{"rle8", "-type Palette -compress RLE", "BMP3"},
+                      MagickVariant{"pal4", "-colors 9 -type Palette", "BMP3"},
+                      MagickVariant{"core", "-type Palette", "BMP2"},
+                      MagickVariant{"bilevel", "-monochrome", "BMP3"},
+                      MagickVariant{"rgb565", "-type TrueColor -define bmp:subtype=RGB565", "BMP"},
+                      MagickVariant{"argb32", "-alpha on -define bmp:subtype=ARGB8888", "BMP"},
+                      MagickVariant{"v5_24", "-type TrueColor", "BMP"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
