@@ -1,0 +1,137 @@
+// Bilevel TIFF page files: the coded bytes of the one strip are embedded as they are, as
+// CCITT fax data with /K 0. libtiff reads the directory from memory, its messages go to
+// this handle's own handlers, which drop them.
+#include <algorithm>
+#include <cstdarg>
+#include <climits>
+#include <memory>
+
+#include <tiffio.h>
+
+#include "page_image.h"
+
+namespace zqpdf {
+
+namespace {
+
+struct MemoryStream {
+    const std::vector<std::uint8_t>* bytes;
+    std::uint64_t position;
+};
+
+tmsize_t StreamRead(thandle_t handle, void* buffer, tmsize_t size) {
+    auto* stream = static_cast<MemoryStream*>(handle);
+    const std::uint64_t total = stream->bytes->size();
+    if (size <= 0 || stream->position >= total) return 0;
+    const std::uint64_t count = std::min<std::uint64_t>(static_cast<std::uint64_t>(size), total - stream->position);
+    std::copy_n(stream->bytes->data() + stream->position, count, static_cast<std::uint8_t*>(buffer));
+    stream->position += count;
+    return static_cast<tmsize_t>(count);
+}
+
+tmsize_t StreamWrite(thandle_t, void*, tmsize_t) { return 0; }
+
+toff_t StreamSeek(thandle_t handle, toff_t offset, int whence) {
+    auto* stream = static_cast<MemoryStream*>(handle);
+    std::uint64_t base = 0;
+    if (whence == SEEK_CUR) base = stream->position;
+    else if (whence == SEEK_END) base = stream->bytes->size();
+    stream->position = base + offset;
+    return stream->position;
+}
+
+int StreamClose(thandle_t) { return 0; }
+
+toff_t StreamSize(thandle_t handle) { return static_cast<MemoryStream*>(handle)->bytes->size(); }
+
+int StreamMap(thandle_t, void**, toff_t*) { return 0; }
+
+void StreamUnmap(thandle_t, void*, toff_t) {}
+
+int DropMessage(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct TiffCloser {
+    void operator()(TIFF* tif) const { TIFFClose(tif); }
+};
+
+struct OptionsCloser {
+    void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
+};
+
+std::uint8_t ReverseBits(std::uint8_t value) {
+    value = static_cast<std::uint8_t>(((value & 0xF0) >> 4) | ((value & 0x0F) << 4));
+    value = static_cast<std::uint8_t>(((value & 0xCC) >> 2) | ((value & 0x33) << 2));
+    return static_cast<std::uint8_t>(((value & 0xAA) >> 1) | ((value & 0x55) << 1));
+}
+
+}  // namespace
+
+bool ParseCcittPage(std::vector<std::uint8_t> file, PageImage& image) {
+    std::unique_ptr<TIFFOpenOptions, OptionsCloser> options(TIFFOpenOptionsAlloc());
+    if (!options) return false;
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), DropMessage, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), DropMessage, nullptr);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), 64 << 20);
+
+    MemoryStream stream{&file, 0};
+    std::unique_ptr<TIFF, TiffCloser> tif(TIFFClientOpenExt("page", "rm", &stream, StreamRead, StreamWrite,
+                                                            StreamSeek, StreamClose, StreamSize, StreamMap,
+                                                            StreamUnmap, options.get()));
+    if (!tif) return false;
+
+    std::uint32_t width = 0, height = 0, t4Options = 0;
+    std::uint16_t compression = 0, bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISWHITE,
+                  fillOrder = FILLORDER_MSB2LSB;
+    if (TIFFIsTiled(tif.get())) return false;
+    if (!TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height))
+        return false;
+    if (!TIFFGetField(tif.get(), TIFFTAG_COMPRESSION, &compression) || compression != COMPRESSION_CCITTFAX3)
+        return false;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_FILLORDER, &fillOrder);
+    TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetField(tif.get(), TIFFTAG_GROUP3OPTIONS, &t4Options);
+    if (bits != 1 || samples != 1) return false;
+    if (photometric != PHOTOMETRIC_MINISWHITE && photometric != PHOTOMETRIC_MINISBLACK) return false;
+    if (fillOrder != FILLORDER_MSB2LSB && fillOrder != FILLORDER_LSB2MSB) return false;
+    // Two-dimensional coding and uncompressed mode are not one-dimensional Group 3 data.
+    if ((t4Options & (GROUP3OPT_2DENCODING | GROUP3OPT_UNCOMPRESSED)) != 0) return false;
+    if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX) return false;
+    if (TIFFNumberOfStrips(tif.get()) != 1) return false;
+    int error = 0;
+    const std::uint64_t offset = TIFFGetStrileOffsetWithErr(tif.get(), 0, &error);
+    if (error) return false;
+    const std::uint64_t count = TIFFGetStrileByteCountWithErr(tif.get(), 0, &error);
+    if (error || count == 0 || offset > file.size() || count > file.size() - offset) return false;
+    tif.reset();
+
+    const auto begin = static_cast<std::size_t>(offset);
+    const auto size = static_cast<std::size_t>(count);
+    if (fillOrder == FILLORDER_LSB2MSB)
+        for (std::size_t i = begin; i < begin + size; ++i) file[i] = ReverseBits(file[i]);
+
+    image.width = static_cast<std::int32_t>(width);
+    image.height = static_cast<std::int32_t>(height);
+    // Fax coding calls 0 bits white; a min-is-black image stores its black pixels as 0.
+    const bool blackIs1 = photometric == PHOTOMETRIC_MINISBLACK;
+    // With fill bits every end-of-line code ends on a byte boundary, so every coded row
+    // starts on one.
+    const bool byteAligned = (t4Options & GROUP3OPT_FILLBITS) != 0;
+    image.decodeEntries = "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K 0 /Columns ";
+    image.decodeEntries += std::to_string(width);
+    image.decodeEntries += " /Rows ";
+    image.decodeEntries += std::to_string(height);
+    image.decodeEntries += blackIs1 ? " /BlackIs1 true" : " /BlackIs1 false";
+    if (byteAligned) image.decodeEntries += " /EncodedByteAlign true";
+    image.decodeEntries += " >>";
+    image.offset = begin;
+    image.size = size;
+    // A stream's first bytes must not be line ends, which readers take as part of the
+    // "stream" keyword's line; zero bits ahead of the first code are fill and change nothing.
+    image.leadingZeros = (file[begin] == '\r' || file[begin] == '\n') ? 1 : 0;
+    image.file = std::move(file);
+    return true;
+}
+
+}  // namespace zqpdf

@@ -1,0 +1,25 @@
+// Document information from the setup text, and its PDF text strings.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zqpdf {
+
+// The /Info entries in the order they are written: key (a PDF name) and UTF-16 value.
+struct DocumentInfo {
+    std::vector<std::pair<std::string, std::u16string>> entries;
+    bool Empty() const { return entries.empty(); }
+};
+
+// Reads "Key=Value" pairs separated by line ends or ';' (keys Title, Author, Subject,
+// Keywords, Creator, any case); a text without '=' is the Title. False when the text is
+// not valid multi-byte text.
+bool ParseSetupText(const char* text, DocumentInfo& info);
+
+// A PDF text string written in hexadecimal, so that it holds no delimiter, no keyword and
+// no parenthesis: PDFDocEncoding for ASCII text, UTF-16BE with a byte order mark otherwise.
+std::string PdfTextString(const std::u16string& value);
+
+}  // namespace zqpdf
