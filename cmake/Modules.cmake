@@ -34,7 +34,7 @@ function(zq_test target)
   add_executable(${target} ${ZT_SOURCES})
   target_link_libraries(${target} PRIVATE ${ZT_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   zq_warnings(${target})
-  target_compile_options(${target} PRIVATE -Wno-conversion)
+  target_compile_options(${target} PRIVATE -Wno-conversion -Wno-shadow)
   gtest_discover_tests(${target} WORKING_DIRECTORY ${ZQ_OUTPUT_DIR} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "ZQ_BIN_DIR=${ZQ_OUTPUT_DIR};ZQ_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

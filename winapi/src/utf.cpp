@@ -31,20 +31,8 @@ void AppendUtf16(char32_t cp, std::u16string& out) {
     }
 }
 
-// Decodes one code point at text[i]; returns false (consuming one unit) when malformed.
-bool NextUtf16(const WCHAR* text, std::size_t length, std::size_t& i, char32_t& cp) {
-    const char16_t unit = text[i++];
-    if (unit < 0xD800 || unit > 0xDFFF) {
-        cp = unit;
-        return true;
-    }
-    if (unit >= 0xDC00 || i >= length || text[i] < 0xDC00 || text[i] > 0xDFFF) return false;
-    cp = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[i++] - 0xDC00);
-    return true;
-}
-
-// Decodes one code point at text[i]; returns false (consuming the bad bytes) when malformed.
-bool NextUtf8(const char* text, std::size_t length, std::size_t& i, char32_t& cp) {
+// Decodes one UTF-8 sequence at text[i]; false when it is malformed.
+bool DecodeUtf8(const char* text, std::size_t length, std::size_t& i, char32_t& cp) {
     const auto lead = static_cast<unsigned char>(text[i++]);
     if (lead < 0x80) {
         cp = lead;
@@ -75,6 +63,29 @@ bool NextUtf8(const char* text, std::size_t length, std::size_t& i, char32_t& cp
         ++i;
     }
     return cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+}
+
+// Decodes one code point at text[i]; returns false (consuming one unit) when malformed.
+bool NextUtf16(const WCHAR* text, std::size_t length, std::size_t& i, char32_t& cp) {
+    const char16_t unit = text[i++];
+    if (unit < 0xD800 || unit > 0xDFFF) {
+        cp = unit;
+        return true;
+    }
+    if (unit >= 0xDC00 || i >= length || text[i] < 0xDC00 || text[i] > 0xDFFF) return false;
+    cp = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[i++] - 0xDC00);
+    return true;
+}
+
+// Decodes one code point at text[i]; returns false (consuming the lead byte only, so that
+// decoding resumes at the next byte) when malformed.
+bool NextUtf8(const char* text, std::size_t length, std::size_t& i, char32_t& cp) {
+    const std::size_t start = i;
+    if (!DecodeUtf8(text, length, i, cp)) {
+        i = start + 1;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace

@@ -1,0 +1,205 @@
+// File handles: dispositions and their error codes, reads and writes, seeking, sizes,
+// checked handles, names.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "winapi.h"
+
+namespace {
+
+std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+class FileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/winapi-file-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    void MakeFile(const std::string& name, const std::string& content) const {
+        std::ofstream(Path(name), std::ios::binary) << content;
+    }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::string dir_;
+};
+
+struct DispositionCase {
+    const char* name;
+    bool exists;
+    DWORD access;
+    DWORD disposition;
+    bool opens;
+    DWORD lastError;
+    const char* contentAfter;  // null: no file afterwards
+};
+
+void PrintTo(const DispositionCase& c, std::ostream* os) { *os << c.name; }
+
+class DispositionTest : public FileTest, public ::testing::WithParamInterface<DispositionCase> {};
+
+TEST_P(DispositionTest, OpensOrFailsWithTheWindowsCode) {
+    const DispositionCase& c = GetParam();
+    if (c.exists) MakeFile("f.bin", "old");
+    SetLastError(12345);
+    HANDLE h = CreateFileW(Wide(Path("f.bin")).c_str(), c.access, 0, nullptr, c.disposition,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_EQ(GetLastError(), c.lastError);
+    if (c.opens) {
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        EXPECT_TRUE(CloseHandle(h));
+    } else {
+        EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+    }
+    struct stat st;
+    if (c.contentAfter == nullptr) {
+        EXPECT_NE(stat(Path("f.bin").c_str(), &st), 0);
+    } else {
+        EXPECT_EQ(Read(Path("f.bin")), c.contentAfter);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dispositions, DispositionTest,
+    ::testing::Values(
+        DispositionCase{"NewOnMissing", false, GENERIC_WRITE, CREATE_NEW, true, ERROR_SUCCESS, ""},
+        DispositionCase{"NewOnExisting", true, GENERIC_WRITE, CREATE_NEW, false, ERROR_FILE_EXISTS, "old"},
+        DispositionCase{"AlwaysOnMissing", false, GENERIC_WRITE, CREATE_ALWAYS, true, ERROR_SUCCESS, ""},
+        DispositionCase{"AlwaysOnExisting", true, GENERIC_WRITE, CREATE_ALWAYS, true, ERROR_ALREADY_EXISTS, ""},
+        DispositionCase{"ExistingOnMissing", false, GENERIC_READ, OPEN_EXISTING, false, ERROR_FILE_NOT_FOUND, nullptr},
+        DispositionCase{"ExistingOnExisting", true, GENERIC_READ, OPEN_EXISTING, true, ERROR_SUCCESS, "old"},
+        DispositionCase{"OpenAlwaysOnMissing", false, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, true, ERROR_SUCCESS, ""},
+        DispositionCase{"OpenAlwaysOnExisting", true, GENERIC_READ, OPEN_ALWAYS, true, ERROR_ALREADY_EXISTS, "old"},
+        DispositionCase{"TruncateExisting", true, GENERIC_WRITE, TRUNCATE_EXISTING, true, ERROR_SUCCESS, ""},
+        DispositionCase{"TruncateNeedsWriteAccess", true, GENERIC_READ, TRUNCATE_EXISTING, false, ERROR_INVALID_PARAMETER, "old"},
+        DispositionCase{"TruncateOnMissing", false, GENERIC_WRITE, TRUNCATE_EXISTING, false, ERROR_FILE_NOT_FOUND, nullptr},
+        DispositionCase{"UnknownDisposition", true, GENERIC_READ, 9, false, ERROR_INVALID_PARAMETER, "old"}),
+    [](const ::testing::TestParamInfo<DispositionCase>& info) { return info.param.name; });
+
+TEST_F(FileTest, WritesReadsSeeksAndSizesThroughBackslashPaths) {
+    const std::u16string name = Wide(dir_) + u"\\data.bin";
+    HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(h, "0123456789", 10, &written, nullptr));
+    EXPECT_EQ(written, 10u);
+
+    LARGE_INTEGER size{};
+    ASSERT_TRUE(GetFileSizeEx(h, &size));
+    EXPECT_EQ(size.QuadPart, 10);
+
+    LARGE_INTEGER move{};
+    LARGE_INTEGER position{};
+    move.QuadPart = -4;
+    ASSERT_TRUE(SetFilePointerEx(h, move, &position, FILE_END));
+    EXPECT_EQ(position.QuadPart, 6);
+    char buffer[16] = {};
+    DWORD read = 0;
+    ASSERT_TRUE(ReadFile(h, buffer, sizeof buffer, &read, nullptr));
+    EXPECT_EQ(std::string(buffer, read), "6789");
+    ASSERT_TRUE(ReadFile(h, buffer, sizeof buffer, &read, nullptr));
+    EXPECT_EQ(read, 0u) << "end of file reads zero bytes and succeeds";
+
+    move.QuadPart = -1;
+    EXPECT_FALSE(SetFilePointerEx(h, move, nullptr, FILE_BEGIN));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NEGATIVE_SEEK));
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_EQ(Read(Path("data.bin")), "0123456789");
+}
+
+TEST_F(FileTest, ClosedAndForeignHandlesAreRefused) {
+    MakeFile("a", "x");
+    HANDLE h = CreateFileW(Wide(Path("a")).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(CloseHandle(h));
+    char byte;
+    DWORD read = 7;
+    EXPECT_FALSE(ReadFile(h, &byte, 1, &read, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(read, 0u);
+    EXPECT_FALSE(CloseHandle(h));
+    int local = 0;
+    EXPECT_FALSE(WriteFile(reinterpret_cast<HANDLE>(&local), "x", 1, nullptr, nullptr));
+    EXPECT_FALSE(CloseHandle(INVALID_HANDLE_VALUE));
+    EXPECT_FALSE(CloseHandle(nullptr));
+}
+
+TEST_F(FileTest, NamesAndKindsThatCannotBeOpened) {
+    ASSERT_EQ(mkdir(Path("sub").c_str(), 0700), 0);
+    struct Case {
+        std::u16string name;
+        DWORD error;
+    };
+    const char16_t lone[] = {u'/', u't', u'm', u'p', u'/', 0xD800, u'x', 0};
+    const Case cases[] = {
+        {Wide(Path("missing/file")), ERROR_PATH_NOT_FOUND},
+        {Wide(Path("nofile")), ERROR_FILE_NOT_FOUND},
+        {Wide(Path("sub")), ERROR_ACCESS_DENIED},
+        {lone, ERROR_INVALID_NAME},
+        {u"", ERROR_PATH_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        HANDLE h = CreateFileW(c.name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), c.error);
+    }
+    EXPECT_EQ(CreateFileW(nullptr, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+    EXPECT_EQ(CreateFileW(Wide(Path("fifo")).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE)
+        << "a FIFO is refused rather than blocking";
+}
+
+TEST_F(FileTest, DeleteFileRemovesFilesOnly) {
+    MakeFile("gone", "x");
+    ASSERT_EQ(mkdir(Path("sub").c_str(), 0700), 0);
+    EXPECT_TRUE(DeleteFileW(Wide(Path("gone")).c_str()));
+    EXPECT_FALSE(DeleteFileW(Wide(Path("gone")).c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(DeleteFileW(Wide(Path("sub")).c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+}
+
+TEST_F(FileTest, WriteBeyondTheFileSizeLimitFailsWithoutEndingTheProcess) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {4096, RLIM_INFINITY};
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    limit.rlim_max = old.rlim_max;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    HANDLE h = CreateFileW(Wide(Path("big")).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    std::string block(10000, 'x');
+    DWORD written = 0;
+    EXPECT_FALSE(WriteFile(h, block.data(), static_cast<DWORD>(block.size()), &written, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_TOO_LARGE));
+    EXPECT_EQ(written, 4096u) << "the part that fitted is reported";
+    CloseHandle(h);
+    setrlimit(RLIMIT_FSIZE, &old);
+}
+
+TEST(LastErrorTest, IsKeptPerThread) {
+    SetLastError(5);
+    DWORD seenOnOtherThread = 1;
+    std::thread([&] { seenOnOtherThread = GetLastError(); SetLastError(87); }).join();
+    EXPECT_EQ(seenOnOtherThread, 0u);
+    EXPECT_EQ(GetLastError(), 5u);
+}
+
+}  // namespace

@@ -1,0 +1,2 @@
+/* A minimal module for the module-loading tests: one export that names it. */
+int ProbeModuleValue(void) { return 42; }

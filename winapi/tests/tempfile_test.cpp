@@ -1,0 +1,113 @@
+// The private temporary folder and unique temporary names.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "winapi.h"
+
+namespace {
+
+std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+
+class TempFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/winapi-tmpdir-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        setenv("TMPDIR", root_.c_str(), 1);
+        expected_ = root_ + "/zq-" + std::to_string(geteuid()) + "/";
+    }
+    void TearDown() override {
+        unsetenv("TMPDIR");
+        std::system(("rm -rf " + root_).c_str());
+    }
+
+    std::u16string TempPath() {
+        WCHAR buffer[MAX_PATH + 1];
+        const DWORD n = GetTempPathW(MAX_PATH + 1, buffer);
+        return n == 0 ? std::u16string() : std::u16string(buffer, n);
+    }
+
+    std::string root_;
+    std::string expected_;
+};
+
+TEST_F(TempFolderTest, IsAPrivateFolderOfTheUser) {
+    EXPECT_EQ(Narrow(TempPath()), expected_);
+    struct stat st;
+    ASSERT_EQ(lstat(expected_.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, geteuid());
+}
+
+TEST_F(TempFolderTest, ReportsTheSizeNeededWhenTheBufferIsShort) {
+    WCHAR small[4] = {u'x', u'x', u'x', u'x'};
+    const DWORD needed = GetTempPathW(4, small);
+    EXPECT_EQ(needed, expected_.size() + 1);
+    EXPECT_EQ(small[0], u'x') << "nothing written";
+}
+
+TEST_F(TempFolderTest, OpenPermissionsAreTightened) {
+    ASSERT_EQ(mkdir(expected_.substr(0, expected_.size() - 1).c_str(), 0777), 0);
+    chmod(expected_.c_str(), 0777);
+    EXPECT_EQ(Narrow(TempPath()), expected_);
+    struct stat st;
+    ASSERT_EQ(stat(expected_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(TempFolderTest, RefusesASymbolicLink) {
+    const std::string target = root_ + "/elsewhere";
+    ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
+    ASSERT_EQ(symlink(target.c_str(), expected_.substr(0, expected_.size() - 1).c_str()), 0);
+    EXPECT_TRUE(TempPath().empty());
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+}
+
+TEST_F(TempFolderTest, RefusesAFolderOfAnotherUser) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
+    const std::string folder = expected_.substr(0, expected_.size() - 1);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+    EXPECT_TRUE(TempPath().empty());
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+}
+
+TEST_F(TempFolderTest, TempFileNamesAreCreatedExclusivelyAndNeverRepeat) {
+    const std::u16string folder = TempPath();
+    ASSERT_FALSE(folder.empty());
+    std::set<std::u16string> names;
+    for (int i = 0; i < 200; ++i) {
+        WCHAR name[MAX_PATH];
+        const UINT unique = GetTempFileNameW(folder.c_str(), u"PMTX", 0, name);
+        ASSERT_NE(unique, 0u);
+        const std::u16string text(name);
+        EXPECT_TRUE(names.insert(text).second) << Narrow(text);
+        const std::string base = Narrow(text.substr(folder.size()));
+        EXPECT_EQ(base.rfind("PMT", 0), 0u) << "prefix cut to three characters: " << base;
+        EXPECT_EQ(base.substr(base.size() - 4), ".TMP");
+        struct stat st;
+        ASSERT_EQ(stat(Narrow(text).c_str(), &st), 0) << "the file exists";
+        EXPECT_EQ(st.st_size, 0);
+        EXPECT_EQ(st.st_mode & 077, 0u);
+    }
+}
+
+TEST_F(TempFolderTest, AGivenNumberComposesTheNameOnly) {
+    const std::u16string folder = TempPath();
+    WCHAR name[MAX_PATH];
+    EXPECT_EQ(GetTempFileNameW(folder.c_str(), u"ab", 0x1A2B, name), 0x1A2Bu);
+    EXPECT_EQ(Narrow(name), expected_ + "ab1A2B.TMP");
+    struct stat st;
+    EXPECT_NE(stat(Narrow(name).c_str(), &st), 0) << "not created";
+    EXPECT_EQ(GetTempFileNameW((Narrow(folder) == "" ? u"" : u"/nonexistent-folder"), u"x", 0, name), 0u);
+}
+
+}  // namespace
