@@ -18,6 +18,8 @@ enum Status : int {
     ERROR_SAVE_FORMAT = -24,      // a format code the toolkit does not write (0 among them)
     ERROR_IMAGE_TOO_LARGE = -25,  // the image's DIB would pass the documented size limit
     ERROR_BITMAP_EMPTY = -26,     // the bitmap record holds no image
+    ERROR_FILE_TOO_LARGE = -27,   // the input file is larger than LTKIT_MAX_FILE_BYTES
+    ERROR_BITMAP_LOCKED = -28,    // the bitmap is held by L_AccessBitmap
     ERROR_FILE_CREATE = -295,     // the output file could not be created (missing folder, no access)
     ERROR_PAGE_NOT_FOUND = -310,  // no such page
 };
