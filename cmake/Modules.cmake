@@ -36,7 +36,8 @@ function(zq_test target)
   zq_warnings(${target})
   target_compile_options(${target} PRIVATE -Wno-conversion -Wno-shadow)
   gtest_discover_tests(${target} WORKING_DIRECTORY ${ZQ_OUTPUT_DIR} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ZQ_BIN_DIR=${ZQ_OUTPUT_DIR};ZQ_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    PROPERTIES ENVIRONMENT "ZQ_BIN_DIR=${ZQ_OUTPUT_DIR}"
+    ENVIRONMENT_MODIFICATION "ZQ_SOURCE_DIR=set:${PROJECT_SOURCE_DIR}")
 endfunction()
 
 function(zq_apply_sanitizers)

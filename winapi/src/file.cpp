@@ -17,7 +17,8 @@ namespace winapi {
 namespace {
 
 HandleTable<FileObject>& Files() {
-    static HandleTable<FileObject> table(kFileHandleTag);
+    // Never destroyed: modules may still close handles while the process exits.
+    static HandleTable<FileObject>& table = *new HandleTable<FileObject>(kFileHandleTag);
     return table;
 }
 

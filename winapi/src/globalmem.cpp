@@ -24,7 +24,8 @@ struct GlobalBlockObject {
 };
 
 HandleTable<GlobalBlockObject>& Blocks() {
-    static HandleTable<GlobalBlockObject> table(kGlobalMemoryTag);
+    // Never destroyed: modules may still close handles while the process exits.
+    static HandleTable<GlobalBlockObject>& table = *new HandleTable<GlobalBlockObject>(kGlobalMemoryTag);
     return table;
 }
 

@@ -35,7 +35,8 @@ struct ModuleRegistry {
 };
 
 ModuleRegistry& Registry() {
-    static ModuleRegistry registry;
+    // Never destroyed: modules unload at process exit after static objects are gone.
+    static ModuleRegistry& registry = *new ModuleRegistry;
     return registry;
 }
 

@@ -1,0 +1,68 @@
+// A host for the binding tests: loads the library from its own folder, as an application
+// does, and runs the commands of its arguments, printing one line per observation.
+//   create            call the factory; prints "object" or "null"
+//   distinct          whether the two most recent objects differ
+//   loaded NAME       whether module NAME is loaded
+//   install SRC DST   copy a file (to make a module appear between calls)
+//   info PATH         GetImageInfo of the most recent object; prints the result code
+//   release           release every object
+//   unload            unload the library
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ZqPmFcnv.h"
+#include "winapi.h"
+
+namespace {
+
+std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    HMODULE library = LoadLibraryW(u"ZqPmFcnv.dll");
+    if (library == nullptr) {
+        std::printf("library not loaded: %u\n", static_cast<unsigned>(GetLastError()));
+        return 1;
+    }
+    auto factory = reinterpret_cast<PFN_CreateImgFcnvClass>(
+        reinterpret_cast<void*>(GetProcAddress(library, "CreateImgFcnvClass")));
+    if (factory == nullptr) return 1;
+
+    std::vector<IImgFcnv*> objects;
+    for (int i = 1; i < argc; ++i) {
+        const std::string command = argv[i];
+        if (command == "create") {
+            IImgFcnv* object = factory();
+            std::printf("%s\n", object != nullptr ? "object" : "null");
+            if (object != nullptr) objects.push_back(object);
+        } else if (command == "distinct") {
+            const bool distinct = objects.size() >= 2 && objects[objects.size() - 1] != objects[objects.size() - 2];
+            std::printf("%s\n", distinct ? "distinct" : "same");
+        } else if (command == "loaded" && i + 1 < argc) {
+            const std::string name = argv[++i];
+            std::printf("%s %s\n", name.c_str(), GetModuleHandleW(Wide(name).c_str()) ? "loaded" : "absent");
+        } else if (command == "install" && i + 2 < argc) {
+            std::ifstream in(argv[i + 1], std::ios::binary);
+            std::ofstream out(argv[i + 2], std::ios::binary);
+            out << in.rdbuf();
+            i += 2;
+        } else if (command == "info" && i + 1 < argc && !objects.empty()) {
+            std::int32_t width = 0, height = 0, pages = 0;
+            std::int16_t bits = 0;
+            const FcnvResult result = objects.back()->GetImageInfo(Wide(argv[++i]).c_str(), &width, &height, &bits, &pages);
+            std::printf("info %d\n", static_cast<int>(result));
+        } else if (command == "release") {
+            for (IImgFcnv* object : objects) object->Release();
+            objects.clear();
+        } else if (command == "unload") {
+            std::printf("%s\n", FreeLibrary(library) ? "unloaded" : "still loaded");
+        } else {
+            std::printf("bad command %s\n", command.c_str());
+            return 2;
+        }
+    }
+    return 0;
+}

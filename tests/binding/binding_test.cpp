@@ -1,0 +1,161 @@
+// Binding of the run-time modules. Each case assembles an application folder (the host,
+// the platform layer, the library and a chosen set of stand-in modules), runs the host
+// there in a process of its own and reads what it observed.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string kBindingDir = ZQ_BINDING_DIR;
+
+std::string BinDir() {
+    const char* bin = std::getenv("ZQ_BIN_DIR");
+    return bin != nullptr ? bin : ".";
+}
+
+class AppFolder {
+public:
+    AppFolder() {
+        char pattern[] = "/tmp/zq-binding-XXXXXX";
+        if (mkdtemp(pattern) != nullptr) path_ = pattern;
+        Copy(kBindingDir + "/binding_host", "binding_host");
+        chmod((path_ + "/binding_host").c_str(), 0755);
+        Copy(BinDir() + "/libwinapi.so", "libwinapi.so");
+        Copy(BinDir() + "/ZqPmFcnv.so", "ZqPmFcnv.so");
+    }
+    ~AppFolder() { std::system(("rm -rf " + path_).c_str()); }
+
+    // Places a stand-in module (by its target name) in the folder.
+    void Add(const std::string& standIn, const std::string& fileName) {
+        Copy(kBindingDir + "/" + standIn + "/" + fileName, fileName);
+    }
+    std::string StandIn(const std::string& standIn, const std::string& fileName) const {
+        return kBindingDir + "/" + standIn + "/" + fileName;
+    }
+    const std::string& Path() const { return path_; }
+
+    // Runs the host with the commands; returns its output lines.
+    std::vector<std::string> Run(const std::string& commands) const {
+        const std::string log = path_ + "/loads.log";
+        const std::string command = "cd / && ZQ_STAND_IN_LOG=" + log + " " + path_ + "/binding_host " + commands;
+        std::vector<std::string> lines;
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char line[512];
+            while (std::fgets(line, sizeof line, pipe) != nullptr) {
+                std::string text(line);
+                if (!text.empty() && text.back() == '\n') text.pop_back();
+                lines.push_back(text);
+            }
+            EXPECT_EQ(pclose(pipe), 0) << "host failed";
+        }
+        return lines;
+    }
+
+    std::vector<std::string> Loads() const {
+        std::ifstream in(path_ + "/loads.log");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+private:
+    void Copy(const std::string& from, const std::string& name) {
+        std::ifstream in(from, std::ios::binary);
+        ASSERT_TRUE(in.good()) << from;
+        std::ofstream out(path_ + "/" + name, std::ios::binary);
+        out << in.rdbuf();
+    }
+
+    std::string path_;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST(BindingTest, TwoFactoryCallsGiveTwoObjectsAndLoadEachModuleOnce) {
+    AppFolder app;
+    app.Add("file_complete", "Ltfil15u.so");
+    app.Add("kernel_complete", "Ltkrn15u.so");
+    app.Add("writer_complete", "ZqImgPdf.so");
+    EXPECT_EQ(app.Run("create create distinct release"), (Lines{"object", "object", "distinct"}));
+    EXPECT_EQ(app.Loads(), (Lines{"Ltfil15u", "Ltkrn15u", "ZqImgPdf"}));
+}
+
+TEST(BindingTest, MissingWriterGivesNullKeepsTheToolkitAndIsRetried) {
+    AppFolder app;
+    app.Add("file_complete", "Ltfil15u.so");
+    app.Add("kernel_complete", "Ltkrn15u.so");
+    const std::string writer = app.StandIn("writer_complete", "ZqImgPdf.so");
+    EXPECT_EQ(app.Run("create loaded Ltfil15u.dll loaded Ltkrn15u.dll install " + writer + " " +
+                      app.Path() + "/ZqImgPdf.so create"),
+              (Lines{"null", "Ltfil15u.dll loaded", "Ltkrn15u.dll loaded", "object"}));
+}
+
+class IncompleteWriterTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(IncompleteWriterTest, GivesNullAndIsUnloadedAgain) {
+    AppFolder app;
+    app.Add("file_complete", "Ltfil15u.so");
+    app.Add("kernel_complete", "Ltkrn15u.so");
+    app.Add(GetParam(), "ZqImgPdf.so");
+    EXPECT_EQ(app.Run("create loaded ZqImgPdf.dll create"),
+              (Lines{"null", "ZqImgPdf.dll absent", "null"}));
+    EXPECT_EQ(app.Loads(), (Lines{"Ltfil15u", "Ltkrn15u", "ZqImgPdf", "ZqImgPdf"}))
+        << "every factory call tries the writer again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, IncompleteWriterTest,
+                         ::testing::Values("writer_without_open", "writer_without_close"));
+
+TEST(BindingTest, ToolkitMissingAFunctionGivesNullThenAnObjectThatFailsThatStep) {
+    AppFolder app;
+    app.Add("file_without_default_load_options", "Ltfil15u.so");
+    app.Add("kernel_complete", "Ltkrn15u.so");
+    app.Add("writer_complete", "ZqImgPdf.so");
+    std::ofstream(app.Path() + "/image.bmp") << "not a PDF";
+    EXPECT_EQ(app.Run("create create info " + app.Path() + "/image.bmp"),
+              (Lines{"null", "object", "info -20"}))
+        << "the unbound default-options function counts as a failed call";
+    EXPECT_EQ(app.Loads(), (Lines{"Ltfil15u", "Ltkrn15u", "ZqImgPdf"}));
+}
+
+TEST(BindingTest, AbsentToolkitGivesNull) {
+    AppFolder app;
+    app.Add("writer_complete", "ZqImgPdf.so");
+    EXPECT_EQ(app.Run("create loaded ZqImgPdf.dll"), (Lines{"null", "ZqImgPdf.dll loaded"}));
+}
+
+TEST(BindingTest, LibraryUnloadDropsTheModules) {
+    AppFolder app;
+    app.Add("file_complete", "Ltfil15u.so");
+    app.Add("kernel_complete", "Ltkrn15u.so");
+    app.Add("writer_complete", "ZqImgPdf.so");
+    EXPECT_EQ(app.Run("create release unload loaded Ltfil15u.dll loaded Ltkrn15u.dll loaded ZqImgPdf.dll"),
+              (Lines{"object", "unloaded", "Ltfil15u.dll absent", "Ltkrn15u.dll absent",
+                     "ZqImgPdf.dll absent"}));
+}
+
+TEST(BindingTest, ModulesInTheCurrentDirectoryAreNotLoaded) {
+    AppFolder app;
+    AppFolder elsewhere;
+    elsewhere.Add("file_complete", "Ltfil15u.so");
+    elsewhere.Add("kernel_complete", "Ltkrn15u.so");
+    elsewhere.Add("writer_complete", "ZqImgPdf.so");
+    const std::string command = "cd " + elsewhere.Path() + " && " + app.Path() + "/binding_host create";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[64] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr);
+    pclose(pipe);
+    EXPECT_EQ(std::string(line), "null\n");
+}
+
+}  // namespace
