@@ -1,0 +1,209 @@
+// Helpers of the PNG and JPEG codec tests: an image sink over a vector, netpbm files for the
+// outside tools, running those tools, and saving through a codec into a real file.
+#pragma once
+
+#include "ltkit/status.h"  // before the platform header, whose error macros share a name
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "file/codec.h"
+
+#undef ERROR_INVALID_PARAMETER
+
+namespace codec_test {
+
+using ltkit::ImageHeader;
+
+// Holds the decoded image in DIB row layout; refuses images past its byte limit as the file
+// module's sink does.
+class VectorSink : public ltkit::ImageSink {
+public:
+    explicit VectorSink(std::uint64_t limitBytes = std::uint64_t{1} << 30) : limit_(limitBytes) {}
+
+    int Begin(const ImageHeader& h) override {
+        begun = true;
+        header = h;
+        stride = (std::size_t(h.width) * h.bitsPerPixel + 31) / 32 * 4;
+        if (h.width <= 0 || h.height <= 0) return ltkit::ERROR_FILE_CORRUPT;
+        if (std::uint64_t(stride) * std::uint64_t(h.height) > limit_) return ltkit::ERROR_IMAGE_TOO_LARGE;
+        pixels.assign(stride * std::size_t(h.height), 0xCD);
+        return ltkit::SUCCESS;
+    }
+    std::uint8_t* Row(std::int32_t y) override { return pixels.data() + std::size_t(y) * stride; }
+
+    // Pixel (x, y from the top) as blue, green, red, alpha; palette images through the palette.
+    std::array<std::uint8_t, 4> Bgra(int x, int y) const {
+        const std::uint8_t* row = pixels.data() + std::size_t(y) * stride;
+        const int bpp = header.bitsPerPixel;
+        if (bpp == 24) return {row[x * 3], row[x * 3 + 1], row[x * 3 + 2], 255};
+        if (bpp == 32) return {row[x * 4], row[x * 4 + 1], row[x * 4 + 2], row[x * 4 + 3]};
+        const int bit = x * bpp;
+        const int index = (row[bit / 8] >> (8 - bpp - bit % 8)) & ((1 << bpp) - 1);
+        const RGBQUAD& c = header.palette[index];
+        return {c.rgbBlue, c.rgbGreen, c.rgbRed, 255};
+    }
+
+    bool begun = false;
+    ImageHeader header;
+    std::size_t stride = 0;
+    std::vector<std::uint8_t> pixels;
+
+private:
+    std::uint64_t limit_;
+};
+
+inline std::vector<std::uint8_t> ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+inline bool HaveTool(const std::string& name) {
+    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Runs a shell command quietly; true when it succeeded.
+inline bool RunQuietly(const std::string& command) {
+    return std::system(("(" + command + ") >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A fresh folder for one test's files.
+inline std::string ScratchDir() {
+    std::string pattern = ::testing::TempDir() + "codec_test_XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const char* made = mkdtemp(buffer.data());
+    return made ? std::string(made) + "/" : std::string();
+}
+
+// Netpbm image: 1 (gray) or 3 (RGB) samples per pixel, samples up to maxval, top row first.
+struct Pnm {
+    int width = 0;
+    int height = 0;
+    int channels = 1;
+    int maxval = 255;
+    std::vector<std::uint16_t> samples;
+    std::uint16_t At(int x, int y, int c) const {
+        return samples[(std::size_t(y) * width + x) * channels + c];
+    }
+};
+
+inline void WritePnm(const std::string& path, const Pnm& image) {
+    std::string head = std::string(image.channels == 1 ? "P5" : "P6") + " " +
+                       std::to_string(image.width) + " " + std::to_string(image.height) + " " +
+                       std::to_string(image.maxval) + "\n";
+    std::vector<std::uint8_t> bytes(head.begin(), head.end());
+    for (std::uint16_t s : image.samples) {
+        if (image.maxval > 255) bytes.push_back(std::uint8_t(s >> 8));
+        bytes.push_back(std::uint8_t(s & 0xFF));
+    }
+    WriteAll(path, bytes);
+}
+
+// Reads a binary P5/P6 file as the tools write it (single whitespace after the header).
+inline bool ReadPnm(const std::string& path, Pnm* out) {
+    const std::vector<std::uint8_t> bytes = ReadAll(path);
+    std::size_t at = 0;
+    auto token = [&]() {
+        while (at < bytes.size() && (isspace(bytes[at]) || bytes[at] == '#')) {
+            if (bytes[at] == '#') while (at < bytes.size() && bytes[at] != '\n') ++at;
+            else ++at;
+        }
+        std::string t;
+        while (at < bytes.size() && !isspace(bytes[at])) t += char(bytes[at++]);
+        return t;
+    };
+    const std::string magic = token();
+    if (magic != "P5" && magic != "P6") return false;
+    out->channels = magic == "P5" ? 1 : 3;
+    out->width = std::atoi(token().c_str());
+    out->height = std::atoi(token().c_str());
+    out->maxval = std::atoi(token().c_str());
+    ++at;
+    const std::size_t count = std::size_t(out->width) * out->height * out->channels;
+    const std::size_t bytesPer = out->maxval > 255 ? 2 : 1;
+    if (bytes.size() < at + count * bytesPer) return false;
+    out->samples.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        out->samples[i] = bytesPer == 2 ? std::uint16_t(bytes[at + 2 * i] << 8 | bytes[at + 2 * i + 1])
+                                        : bytes[at + i];
+    }
+    return true;
+}
+
+// Test names from the table rows' own names.
+struct RowName {
+    template <class Row>
+    std::string operator()(const ::testing::TestParamInfo<Row>& row) const { return row.param.name; }
+};
+
+inline std::u16string Wide(const std::string& narrow) { return std::u16string(narrow.begin(), narrow.end()); }
+
+// Saves a view through a codec into a new file at path; returns the codec's status.
+inline int SaveThrough(const ltkit::Codec& codec, const std::string& path, const ltkit::ImageView& view,
+                       int formatCode, int qualityFactor = 0) {
+    HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return ltkit::ERROR_FILE_CREATE;
+    ltkit::SaveRequest request;
+    request.file = file;
+    request.image = &view;
+    request.formatCode = formatCode;
+    request.qualityFactor = qualityFactor;
+    const int status = codec.encode(request);
+    CloseHandle(file);
+    return status;
+}
+
+// An image in DIB row layout with its own pixels, to be saved.
+struct OwnedImage {
+    ImageHeader header;
+    std::size_t stride = 0;
+    std::vector<std::uint8_t> bits;
+
+    OwnedImage(int width, int height, int bpp) {
+        header.width = width;
+        header.height = height;
+        header.bitsPerPixel = bpp;
+        stride = (std::size_t(width) * bpp + 31) / 32 * 4;
+        bits.assign(stride * std::size_t(height), 0);
+    }
+    std::uint8_t* Row(int y) { return bits.data() + std::size_t(y) * stride; }
+    void SetIndex(int x, int y, int index) {
+        const int bpp = header.bitsPerPixel;
+        const int bit = x * bpp;
+        std::uint8_t& b = Row(y)[bit / 8];
+        const int shift = 8 - bpp - bit % 8;
+        b = std::uint8_t((b & ~(((1 << bpp) - 1) << shift)) | (index << shift));
+    }
+    ltkit::ImageView View() const {
+        ltkit::ImageView view;
+        view.header = header;
+        view.bits = bits.data();
+        view.stride = std::ptrdiff_t(stride);
+        return view;
+    }
+};
+
+// Deterministic test pattern: a smooth ramp with a little texture, in 0..255.
+inline int Pattern(int x, int y, int channel) {
+    const int ramp = (x * 7 + y * 3 + channel * 60) % 256;
+    const int texture = ((x * 131 + y * 71 + channel * 17) * 2654435761u >> 28) & 7;
+    return std::min(255, ramp + texture);
+}
+
+}  // namespace codec_test
