@@ -8,7 +8,8 @@
 //      on palette indices it does not, and libtiff has none for 4-bit samples).
 //  27  1 bit only: CCITT Group 3 one-dimensional (T4Options 0: Modified Huffman rows, each
 //      row preceded by a 12-bit EOL code, rows not byte-aligned, no uncompressed mode),
-//      fill order 1, one strip holding the whole page, ended by libtiff's RTC (six EOLs).
+//      fill order 1, one strip holding the whole page, ended by the RTC (six EOLs; libtiff
+//      writes it only when asked, and does here).
 //      That strip is exactly the data a PDF CCITTFaxDecode filter with /K 0 reads (EOLs
 //      are always accepted there; /EndOfBlock's default expects the RTC).
 // Bilevel pages for CCITT coding are min-is-white with 1 = black, as fax data is: the
@@ -137,7 +138,10 @@ bool SetTags(TIFF* tif, const SaveRequest& request, const WritePlan& plan, std::
         const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
         ok = TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
     }
-    if (ok && plan.compression == COMPRESSION_CCITTFAX3) ok = TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS, 0u);
+    if (ok && plan.compression == COMPRESSION_CCITTFAX3) {
+        // libtiff leaves the RTC out unless asked; the fax page carries it.
+        ok = TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS, 0u) && TIFFSetField(tif, TIFFTAG_FAXMODE, FAXMODE_CLASSIC);
+    }
     if (ok && plan.predictor != PREDICTOR_NONE) ok = TIFFSetField(tif, TIFFTAG_PREDICTOR, plan.predictor);
     if (ok && plan.photometric == PHOTOMETRIC_PALETTE)
         ok = TIFFSetField(tif, TIFFTAG_COLORMAP, plan.red.data(), plan.green.data(), plan.blue.data());
