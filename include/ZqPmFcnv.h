@@ -122,11 +122,12 @@ public:
                                 std::uint32_t bufferSize) = 0;
     // Forgets the open page file.
     virtual void ClosePageFile() = 0;
-    // Converts the first count files of a list into one PDF document.
+    // Converts the first count files of a list into one PDF document. With no setup text the
+    // document carries no information; with an empty one, mode flag 1 puts every page on A4.
     virtual FcnvResult ConvertFilesToPdf(const ImageFileList* files, std::int32_t count,
                                          bool bilevel, const WCHAR* outputPath,
                                          std::int32_t jpegQuality, const WCHAR* setupText,
-                                         bool modeFlag) = 0;
+                                         std::uint8_t modeFlag) = 0;
     // Bits per pixel for LoadImageFile and the batch job's first pass (0: the file's own).
     virtual void SetLoadBitsPerPixel(std::uint16_t bitsPerPixel) = 0;
 };

@@ -45,7 +45,7 @@ public:
     void ClosePageFile() override;
     FcnvResult ConvertFilesToPdf(const ImageFileList* files, std::int32_t count, bool bilevel,
                                  const WCHAR* outputPath, std::int32_t jpegQuality,
-                                 const WCHAR* setupText, bool modeFlag) override;
+                                 const WCHAR* setupText, std::uint8_t modeFlag) override;
     void SetLoadBitsPerPixel(std::uint16_t bitsPerPixel) override;
 
     // Read by tests and by the subsystems.
@@ -60,6 +60,14 @@ private:
     }
 
     // Subsystem helpers are declared here as their folders define them.
+
+    // load/: the shared loaders. Each hands back a DIB in a movable global memory block
+    // that the caller owns and frees; on failure no block is left.
+    FcnvResult LoadImageToDib(const WCHAR* path, HGLOBAL* block);
+    FcnvResult LoadPageToDib(HGLOBAL* block, std::int32_t page);
+    // Delivers the block of a page load into the caller's buffer and frees it.
+    static FcnvResult DeliverPage(FcnvResult loaded, HGLOBAL block, std::uint8_t* buffer,
+                                  std::uint32_t bufferSize);
 
     std::int32_t m_lastToolkitResult = 0;
     std::u16string m_pageFilePath;

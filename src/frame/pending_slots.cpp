@@ -4,27 +4,6 @@
 
 namespace zq {
 
-// --- load ---
-FcnvResult CImgFcnv::GetImageInfo(const WCHAR*, std::int32_t*, std::int32_t*, std::int16_t*,
-                                  std::int32_t*) {
-    return FCNV_E_BAD_ARGUMENT;
-}
-FcnvResult CImgFcnv::GetImageInfoEx(const WCHAR*, std::int32_t*, std::int32_t*, std::int16_t*,
-                                    std::int32_t*, std::int32_t) {
-    return FCNV_E_BAD_ARGUMENT;
-}
-FcnvResult CImgFcnv::LoadImageFile(const WCHAR*, std::uint8_t*, std::uint32_t) {
-    return FCNV_E_BAD_ARGUMENT;
-}
-FcnvResult CImgFcnv::OpenPageFile(const WCHAR*, std::uint8_t*, std::uint32_t) {
-    return FCNV_E_BAD_ARGUMENT;
-}
-FcnvResult CImgFcnv::LoadPage(std::int32_t, std::uint8_t*, std::uint32_t) {
-    return FCNV_E_NO_PAGE_FILE;
-}
-void CImgFcnv::ClosePageFile() { m_pageFilePath.clear(); }
-// --- end load ---
-
 // --- xps ---
 bool CImgFcnv::IsXpsWriterInstalled() { return false; }
 // --- end xps ---
@@ -46,7 +25,7 @@ FcnvResult CImgFcnv::SaveMultiImageFile(const ImageFileList*, std::int32_t, bool
 
 // --- batch ---
 FcnvResult CImgFcnv::ConvertFilesToPdf(const ImageFileList*, std::int32_t, bool, const WCHAR*,
-                                       std::int32_t, const WCHAR*, bool) {
+                                       std::int32_t, const WCHAR*, std::uint8_t) {
     return FCNV_E_BAD_ARGUMENT;
 }
 // --- end batch ---
