@@ -23,8 +23,7 @@
 #include <cstdint>
 
 #include "ltkit/formats.h"
-#include "ltkit/status.h"
-#include "winapi.h"
+#include "ltkit/status.h"  // includes the platform header
 
 #if defined(LTKIT_BUILDING)
 #define LTKIT_EXPORT extern "C" __attribute__((visibility("default")))
@@ -74,19 +73,12 @@
 #define DIB_TYPE_INFOHEADER 0
 
 // JPEG quality factor (L_SaveFile with FORMAT_JPEG): 1 .. 255, more compression as it
-// grows; 0 takes the default, LTKIT_DEFAULT_QUALITY_FACTOR. Factor f becomes the JPEG
-// quality 100 - (f - 1) * 99 / 254 (f 1 -> 100, 10 -> 97, 50 -> 81, 120 -> 54, 255 -> 1).
-#define LTKIT_DEFAULT_QUALITY_FACTOR 50
+// grows. Factor f becomes the JPEG quality 100 - round((f - 1) * 99 / 254): f 1 -> 100,
+// 10 -> 96, 50 -> 81, 80 -> 69, 120 -> 54, 255 -> 1. 0 takes quality 75; a factor outside
+// 0 .. 255 is refused with ERROR_INVALID_PARAMETER.
 
-namespace ltkit {
-
-constexpr int JpegQualityFromFactor(int factor) {
-    if (factor <= 0) factor = LTKIT_DEFAULT_QUALITY_FACTOR;
-    if (factor > 255) factor = 255;
-    return 100 - ((factor - 1) * 99 + 127) / 254;
-}
-
-}  // namespace ltkit
+// Input files larger than this are refused with ERROR_FILE_TOO_LARGE before they are read.
+#define LTKIT_MAX_FILE_BYTES (std::uint64_t{3} << 29)
 
 // ---------------------------------------------------------------------------------------
 // Records. Sizes and the offsets commented are fixed; every reserved byte stays zero.
@@ -142,7 +134,8 @@ struct SaveOptionRecord {
 };
 #pragma pack(pop)
 
-// What L_FileInfo tells of one page of a file.
+// What L_FileInfo tells of one page of a file (4-byte packing: 2172 is no multiple of 8).
+#pragma pack(push, 4)
 struct FileInfoRecord {
     std::uint32_t structSize;    // 0: 2172, set by the caller
     std::int32_t format;         // 4: the save format code closest to the file's format
@@ -163,6 +156,7 @@ struct FileInfoRecord {
     std::int32_t yResolution;    // 1112
     std::uint8_t reserved2[1056];// 1116
 };
+#pragma pack(pop)
 
 static_assert(sizeof(BitmapRecord) == 168, "bitmap record is 168 bytes");
 static_assert(sizeof(LoadOptionRecord) == 44, "load-option record is 44 bytes");

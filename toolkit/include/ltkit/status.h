@@ -1,6 +1,14 @@
 // Status codes of the imaging toolkit. 1 or more is success; every failure is negative.
 #pragma once
 
+// The platform header defines Windows error codes as macros, two of them with the names of
+// statuses below. It is included here, once, and those two macros are dropped, so that in
+// every file that sees this header the names mean the toolkit's statuses whatever the
+// order of includes (the Windows values are never needed inside the toolkit).
+#include "winapi.h"
+#undef ERROR_INVALID_PARAMETER
+#undef ERROR_FILE_TOO_LARGE
+
 namespace ltkit {
 
 enum Status : int {

@@ -3,6 +3,7 @@
 #include "kernel/convert.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "ltkit.h"

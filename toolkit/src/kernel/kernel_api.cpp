@@ -2,6 +2,7 @@
 #include "kernel/kernel_api.h"
 
 #include <cstring>
+#include <utility>
 
 #include "kernel/bitmap_record.h"
 #include "kernel/convert.h"

@@ -1,0 +1,44 @@
+// Decoding into a toolkit DIB block.
+#include "file/dib_sink.h"
+
+#include <cstring>
+#include <utility>
+#include <new>
+
+#include "ltkit.h"
+
+namespace ltkit {
+
+int DibSink::Begin(const ImageHeader& header) {
+    if (lock_) return FAILURE;  // one image per sink
+    DibShape shape;
+    shape.width = header.width;
+    shape.height = header.height;
+    shape.bitsPerPixel = header.bitsPerPixel;
+    shape.paletteSize = header.bitsPerPixel <= 8 ? header.paletteSize : 0;
+    shape.xResolution = header.xResolution;
+    shape.yResolution = header.yResolution;
+    const int status = block_.Create(shape);
+    if (status != SUCCESS) return status;
+    lock_.reset(new (std::nothrow) LockedDib(block_.Get()));
+    if (!lock_ || !lock_->ok()) {
+        lock_.reset();
+        block_ = DibBlock();
+        return ERROR_NO_MEMORY;
+    }
+    image_ = lock_->image();
+    if (shape.paletteSize > 0) std::memcpy(image_.palette, header.palette, sizeof(RGBQUAD) * shape.paletteSize);
+    return SUCCESS;
+}
+
+std::uint8_t* DibSink::Row(std::int32_t y) {
+    if (!lock_ || y < 0 || y >= image_.height) return nullptr;
+    return image_.Row(y);
+}
+
+DibBlock DibSink::Finish() {
+    lock_.reset();
+    return std::move(block_);
+}
+
+}  // namespace ltkit

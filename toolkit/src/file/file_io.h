@@ -1,0 +1,57 @@
+// Files through the platform layer: a scope-bound handle, reading a whole input into
+// memory (size-checked) and writing through a handle.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "file/codec.h"
+#include "winapi.h"
+
+namespace ltkit {
+
+class FileHandle {
+public:
+    FileHandle() = default;
+    explicit FileHandle(HANDLE h) : handle_(h) {}
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() { Close(); }
+    bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return handle_; }
+    // Takes ownership of another handle, closing the one held.
+    void Reset(HANDLE h) {
+        Close();
+        handle_ = h;
+    }
+    HANDLE Release() {
+        HANDLE h = handle_;
+        handle_ = nullptr;
+        return h;
+    }
+    bool Close();
+
+private:
+    HANDLE handle_ = nullptr;
+};
+
+// A whole input file in memory.
+class FileContent {
+public:
+    ByteSpan span() const { return ByteSpan{data_.get(), size_}; }
+    // Reads the file: ERROR_FILE_OPEN when it cannot be opened, ERROR_FILE_TOO_LARGE past
+    // LTKIT_MAX_FILE_BYTES, ERROR_FILE_READ on a failed or short read, ERROR_NO_MEMORY.
+    int Read(const WCHAR* path);
+
+private:
+    std::unique_ptr<std::uint8_t[]> data_;
+    std::size_t size_ = 0;
+};
+
+// Writes all bytes; false on failure.
+bool WriteAll(HANDLE file, const void* data, std::size_t size);
+
+// The size of an open file, or -1.
+std::int64_t FileSizeOf(HANDLE file);
+
+}  // namespace ltkit

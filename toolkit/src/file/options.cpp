@@ -1,0 +1,24 @@
+// Default load and save options.
+#include <cstring>
+
+#include "file/file_api.h"
+
+namespace ltkit {
+
+int GetDefaultLoadOptions(LoadOptionRecord* options, std::uint32_t structSize) {
+    if (options == nullptr || structSize != sizeof(LoadOptionRecord)) return ERROR_INVALID_PARAMETER;
+    std::memset(options, 0, sizeof *options);
+    options->structSize = sizeof(LoadOptionRecord);
+    options->pageNumber = 1;
+    return SUCCESS;
+}
+
+int GetDefaultSaveOptions(SaveOptionRecord* options, std::uint32_t structSize) {
+    if (options == nullptr || structSize != sizeof(SaveOptionRecord)) return ERROR_INVALID_PARAMETER;
+    std::memset(options, 0, sizeof *options);
+    options->structSize = sizeof(SaveOptionRecord);
+    options->pageNumber = 1;
+    return SUCCESS;
+}
+
+}  // namespace ltkit
