@@ -34,7 +34,9 @@ int SelectPage(TiffPage& out, int page) {
             ++count;
             continue;
         }
-        if (out.diagnostics.errors != errorsBefore) return ERROR_FILE_CORRUPT;
+        // The walk must end at a directory whose link is 0; libtiff declines to follow a
+        // link back into the chain without always saying so.
+        if (out.diagnostics.errors != errorsBefore || !TIFFLastDirectory(tif)) return ERROR_FILE_CORRUPT;
         break;
     }
     out.pageCount = count;
