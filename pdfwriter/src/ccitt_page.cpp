@@ -115,15 +115,14 @@ bool ParseCcittPage(std::vector<std::uint8_t> file, PageImage& image) {
     image.height = static_cast<std::int32_t>(height);
     // Fax coding calls 0 bits white; a min-is-black image stores its black pixels as 0.
     const bool blackIs1 = photometric == PHOTOMETRIC_MINISBLACK;
-    // With fill bits every end-of-line code ends on a byte boundary, so every coded row
-    // starts on one.
-    const bool byteAligned = (t4Options & GROUP3OPT_FILLBITS) != 0;
     image.decodeEntries = "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K 0 /Columns ";
     image.decodeEntries += std::to_string(width);
     image.decodeEntries += " /Rows ";
     image.decodeEntries += std::to_string(height);
     image.decodeEntries += blackIs1 ? " /BlackIs1 true" : " /BlackIs1 false";
-    if (byteAligned) image.decodeEntries += " /EncodedByteAlign true";
+    // Fill bits (T4Options bit 2) are zero bits ahead of end-of-line codes, which Group 3
+    // decoders skip; the data is therefore not declared /EncodedByteAlign, whose meaning
+    // for one-dimensional data readers do not agree on.
     image.decodeEntries += " >>";
     image.offset = begin;
     image.size = size;

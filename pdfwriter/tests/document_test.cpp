@@ -1,0 +1,195 @@
+// Documents of several pages, setup modes, document information and path forms.
+#include "outside_tools.h"
+#include "subset_reader.h"
+#include "writer_fixture.h"
+
+namespace pdfwriter_test {
+namespace {
+
+std::string ReadText(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST_F(WriterTest, PagesKeepCallOrderKindAndResolution) {
+    std::vector<PageFile> pages;
+    pages.push_back(JpegPage("a.jpg", 300, 150, 3, 300));
+    pages.push_back(BilevelPage("b.tif", MakeDocument(400, 200, 1), TiffOptions{}));  // 200 dpi
+    PageFile unknown = JpegPage("c.jpg", 100, 200, 1, 96);
+    unknown.record.xResolution = 0;  // unknown: the default resolution
+    unknown.record.yResolution = -3;
+    pages.push_back(unknown);
+    TiffOptions wide;
+    wide.dpi = 100;
+    PageFile anisotropic = BilevelPage("d.tif", MakeDocument(100, 100, 2), wide);
+    anisotropic.record.yResolution = 50;
+    pages.push_back(anisotropic);
+    const std::string pdf = Path("out.pdf");
+    ASSERT_TRUE(WriteDocument(pdf, pages));
+
+    const std::string bytes = ReadText(pdf);
+    const SubsetDocument document = ReadSubset(bytes);
+    ASSERT_EQ(document.pageCount, 4);
+    ASSERT_TRUE(document.allImagesFound);
+    const int kinds[] = {1, 2, 1, 2};
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        EXPECT_EQ(document.images[i].kind, kinds[i]) << "page " << i + 1;
+        EXPECT_EQ(document.images[i].width, pages[i].record.width);
+        EXPECT_EQ(document.images[i].height, pages[i].record.height);
+    }
+    const std::vector<std::uint8_t> strip = RawStrip(pages[1].path);
+    EXPECT_EQ(bytes.substr(document.images[1].streamOffset, document.images[1].streamLength),
+              std::string(strip.begin(), strip.end()));
+
+    REQUIRE_TOOL("pdfinfo");
+    const std::vector<PageSize> sizes = PageSizes(pdf, 4);
+    ASSERT_EQ(sizes.size(), 4u);
+    EXPECT_NEAR(sizes[0].width, 72, 0.01);
+    EXPECT_NEAR(sizes[0].height, 36, 0.01);
+    EXPECT_NEAR(sizes[1].width, 144, 0.01);
+    EXPECT_NEAR(sizes[1].height, 72, 0.01);
+    EXPECT_NEAR(sizes[2].width, 100 * 72.0 / ZQIMGPDF_DEFAULT_DPI, 0.01);
+    EXPECT_NEAR(sizes[2].height, 200 * 72.0 / ZQIMGPDF_DEFAULT_DPI, 0.01);
+    EXPECT_NEAR(sizes[3].width, 72, 0.01);
+    EXPECT_NEAR(sizes[3].height, 144, 0.01);
+
+    REQUIRE_TOOL("pdfimages");
+    const std::vector<ListedImage> images = ListImages(pdf);
+    ASSERT_EQ(images.size(), 4u);
+    const char* encodings[] = {"jpeg", "ccitt", "jpeg", "ccitt"};
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        EXPECT_EQ(images[i].page, static_cast<int>(i + 1));
+        EXPECT_EQ(images[i].encoding, encodings[i]);
+    }
+    REQUIRE_TOOL("qpdf");
+    EXPECT_EQ(RunCommand("qpdf --check " + Quote(pdf)).status, 0);
+}
+
+TEST_F(WriterTest, ModeA4ScalesTheImageToFitCentred) {
+    // 400 x 200 pixels at 200 dpi: 144 x 72 points, scaled by 595/144 to 595 x 297.5.
+    const PageFile page = BilevelPage("black.tif", Solid(400, 200, true), TiffOptions{});
+    const std::string pdf = Path("a4.pdf");
+    ASSERT_TRUE(WriteDocument(pdf, {page}, ZQIMGPDF_SETUP_A4));
+    REQUIRE_TOOL("pdfinfo");
+    const std::vector<PageSize> sizes = PageSizes(pdf, 1);
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_NEAR(sizes[0].width, 595, 0.01);
+    EXPECT_NEAR(sizes[0].height, 842, 0.01);
+
+    REQUIRE_TOOL("pdftoppm");
+    Rendering r;
+    ASSERT_TRUE(Render(Renderer::Poppler, pdf, 1, 72, true, Dir(), r));
+    int top = -1, bottom = -1, left = r.width, right = -1;
+    for (int y = 0; y < r.height; ++y)
+        for (int x = 0; x < r.width; ++x)
+            if (r.At(x, y, 0) < 128) {
+                if (top < 0) top = y;
+                bottom = y;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_GE(top, 0) << "the image is not drawn";
+    EXPECT_NEAR(top, (842 - 297.5) / 2, 2);
+    EXPECT_NEAR(bottom, (842 + 297.5) / 2, 2);
+    EXPECT_LE(left, 1);
+    EXPECT_GE(right, 593);
+}
+
+TEST_F(WriterTest, ModeA4FitsATallImageByHeight) {
+    const PageFile page = JpegPage("tall.jpg", 100, 800, 1, 200);  // 36 x 288 points
+    const std::string pdf = Path("a4.pdf");
+    ASSERT_TRUE(WriteDocument(pdf, {page}, ZQIMGPDF_SETUP_A4));
+    const std::string bytes = ReadText(pdf);
+    // 842 / 288 scale: 105.25 points wide, centred at (595 - 105.25) / 2.
+    EXPECT_NE(bytes.find("105.25 0 0 842 244.875 0 cm"), std::string::npos);
+}
+
+struct InfoCase {
+    const char* name;
+    int mode;
+    const char* text;
+    const char* title;   // expected, "" for none
+    const char* author;
+    const char* subject;
+    const char* keywords;
+    const char* creator;
+};
+
+void PrintTo(const InfoCase& c, std::ostream* out) { *out << c.name; }
+
+class InfoTest : public WriterTest, public ::testing::WithParamInterface<InfoCase> {};
+
+TEST_P(InfoTest, SetupTextGivesTheDocumentInformation) {
+    const InfoCase& c = GetParam();
+    const PageFile page = BilevelPage("p.tif", MakeDocument(64, 64, 3), TiffOptions{});
+    const std::string pdf = Path("info.pdf");
+    ASSERT_TRUE(WriteDocument(pdf, {page}, c.mode, c.text));
+
+    // However the strings read, the library still finds the page and its image.
+    const SubsetDocument document = ReadSubset(ReadText(pdf));
+    EXPECT_EQ(document.pageCount, 1);
+    EXPECT_TRUE(document.allImagesFound);
+
+    REQUIRE_TOOL("pdfinfo");
+    EXPECT_EQ(InfoField(pdf, "Title"), c.title);
+    EXPECT_EQ(InfoField(pdf, "Author"), c.author);
+    EXPECT_EQ(InfoField(pdf, "Subject"), c.subject);
+    EXPECT_EQ(InfoField(pdf, "Keywords"), c.keywords);
+    EXPECT_EQ(InfoField(pdf, "Creator"), c.creator);
+    REQUIRE_TOOL("qpdf");
+    EXPECT_EQ(RunCommand("qpdf --check " + Quote(pdf)).status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, InfoTest,
+    ::testing::Values(
+        InfoCase{"pairs_by_semicolon", 1, "Title=Scan 1; Author=A. Clerk;Subject=Invoices", "Scan 1", "A. Clerk", "Invoices", "", ""},
+        InfoCase{"pairs_by_line", 1, "keywords=tax, 2026\r\nCREATOR=scanner\nTitle = spaced ", "spaced", "", "", "tax, 2026", "scanner"},
+        InfoCase{"bare_title", 1, "Quarterly report; draft", "Quarterly report; draft", "", "", "", ""},
+        InfoCase{"delimiters_and_keywords", 1, "Title=<<a>> (b stream /Kids /Count 9 endstream \\) >>",
+                 "<<a>> (b stream /Kids /Count 9 endstream \\) >>", "", "", "", ""},
+        InfoCase{"non_ascii", 1, "Title=Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC;Author=\xF0\x9F\x93\x84",
+                 "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC", "\xF0\x9F\x93\x84", "", "", ""},
+        InfoCase{"unknown_keys_ignored", 1, "Producer=x;Colour=red;Author=B", "", "B", "", "", ""},
+        InfoCase{"later_pair_wins", 1, "Title=one;Title=two", "two", "", "", "", ""},
+        InfoCase{"empty_text", 1, "", "", "", "", "", ""},
+        InfoCase{"mode0_ignores_text", 0, "Title=hidden", "", "", "", "", ""},
+        InfoCase{"mode2_ignores_text", 2, "Title=hidden", "", "", "", "", ""}),
+    [](const ::testing::TestParamInfo<InfoCase>& info) { return std::string(info.param.name); });
+
+TEST_F(WriterTest, InfoStringsAreHexadecimal) {
+    const PageFile page = BilevelPage("p.tif", MakeDocument(32, 32, 3), TiffOptions{});
+    const std::string pdf = Path("info.pdf");
+    ASSERT_TRUE(WriteDocument(pdf, {page}, 1, "Title=Ab;Author=\xC3\xA9"));
+    const std::string bytes = ReadText(pdf);
+    EXPECT_NE(bytes.find("/Title <4162>"), std::string::npos);        // PDFDocEncoding
+    EXPECT_NE(bytes.find("/Author <FEFF00E9>"), std::string::npos);   // UTF-16BE with its mark
+}
+
+TEST_F(WriterTest, BackslashSeparatedPathsNameTheSameFiles) {
+    ASSERT_EQ(::mkdir(Path("sub").c_str(), 0700), 0);
+    const PageFile page = JpegPage("sub/p.jpg", 40, 30, 3, 72);
+    std::string pagePath = Dir() + "\\sub\\p.jpg";
+    const std::string output = Dir() + "\\sub\\out.pdf";
+    ASSERT_NE(ZqImgPdfOpenOverWrite(output.c_str(), 1), 0);
+    EXPECT_NE(ZqImgPdfFileWrite(pagePath.c_str(), &page.record), 0);
+    ASSERT_NE(ZqImgPdfClose(), 0);
+    EXPECT_TRUE(Exists(Path("sub/out.pdf")));
+    EXPECT_EQ(ReadSubset(ReadText(Path("sub/out.pdf"))).pageCount, 1);
+}
+
+TEST_F(WriterTest, ManyPagesGiveOneFlatPageTree) {
+    const PageFile page = BilevelPage("p.tif", MakeDocument(48, 24, 5), TiffOptions{});
+    const std::string pdf = Path("many.pdf");
+    ASSERT_TRUE(WriteDocument(pdf, std::vector<PageFile>(120, page)));
+    const SubsetDocument document = ReadSubset(ReadText(pdf));
+    EXPECT_EQ(document.pageCount, 120);
+    EXPECT_TRUE(document.allImagesFound);
+    REQUIRE_TOOL("qpdf");
+    const CommandResult check = RunCommand("qpdf --check " + Quote(pdf));
+    EXPECT_EQ(check.status, 0) << check.output;
+    EXPECT_EQ(RunCommand("qpdf --show-npages " + Quote(pdf)).output, "120\n");
+}
+
+}  // namespace
+}  // namespace pdfwriter_test

@@ -1,0 +1,305 @@
+// Failures give 0, leave the module usable and never leave a partial file under the
+// output name; the exports are exactly the five functions.
+#include <algorithm>
+#include <csignal>
+#include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "outside_tools.h"
+#include "subset_reader.h"
+#include "writer_fixture.h"
+
+namespace pdfwriter_test {
+namespace {
+
+std::string ReadText(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The folder holds only these names: no temporary file stays behind.
+void ExpectOnlyNames(const std::vector<std::string>& actual, std::vector<std::string> expected) {
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(actual, expected);
+}
+
+TEST_F(WriterTest, CallsWithoutAnOpenDocumentFail) {
+    const PageFile page = JpegPage("p.jpg", 16, 16, 3, 72);
+    EXPECT_EQ(ZqImgPdfSetup(0, ""), 0);
+    EXPECT_EQ(ZqImgPdfFileWrite(page.path.c_str(), &page.record), 0);
+    EXPECT_EQ(ZqImgPdfClose(), 0);
+    // And the module still opens a document afterwards.
+    EXPECT_TRUE(WriteDocument(Path("out.pdf"), {page}));
+}
+
+TEST_F(WriterTest, SecondOpenFailsAndLeavesTheFirstDocument) {
+    const PageFile page = JpegPage("p.jpg", 16, 16, 3, 72);
+    ASSERT_NE(ZqImgPdfOpenOverWrite(Path("first.pdf").c_str(), 1), 0);
+    EXPECT_EQ(ZqImgPdfOpenOverWrite(Path("second.pdf").c_str(), 1), 0);
+    EXPECT_EQ(ZqImgPdfOpen(Path("third.pdf").c_str()), 0);
+    EXPECT_NE(ZqImgPdfSetup(0, ""), 0);
+    EXPECT_NE(ZqImgPdfFileWrite(page.path.c_str(), &page.record), 0);
+    EXPECT_NE(ZqImgPdfClose(), 0);
+    ExpectOnlyNames(Names(), {"first.pdf", "p.jpg"});
+    EXPECT_EQ(ReadSubset(ReadText(Path("first.pdf"))).pageCount, 1);
+}
+
+TEST_F(WriterTest, OpenRefusesBadPaths) {
+    ASSERT_TRUE(WriteBytes(Path("file"), {'x'}));
+    EXPECT_EQ(ZqImgPdfOpenOverWrite(nullptr, 1), 0);
+    EXPECT_EQ(ZqImgPdfOpenOverWrite("", 1), 0);
+    EXPECT_EQ(ZqImgPdfOpenOverWrite("\xC3(bad.pdf", 1), 0);                   // not valid text
+    EXPECT_EQ(ZqImgPdfOpenOverWrite(Path("missing/out.pdf").c_str(), 1), 0);  // no such folder
+    EXPECT_EQ(ZqImgPdfOpenOverWrite(Path("file/out.pdf").c_str(), 1), 0);     // a file as folder
+    ExpectOnlyNames(Names(), {"file"});
+    EXPECT_TRUE(WriteDocument(Path("out.pdf"), {JpegPage("p.jpg", 8, 8, 1, 72)}));
+}
+
+TEST_F(WriterTest, UnwritableFolderFailsAtOpen) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    ASSERT_EQ(::mkdir(Path("locked").c_str(), 0500), 0);
+    EXPECT_EQ(ZqImgPdfOpenOverWrite(Path("locked/out.pdf").c_str(), 1), 0);
+    EXPECT_FALSE(Exists(Path("locked/out.pdf")));
+}
+
+TEST_F(WriterTest, OpenWithoutOverwriteRefusesAnExistingFile) {
+    ASSERT_TRUE(WriteBytes(Path("old.pdf"), {'o', 'l', 'd'}));
+    EXPECT_EQ(ZqImgPdfOpen(Path("old.pdf").c_str()), 0);
+    EXPECT_EQ(ZqImgPdfOpenOverWrite(Path("old.pdf").c_str(), 0), 0);
+    EXPECT_EQ(ReadText(Path("old.pdf")), "old");
+    ExpectOnlyNames(Names(), {"old.pdf"});
+
+    const PageFile page = JpegPage("p.jpg", 8, 8, 1, 72);
+    ASSERT_NE(ZqImgPdfOpen(Path("new.pdf").c_str()), 0);
+    EXPECT_NE(ZqImgPdfFileWrite(page.path.c_str(), &page.record), 0);
+    EXPECT_NE(ZqImgPdfClose(), 0);
+    EXPECT_EQ(ReadSubset(ReadText(Path("new.pdf"))).pageCount, 1);
+}
+
+TEST_F(WriterTest, OpenWithoutOverwriteDoesNotReplaceAFileMadeMeanwhile) {
+    const PageFile page = JpegPage("p.jpg", 8, 8, 1, 72);
+    ASSERT_NE(ZqImgPdfOpen(Path("out.pdf").c_str()), 0);
+    EXPECT_NE(ZqImgPdfFileWrite(page.path.c_str(), &page.record), 0);
+    ASSERT_TRUE(WriteBytes(Path("out.pdf"), {'m', 'e'}));
+    EXPECT_EQ(ZqImgPdfClose(), 0);
+    EXPECT_EQ(ReadText(Path("out.pdf")), "me");
+    ExpectOnlyNames(Names(), {"out.pdf", "p.jpg"});
+}
+
+TEST_F(WriterTest, OverwriteReplacesAnExistingFileOnlyAtClose) {
+    ASSERT_TRUE(WriteBytes(Path("out.pdf"), {'o', 'l', 'd'}));
+    const PageFile page = JpegPage("p.jpg", 8, 8, 1, 72);
+    ASSERT_NE(ZqImgPdfOpenOverWrite(Path("out.pdf").c_str(), 1), 0);
+    ASSERT_NE(ZqImgPdfFileWrite(page.path.c_str(), &page.record), 0);
+    EXPECT_EQ(ReadText(Path("out.pdf")), "old") << "the output changes only when the document is complete";
+    ASSERT_NE(ZqImgPdfClose(), 0);
+    EXPECT_EQ(ReadSubset(ReadText(Path("out.pdf"))).pageCount, 1);
+    ExpectOnlyNames(Names(), {"out.pdf", "p.jpg"});
+}
+
+TEST_F(WriterTest, ZeroPagesCloseFailsAndWritesNothing) {
+    ASSERT_NE(ZqImgPdfOpenOverWrite(Path("empty.pdf").c_str(), 1), 0);
+    EXPECT_NE(ZqImgPdfSetup(1, "Title=x"), 0);
+    EXPECT_EQ(ZqImgPdfClose(), 0);
+    ExpectOnlyNames(Names(), {});
+    EXPECT_EQ(ZqImgPdfClose(), 0) << "the document is closed after a failed close";
+
+    ASSERT_TRUE(WriteBytes(Path("kept.pdf"), {'k'}));
+    ASSERT_NE(ZqImgPdfOpenOverWrite(Path("kept.pdf").c_str(), 1), 0);
+    EXPECT_EQ(ZqImgPdfClose(), 0);
+    EXPECT_EQ(ReadText(Path("kept.pdf")), "k");
+}
+
+TEST_F(WriterTest, SetupRefusesUnknownModesAndLatePages) {
+    const PageFile page = JpegPage("p.jpg", 8, 8, 1, 72);
+    ASSERT_NE(ZqImgPdfOpenOverWrite(Path("out.pdf").c_str(), 1), 0);
+    EXPECT_EQ(ZqImgPdfSetup(3, ""), 0);
+    EXPECT_EQ(ZqImgPdfSetup(-1, ""), 0);
+    EXPECT_EQ(ZqImgPdfSetup(1, "Title=\xFF\xFE"), 0);  // not valid text
+    EXPECT_NE(ZqImgPdfSetup(1, "Title=first"), 0);
+    EXPECT_NE(ZqImgPdfSetup(1, "Title=second"), 0);
+    EXPECT_NE(ZqImgPdfFileWrite(page.path.c_str(), &page.record), 0);
+    EXPECT_EQ(ZqImgPdfSetup(2, ""), 0) << "setup comes before the first page";
+    EXPECT_NE(ZqImgPdfClose(), 0);
+    if (HaveTool("pdfinfo")) {
+        EXPECT_EQ(InfoField(Path("out.pdf"), "Title"), "second");
+    }
+}
+
+// Page files that must be refused; each leaves the document as it was.
+struct BadPage {
+    const char* name;
+    int kind;
+    // Makes the file at `path`; may adjust the record.
+    void (*make)(const std::string& path, PdfPageRecord& record);
+};
+
+void PrintTo(const BadPage& c, std::ostream* out) { *out << c.name; }
+
+void Missing(const std::string&, PdfPageRecord&) {}
+void Empty(const std::string& path, PdfPageRecord&) { WriteBytes(path, {}); }
+void Garbage(const std::string& path, PdfPageRecord&) { WriteBytes(path, std::vector<std::uint8_t>(500, 0x5A)); }
+void TiffAsJpeg(const std::string& path, PdfPageRecord&) { WriteBilevelTiff(path, MakeDocument(32, 32, 1), TiffOptions{}); }
+void JpegAsTiff(const std::string& path, PdfPageRecord&) { WriteJpeg(path, MakePicture(32, 32, 3), 80, 72); }
+void TruncatedJpeg(const std::string& path, PdfPageRecord&) {
+    WriteJpeg(path, MakePicture(32, 32, 3), 80, 72);
+    std::vector<std::uint8_t> bytes = ReadBytes(path);
+    bytes.resize(100);  // inside the headers, before the frame
+    WriteBytes(path, bytes);
+}
+void JpegOfOtherSize(const std::string& path, PdfPageRecord& record) {
+    WriteJpeg(path, MakePicture(32, 32, 3), 80, 72);
+    record.width = 33;
+}
+void TiffOfOtherSize(const std::string& path, PdfPageRecord& record) {
+    WriteBilevelTiff(path, MakeDocument(32, 32, 1), TiffOptions{});
+    record.height = 31;
+}
+void Group4Tiff(const std::string& path, PdfPageRecord&) {
+    TiffOptions options;
+    options.compression = 4;
+    WriteBilevelTiff(path, MakeDocument(32, 32, 1), options);
+}
+void TwoDimensionalTiff(const std::string& path, PdfPageRecord&) {
+    TiffOptions options;
+    options.t4Options = 1;
+    WriteBilevelTiff(path, MakeDocument(32, 32, 1), options);
+}
+void ManyStripTiff(const std::string& path, PdfPageRecord&) {
+    TiffOptions options;
+    options.rowsPerStrip = 8;
+    WriteBilevelTiff(path, MakeDocument(32, 32, 1), options);
+}
+void TruncatedTiff(const std::string& path, PdfPageRecord&) {
+    WriteBilevelTiff(path, MakeDocument(64, 64, 1), TiffOptions{});
+    std::vector<std::uint8_t> bytes = ReadBytes(path);
+    bytes.resize(bytes.size() / 2);
+    WriteBytes(path, bytes);
+}
+void UnknownKind(const std::string& path, PdfPageRecord& record) {
+    WriteJpeg(path, MakePicture(32, 32, 3), 80, 72);
+    record.imageKind = 3;
+}
+void NegativeWidth(const std::string& path, PdfPageRecord& record) {
+    WriteJpeg(path, MakePicture(32, 32, 3), 80, 72);
+    record.width = -32;
+}
+void AFolder(const std::string& path, PdfPageRecord&) { ::mkdir(path.c_str(), 0700); }
+
+class BadPageTest : public WriterTest, public ::testing::WithParamInterface<BadPage> {};
+
+TEST_P(BadPageTest, IsRefusedAndTheDocumentGoesOn) {
+    const BadPage& c = GetParam();
+    const PageFile good = BilevelPage("good.tif", MakeDocument(32, 32, 9), TiffOptions{});
+    PageFile bad{Path("bad.page"), {c.kind, 32, 32, 72, 72}};
+    c.make(bad.path, bad.record);
+    ASSERT_NE(ZqImgPdfOpenOverWrite(Path("out.pdf").c_str(), 1), 0);
+    ASSERT_NE(ZqImgPdfFileWrite(good.path.c_str(), &good.record), 0);
+    EXPECT_EQ(ZqImgPdfFileWrite(bad.path.c_str(), &bad.record), 0);
+    ASSERT_NE(ZqImgPdfFileWrite(good.path.c_str(), &good.record), 0);
+    ASSERT_NE(ZqImgPdfClose(), 0);
+    const SubsetDocument document = ReadSubset(ReadText(Path("out.pdf")));
+    EXPECT_EQ(document.pageCount, 2);
+    EXPECT_TRUE(document.allImagesFound);
+    if (HaveTool("qpdf")) {
+        EXPECT_EQ(RunCommand("qpdf --check " + Quote(Path("out.pdf"))).status, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadPageTest,
+    ::testing::Values(BadPage{"missing", 1, Missing}, BadPage{"empty", 2, Empty}, BadPage{"garbage_jpeg", 1, Garbage},
+                      BadPage{"garbage_tiff", 2, Garbage}, BadPage{"tiff_as_jpeg", 1, TiffAsJpeg},
+                      BadPage{"jpeg_as_tiff", 2, JpegAsTiff}, BadPage{"truncated_jpeg", 1, TruncatedJpeg},
+                      BadPage{"jpeg_of_other_size", 1, JpegOfOtherSize}, BadPage{"tiff_of_other_size", 2, TiffOfOtherSize},
+                      BadPage{"group4_tiff", 2, Group4Tiff}, BadPage{"two_dimensional_tiff", 2, TwoDimensionalTiff},
+                      BadPage{"many_strip_tiff", 2, ManyStripTiff}, BadPage{"truncated_tiff", 2, TruncatedTiff},
+                      BadPage{"unknown_kind", 1, UnknownKind}, BadPage{"negative_width", 1, NegativeWidth},
+                      BadPage{"a_folder", 1, AFolder}),
+    [](const ::testing::TestParamInfo<BadPage>& info) { return std::string(info.param.name); });
+
+TEST_F(WriterTest, NullPageArgumentsAreRefused) {
+    const PageFile page = JpegPage("p.jpg", 8, 8, 1, 72);
+    ASSERT_NE(ZqImgPdfOpenOverWrite(Path("out.pdf").c_str(), 1), 0);
+    EXPECT_EQ(ZqImgPdfFileWrite(nullptr, &page.record), 0);
+    EXPECT_EQ(ZqImgPdfFileWrite(page.path.c_str(), nullptr), 0);
+    EXPECT_EQ(ZqImgPdfFileWrite("", &page.record), 0);
+    EXPECT_NE(ZqImgPdfFileWrite(page.path.c_str(), &page.record), 0);
+    EXPECT_NE(ZqImgPdfClose(), 0);
+}
+
+TEST_F(WriterTest, RecordSizeZeroTakesTheFileSize) {
+    PageFile page = JpegPage("p.jpg", 24, 12, 3, 72);
+    page.record.width = page.record.height = 0;
+    ASSERT_TRUE(WriteDocument(Path("out.pdf"), {page}));
+    const SubsetDocument document = ReadSubset(ReadText(Path("out.pdf")));
+    ASSERT_EQ(document.images.size(), 1u);
+    EXPECT_EQ(document.images[0].width, 24);
+    EXPECT_EQ(document.images[0].height, 12);
+}
+
+TEST_F(WriterTest, FailedRenameRemovesTheTemporaryFile) {
+    // An existing folder under the output name cannot be replaced by a file.
+    ASSERT_EQ(::mkdir(Path("out.pdf").c_str(), 0700), 0);
+    const PageFile page = JpegPage("p.jpg", 8, 8, 1, 72);
+    ASSERT_NE(ZqImgPdfOpenOverWrite(Path("out.pdf").c_str(), 1), 0);
+    ASSERT_NE(ZqImgPdfFileWrite(page.path.c_str(), &page.record), 0);
+    EXPECT_EQ(ZqImgPdfClose(), 0);
+    ExpectOnlyNames(Names(), {"out.pdf", "p.jpg"});
+    struct stat info;
+    ASSERT_EQ(::stat(Path("out.pdf").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_TRUE(WriteDocument(Path("other.pdf"), {page}));
+}
+
+TEST_F(WriterTest, KilledProcessLeavesNoPartialOutput) {
+    ASSERT_TRUE(WriteBytes(Path("kept.pdf"), {'o', 'l', 'd'}));
+    const PageFile page = BilevelPage("p.tif", MakeDocument(200, 200, 4), TiffOptions{});
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool opened = ZqImgPdfOpenOverWrite(Path("new.pdf").c_str(), 1) != 0;
+        (void)opened;
+        for (int i = 0; i < 5; ++i) ZqImgPdfFileWrite(page.path.c_str(), &page.record);
+        // A second writer process on the old name, killed at the same point.
+        ::raise(SIGKILL);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_FALSE(Exists(Path("new.pdf")));
+
+    const pid_t second = ::fork();
+    ASSERT_GE(second, 0);
+    if (second == 0) {
+        ZqImgPdfOpenOverWrite(Path("kept.pdf").c_str(), 1);
+        ZqImgPdfFileWrite(page.path.c_str(), &page.record);
+        ::raise(SIGKILL);
+        ::_exit(0);
+    }
+    ASSERT_EQ(::waitpid(second, &status, 0), second);
+    EXPECT_EQ(ReadText(Path("kept.pdf")), "old");
+}
+
+TEST(WriterModule, ExportsExactlyTheFiveFunctions) {
+    REQUIRE_TOOL("nm");
+    const char* bin = std::getenv("ZQ_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    const CommandResult symbols = RunCommand("nm -D --defined-only " + Quote(std::string(bin) + "/ZqImgPdf.so"));
+    ASSERT_EQ(symbols.status, 0) << symbols.output;
+    std::vector<std::string> names;
+    std::istringstream lines(symbols.output);
+    std::string address, type, name;
+    while (lines >> address >> type >> name) names.push_back(name);
+    std::sort(names.begin(), names.end());
+    const std::vector<std::string> expected = {"ZqImgPdfClose", "ZqImgPdfFileWrite", "ZqImgPdfOpen",
+                                               "ZqImgPdfOpenOverWrite", "ZqImgPdfSetup"};
+    EXPECT_EQ(names, expected);
+}
+
+}  // namespace
+}  // namespace pdfwriter_test
