@@ -1,0 +1,143 @@
+// Depth conversion and the 1-bit reduction rule (Otsu's threshold on luminance).
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "kernel/bitmap_record.h"
+#include "kernel/convert.h"
+#include "kernel/kernel_api.h"
+#include "support/toolkit_test_support.h"
+
+using namespace ltkit_test;
+
+namespace {
+
+struct ConversionCase {
+    int from;
+    int to;
+    bool gray;
+};
+
+std::string Name(const ::testing::TestParamInfo<ConversionCase>& p) {
+    return std::to_string(p.param.from) + "_to_" + std::to_string(p.param.to) + (p.param.gray ? "_gray" : "");
+}
+
+class KernelConversion : public ::testing::TestWithParam<ConversionCase> {};
+
+// What each conversion keeps: lossless ones every colour, palette reductions of colour
+// images their fixed palettes' error, gray reductions the gray step.
+TEST_P(KernelConversion, DeliversTheDepthAndKeepsTheColoursItCan) {
+    const ConversionCase c = GetParam();
+    const TestImage im = MakeImage(23, 9, c.from, c.gray);
+    BitmapRecord bitmap{};
+    ASSERT_EQ(FillRecord(&bitmap, im), ltkit::SUCCESS);
+    BitmapRecord out{};
+    ASSERT_EQ(ltkit::ColorResBitmap(&bitmap, &out, sizeof out, c.to, COLORRES_OTSU, nullptr, nullptr, 0, nullptr,
+                                    nullptr),
+              ltkit::SUCCESS);
+    EXPECT_EQ(out.bitsPerPixel, c.to);
+    EXPECT_EQ(out.width, 23);
+    EXPECT_EQ(out.height, 9);
+    const int diff = MaxChannelDifference(Colours(out), Colours(im));
+    if (c.to == 1) {
+        // Every pixel is black or white.
+        for (std::uint32_t colour : Colours(out)) {
+            EXPECT_TRUE(colour == 0 || colour == 0xFFFFFF);
+        }
+    } else if (c.to >= c.from || (c.from <= 8 && (1 << c.from) <= (1 << c.to))) {
+        EXPECT_EQ(diff, 0);
+    } else if (c.gray) {
+        EXPECT_LE(diff, c.to == 8 ? 1 : 9);  // luminance of a gray pixel is itself
+    } else {
+        EXPECT_LE(diff, c.to == 8 ? 26 : 255);  // the cube's half step; 16 colours: anything
+    }
+    if (c.gray && c.to <= 8 && c.to > 1) {
+        EXPECT_NE(out.flags & BITMAP_FLAG_GRAY, 0u);
+    }
+    ltkit::FreeRecord(&bitmap);
+    ltkit::FreeRecord(&out);
+}
+
+std::vector<ConversionCase> Cases() {
+    std::vector<ConversionCase> cases;
+    for (int from : {1, 4, 8, 24, 32})
+        for (int to : {1, 4, 8, 24, 32})
+            for (bool gray : {false, true})
+                if (from != to) cases.push_back({from, to, gray});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KernelConversion, ::testing::ValuesIn(Cases()), Name);
+
+TEST(KernelOtsu, ThresholdSplitsTwoPopulations) {
+    std::uint64_t h[256] = {};
+    for (int v = 40; v < 60; ++v) h[v] = 100;     // dark text
+    for (int v = 180; v < 230; ++v) h[v] = 400;   // paper
+    const int t = ltkit::OtsuThreshold(h);
+    EXPECT_GE(t, 59);
+    EXPECT_LT(t, 180);
+    std::uint64_t uniform[256] = {};
+    uniform[200] = 1000;
+    EXPECT_EQ(ltkit::OtsuThreshold(uniform), 127);
+}
+
+TEST(KernelOtsu, ReductionUsesTheImagesOwnThresholdNotAFixedOne) {
+    // A light-gray mark (luminance 200) on white paper: a fixed middle threshold would make
+    // all of it white; Otsu's threshold separates the two.
+    TestImage im = MakeImage(16, 16, 24, true);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            std::uint8_t* p = &im.rows[y * im.stride + x * 3];
+            const std::uint8_t v = (x >= 4 && x < 12 && y >= 4 && y < 12) ? 200 : 255;
+            p[0] = p[1] = p[2] = v;
+        }
+    BitmapRecord bitmap{};
+    ASSERT_EQ(FillRecord(&bitmap, im), ltkit::SUCCESS);
+    ASSERT_EQ(ltkit::ConvertRecord(&bitmap, 1), ltkit::SUCCESS);
+    const std::vector<std::uint32_t> c = Colours(bitmap);
+    EXPECT_EQ(c[5 * 16 + 5], 0u);          // the mark is black
+    EXPECT_EQ(c[0], 0xFFFFFFu);            // the paper white
+    EXPECT_EQ(c[15 * 16 + 15], 0xFFFFFFu);
+    ltkit::FreeRecord(&bitmap);
+}
+
+TEST(KernelColorRes, InPlaceOnTheSameRecordAndRefusesUnsupportedArguments) {
+    BitmapRecord bitmap{};
+    ASSERT_EQ(FillRecord(&bitmap, MakeImage(12, 7, 32)), ltkit::SUCCESS);
+    RGBQUAD palette[2] = {};
+    EXPECT_EQ(ltkit::ColorResBitmap(&bitmap, &bitmap, 168, 1, 1, palette, nullptr, 0, nullptr, nullptr),
+              ltkit::ERROR_UNSUPPORTED);
+    EXPECT_EQ(ltkit::ColorResBitmap(&bitmap, &bitmap, 168, 7, 1, nullptr, nullptr, 0, nullptr, nullptr),
+              ltkit::ERROR_BITS_PER_PIXEL);
+    EXPECT_EQ(ltkit::ColorResBitmap(&bitmap, &bitmap, 100, 1, 1, nullptr, nullptr, 0, nullptr, nullptr),
+              ltkit::ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(bitmap.bitsPerPixel, 32);  // failures leave the image alone
+    ASSERT_EQ(ltkit::ColorResBitmap(&bitmap, &bitmap, 168, 1, 1, nullptr, nullptr, 0, nullptr, nullptr),
+              ltkit::SUCCESS);
+    EXPECT_EQ(bitmap.bitsPerPixel, 1);
+    EXPECT_EQ(bitmap.paletteSize, 2);
+    BitmapRecord empty{};
+    EXPECT_EQ(ltkit::ColorResBitmap(&empty, &bitmap, 168, 1, 1, nullptr, nullptr, 0, nullptr, nullptr),
+              ltkit::ERROR_BITMAP_EMPTY);
+    ltkit::FreeRecord(&bitmap);
+}
+
+TEST(KernelResize, NearestNeighbourKeepsDepthAndPalette) {
+    const TestImage im = MakeImage(8, 4, 4);
+    BitmapRecord bitmap{};
+    ASSERT_EQ(FillRecord(&bitmap, im), ltkit::SUCCESS);
+    ltkit::DibBlock out;
+    {
+        ltkit::LockedDib dib(bitmap.dib);
+        ASSERT_EQ(ltkit::ResizeNearest(dib.view(), 16, 8, &out), ltkit::SUCCESS);
+    }
+    BitmapRecord big{};
+    ltkit::AttachBlock(&big, std::move(out));
+    const std::vector<std::uint32_t> a = Colours(im), b = Colours(big);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) EXPECT_EQ(b[y * 16 + x], a[(y / 2) * 8 + x / 2]);
+    ltkit::FreeRecord(&bitmap);
+    ltkit::FreeRecord(&big);
+}
+
+}  // namespace
