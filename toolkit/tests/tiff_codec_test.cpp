@@ -43,8 +43,10 @@ const FixtureSpec kFixtures[] = {
     {"gray16", 16, 1, PHOTOMETRIC_MINISBLACK},
     {"gray16_white", 16, 1, PHOTOMETRIC_MINISWHITE},
     {"palette1", 1, 1, PHOTOMETRIC_PALETTE},
+    {"palette2", 2, 1, PHOTOMETRIC_PALETTE},
     {"palette4", 4, 1, PHOTOMETRIC_PALETTE},
     {"palette8", 8, 1, PHOTOMETRIC_PALETTE},
+    {"graya8", 8, 2, PHOTOMETRIC_MINISBLACK, true},
     {"rgb8", 8, 3, PHOTOMETRIC_RGB},
     {"rgb16", 16, 3, PHOTOMETRIC_RGB},
     {"rgba8", 8, 4, PHOTOMETRIC_RGB, true},
@@ -204,9 +206,12 @@ const DecodeCase kDecodeCases[] = {
     {"gray16", "gray16", "", 8, ""},
     {"gray16_white_big_endian", "gray16_white", "tiffcp -B -c lzw %in %out", 8, "tiffcp"},
     {"palette1", "palette1", "", 1, ""},
+    {"palette2", "palette2", "", 4, ""},
     {"palette4_packbits", "palette4", "tiffcp -c packbits %in %out", 4, "tiffcp"},
     {"palette8_lzw", "palette8", "tiffcp -c lzw %in %out", 8, "tiffcp"},
     {"palette8_from_tiffmedian", "rgb8", "tiffmedian %in %out", 8, "tiffmedian"},
+    {"gray_alpha8", "graya8", "", 32, ""},
+    {"gray_alpha8_separate_lzw", "graya8", "tiffcp -p separate -c lzw %in %out", 32, "tiffcp"},
     {"rgb8_plain", "rgb8", "", 24, ""},
     {"rgb8_lzw_predictor", "rgb8", "tiffcp -c lzw:2 %in %out", 24, "tiffcp"},
     {"rgb8_separate_planes", "rgb8", "tiffcp -p separate %in %out", 24, "tiffcp"},
@@ -232,6 +237,9 @@ const DecodeCase kDecodeCases[] = {
     {"magick_g4", "bilevel", "convert %in -compress group4 %out", 1, "convert"},
     {"magick_fax", "bilevel", "convert %in -compress fax %out", 1, "convert"},
     {"magick_jpeg", "rgb8", "convert %in -compress jpeg %out", 24, "convert"},
+    {"magick_lab", "rgb8", "convert %in -colorspace Lab -depth 8 %out", 24, "convert"},
+    {"magick_ycbcr_plain", "rgb8", "convert %in -colorspace YCbCr %out", 24, "convert"},
+    {"magick_ycbcr_jpeg", "rgb8", "convert %in -colorspace YCbCr -compress jpeg %out", 24, "convert"},
 };
 
 class TiffDecode : public ::testing::TestWithParam<DecodeCase> {};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <thread>
 
 #include "ltkit/formats.h"
 #include "winapi.h"
@@ -344,6 +345,43 @@ TEST(TiffWrite, AppendingToAFileThatIsNotTiffFailsAndKeepsIt) {
     const Bitmap bitmap(8, 8, 1, Kind::BlackWhite);
     EXPECT_LT(Encode(path, bitmap.view, ltkit::FORMAT_TIFF, 2, true), 0);
     EXPECT_EQ(ReadBytes(path), foreign);
+}
+
+TEST(TiffThreads, ConcurrentSavesAndLoadsGiveTheSingleThreadFiles) {
+    ScratchDir dir("threads");
+    struct Job {
+        int format;
+        int bits;
+        Kind kind;
+    };
+    const Job jobs[] = {{ltkit::FORMAT_TIFF_COMPRESSED, 1, Kind::BlackWhite}, {ltkit::FORMAT_TIFF_CCITT_G3, 1, Kind::WhiteBlack},
+                        {ltkit::FORMAT_TIFF_COMPRESSED, 24, Kind::Color},     {ltkit::FORMAT_TIFF, 8, Kind::Palette},
+                        {ltkit::FORMAT_TIFF_COMPRESSED, 32, Kind::Color},     {ltkit::FORMAT_TIFF_COMPRESSED, 4, Kind::Gray},
+                        {ltkit::FORMAT_TIFF, 24, Kind::Color},                {ltkit::FORMAT_TIFF_COMPRESSED, 8, Kind::Gray}};
+    constexpr int kJobs = sizeof jobs / sizeof jobs[0];
+    std::vector<Bitmap> bitmaps;
+    for (int i = 0; i < kJobs; ++i) bitmaps.emplace_back(300 + 13 * i, 200 + 7 * i, jobs[i].bits, jobs[i].kind);
+    std::vector<std::vector<std::uint8_t>> alone(kJobs);
+    for (int i = 0; i < kJobs; ++i) {
+        const std::string path = dir.File("alone" + std::to_string(i) + ".tif");
+        ASSERT_EQ(Encode(path, bitmaps[i].view, jobs[i].format), ltkit::SUCCESS);
+        alone[i] = ReadBytes(path);
+    }
+    std::vector<int> failures(kJobs, 0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kJobs; ++i)
+        threads.emplace_back([&, i] {
+            for (int round = 0; round < 5; ++round) {
+                const std::string path = dir.File("together" + std::to_string(i) + ".tif");
+                if (Encode(path, bitmaps[i].view, jobs[i].format) != ltkit::SUCCESS) ++failures[i];
+                const auto bytes = ReadBytes(path);
+                if (bytes != alone[i]) ++failures[i];
+                VectorSink sink;
+                if (kTiffCodec.decode(Span(bytes), 1, sink) != ltkit::SUCCESS) ++failures[i];
+            }
+        });
+    for (auto& t : threads) t.join();
+    for (int i = 0; i < kJobs; ++i) EXPECT_EQ(failures[i], 0) << "job " << i;
 }
 
 }  // namespace
