@@ -20,12 +20,13 @@ constexpr png_alloc_size_t kPngMaxChunkBytes = 8u << 20;
 // declares is refused before the image memory is taken.
 constexpr std::uint64_t kDeflateMaxRatio = 1032;
 
-// Encoder settings. libpng's defaults (zlib level 6, adaptive choice among all five filters
-// for every row) spend most of their time in the filter heuristic and deflate's lazy
-// matching. On an A4 300 dpi colour page (bench/toolkit_codec_bench.cpp) zlib level 2 with
-// the Up filter alone costs about a fifth of the default time for a file a few per cent
-// larger; the benchmark prints both figures.
-constexpr int kPngZlibLevel = 2;
+// Encoder settings. libpng's defaults (zlib level 6, an adaptive choice among all five
+// filters for every row) spend their time in the filter heuristic and deflate's lazy
+// matching: about 2 s for an A4 300 dpi scanned colour page here. Zlib level 3 with the Up
+// filter alone takes about a quarter of that and, on scanned pages (noise everywhere), gives
+// the same size within a few per cent; on clean synthetic pages the file is larger in
+// relative terms but small in absolute ones. bench/toolkit_codec_bench.cpp prints both.
+constexpr int kPngZlibLevel = 3;
 constexpr int kPngFilters = PNG_FILTER_UP;
 
 // Output is collected and written to the file in pieces of this size.
