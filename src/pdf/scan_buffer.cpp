@@ -1,0 +1,36 @@
+#include "pdf/scan_buffer.h"
+
+#include <new>
+
+namespace zq {
+
+std::uint8_t* ScanBuffer::Storage() {
+    if (!m_block) m_block.reset(new (std::nothrow) std::uint8_t[kBlockSize]);
+    return m_block.get();
+}
+
+void ScanBuffer::Filled(std::uint64_t start, std::uint32_t length, std::uint32_t asked) {
+    m_start = start;
+    m_length = length;
+    m_valid = length > 0;
+    m_endOfFile = length < asked;
+}
+
+bool ScanBuffer::Answers(std::uint64_t offset, std::uint32_t count) const {
+    if (!m_valid || offset < m_start) return false;
+    const std::uint64_t end = m_start + m_length;
+    if (offset + count <= end) return true;
+    return m_endOfFile;
+}
+
+const std::uint8_t* ScanBuffer::At(std::uint64_t offset, std::uint32_t& available) const {
+    const std::uint64_t end = m_start + m_length;
+    if (offset >= end) {
+        available = 0;
+        return nullptr;
+    }
+    available = static_cast<std::uint32_t>(end - offset);
+    return m_block.get() + (offset - m_start);
+}
+
+}  // namespace zq

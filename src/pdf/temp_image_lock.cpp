@@ -1,0 +1,61 @@
+#include "pdf/temp_image_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "pdf/path_buffer.h"
+#include "winapi.h"
+
+namespace zq {
+namespace {
+
+constexpr WCHAR kLockName[] = u"ZqTemplateFile.lock";
+
+// The lock file's name as the system takes it: UTF-8 with '/' separators.
+std::string LockFilePath() {
+    PathBuffer path;
+    path.AssignTempFolder();
+    path.Append(kLockName, static_cast<std::int32_t>(sizeof kLockName / sizeof(WCHAR) - 1));
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, path.Data(), -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 1) return std::string();
+    std::string narrow(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, path.Data(), -1, &narrow[0], bytes, nullptr, nullptr);
+    narrow.resize(static_cast<std::size_t>(bytes - 1));
+    for (char& c : narrow) {
+        if (c == '\\') c = '/';
+    }
+    return narrow;
+}
+
+}  // namespace
+
+TempImageLock::TempImageLock() {
+    const std::string path = LockFilePath();
+    if (path.empty()) return;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return;
+    int locked;
+    do {
+        locked = ::flock(fd, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        ::close(fd);
+        return;
+    }
+    m_fd = fd;
+}
+
+TempImageLock::~TempImageLock() {
+    if (m_fd < 0) return;
+    ::flock(m_fd, LOCK_UN);
+    ::close(m_fd);
+}
+
+}  // namespace zq

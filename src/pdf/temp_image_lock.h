@@ -1,0 +1,27 @@
+// The lock under which a PDF page image is extracted to its fixed-name temporary file and
+// loaded from it. Every thread and process of the user extracts to the same file, so two
+// loads at once could each read the other's page; holding this lock from the extraction
+// until the toolkit has read the file keeps them apart. It is a lock file in the user's
+// temporary folder, locked exclusively through its own open file (so threads of one
+// process exclude each other as processes do) and released when the owner goes out of
+// scope or the process ends.
+#pragma once
+
+namespace zq {
+
+class TempImageLock {
+public:
+    // Blocks until the lock is held. When the lock file cannot be opened the load goes on
+    // unguarded, as it would without the lock.
+    TempImageLock();
+    ~TempImageLock();
+    TempImageLock(const TempImageLock&) = delete;
+    TempImageLock& operator=(const TempImageLock&) = delete;
+
+    bool Held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+}  // namespace zq

@@ -1,0 +1,151 @@
+// PathBuffer: the allocation rule, reuse of the allocation, copies and the temporary folder.
+#include <cstring>
+#include <string>
+
+#include "pdf/path_buffer.h"
+#include "temp_env.h"
+
+using zq::PathBuffer;
+
+namespace {
+
+std::u16string Text(std::size_t n, char16_t c = u'a') { return std::u16string(n, c); }
+
+bool AllZero(const PathBuffer& b) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(b.Data());
+    for (std::int32_t i = 0; i < b.Capacity(); ++i) {
+        if (bytes[i] != 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+struct CapacityCase {
+    std::int64_t length;
+    std::int64_t chars;
+};
+
+class PathBufferCapacityTest : public ::testing::TestWithParam<CapacityCase> {};
+
+TEST_P(PathBufferCapacityTest, BlocksOfSixteenPlusOne) {
+    EXPECT_EQ(PathBuffer::AllocationChars(GetParam().length), GetParam().chars);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rule, PathBufferCapacityTest,
+    ::testing::Values(CapacityCase{0, 0}, CapacityCase{1, 32}, CapacityCase{10, 32},
+                      CapacityCase{15, 32}, CapacityCase{16, 48}, CapacityCase{31, 48},
+                      CapacityCase{32, 64}, CapacityCase{260, 288},
+                      // The largest text whose byte size still fits the capacity field, and
+                      // the first one refused.
+                      CapacityCase{1073741791, 1073741808}, CapacityCase{1073741792, 0},
+                      CapacityCase{2147483646, 0}, CapacityCase{2147483647, 0}));
+
+TEST(PathBufferTest, ConstructionAllocatesByTheRule) {
+    const std::u16string ten = Text(10);
+    PathBuffer b(ten.c_str());
+    EXPECT_EQ(b.Length(), 10);
+    EXPECT_EQ(b.Capacity(), 64);
+    EXPECT_EQ(std::u16string(b.Data()), ten);
+    PathBuffer empty(u"");
+    EXPECT_EQ(empty.Data(), nullptr);
+    EXPECT_EQ(empty.Length(), 0);
+    EXPECT_EQ(empty.Capacity(), 0);
+    PathBuffer none(nullptr);
+    EXPECT_EQ(none.Data(), nullptr);
+}
+
+TEST(PathBufferTest, AssignReusesAllocationWhileItFits) {
+    PathBuffer b;
+    b.Assign(Text(10).c_str());
+    ASSERT_EQ(b.Capacity(), 64);
+    const WCHAR* first = b.Data();
+    b.Assign(Text(31, u'b').c_str());
+    EXPECT_EQ(b.Data(), first) << "31 characters and the terminator fit 64 bytes";
+    EXPECT_EQ(b.Capacity(), 64);
+    EXPECT_EQ(std::u16string(b.Data()), Text(31, u'b'));
+    b.Assign(Text(3, u'c').c_str());
+    EXPECT_EQ(std::u16string(b.Data()), u"ccc") << "the rest of the allocation is cleared";
+    EXPECT_EQ(b.Data()[4], 0);
+    b.Assign(Text(32, u'd').c_str());
+    EXPECT_EQ(b.Capacity(), 128);
+    EXPECT_EQ(b.Length(), 32);
+    EXPECT_EQ(std::u16string(b.Data()), Text(32, u'd'));
+}
+
+TEST(PathBufferTest, AssignEmptyKeepsCapacityAndZeroesEveryByte) {
+    PathBuffer b(u"some/path/name");
+    const std::int32_t capacity = b.Capacity();
+    b.Assign(u"");
+    EXPECT_EQ(b.Length(), 0);
+    EXPECT_EQ(b.Capacity(), capacity);
+    ASSERT_NE(b.Data(), nullptr);
+    EXPECT_TRUE(AllZero(b));
+    b.Assign(nullptr);
+    EXPECT_EQ(b.Capacity(), capacity);
+}
+
+TEST(PathBufferTest, CopyOwnsItsOwnAllocation) {
+    PathBuffer source(u"C:\\folder\\file.pdf");
+    PathBuffer copy(source);
+    ASSERT_NE(copy.Data(), nullptr);
+    EXPECT_NE(copy.Data(), source.Data());
+    EXPECT_EQ(std::u16string(copy.Data()), std::u16string(source.Data()));
+    source.Free();
+    EXPECT_EQ(source.Data(), nullptr);
+    EXPECT_EQ(source.Capacity(), 0);
+    EXPECT_EQ(std::u16string(copy.Data()), u"C:\\folder\\file.pdf");
+    PathBuffer emptyCopy(source);
+    EXPECT_EQ(emptyCopy.Data(), nullptr);
+    PathBuffer assigned;
+    assigned = copy;
+    EXPECT_NE(assigned.Data(), copy.Data());
+    EXPECT_EQ(std::u16string(assigned.Data()), u"C:\\folder\\file.pdf");
+}
+
+TEST(PathBufferTest, AppendInPlaceAndGrowing) {
+    PathBuffer b(u"/tmp/");
+    const WCHAR* first = b.Data();
+    b.Append(u"abc", 3);
+    EXPECT_EQ(b.Data(), first);
+    EXPECT_EQ(std::u16string(b.Data()), u"/tmp/abc");
+    const std::u16string tail = Text(40, u'z');
+    b.Append(tail.c_str(), 40);
+    EXPECT_EQ(b.Length(), 48);
+    EXPECT_EQ(b.Capacity(), 2 * 80);
+    EXPECT_EQ(std::u16string(b.Data()), u"/tmp/abc" + tail);
+    b.Append(u"x", 0);
+    b.Append(nullptr, 4);
+    b.Append(u"x", -1);
+    EXPECT_EQ(b.Length(), 48);
+    PathBuffer empty;
+    empty.Append(u"ZqTemplateFile.jpg", 18);
+    EXPECT_EQ(std::u16string(empty.Data()), u"ZqTemplateFile.jpg");
+    EXPECT_EQ(empty.Capacity(), 96);
+}
+
+class PathBufferTempTest : public ScratchTest {};
+
+TEST_F(PathBufferTempTest, AssignTempFolderNamesTheUsersFolder) {
+    PathBuffer b;
+    ASSERT_TRUE(b.AssignTempFolder());
+    std::string narrow;
+    for (std::int32_t i = 0; i < b.Length(); ++i) narrow += static_cast<char>(b.Data()[i]);
+    EXPECT_EQ(narrow, TempFolder());
+    EXPECT_EQ(narrow.rfind(m_scratch, 0), 0u) << narrow;
+    const char last = narrow.back();
+    EXPECT_TRUE(last == '/' || last == '\\');
+}
+
+TEST_F(PathBufferTempTest, FailedTempFolderLeavesEmptyText) {
+    // A temporary root that is a plain file: the platform cannot name a folder.
+    const std::string blocker = Scratch("not-a-folder");
+    zqtest::WriteFileBytes(blocker, "x");
+    ::setenv("TMPDIR", blocker.c_str(), 1);
+    PathBuffer b(u"previous text");
+    EXPECT_FALSE(b.AssignTempFolder());
+    EXPECT_EQ(b.Length(), 0);
+    b.Append(u"ZqTemplateFile.tif", 18);
+    EXPECT_EQ(std::u16string(b.Data()), u"ZqTemplateFile.tif");
+}

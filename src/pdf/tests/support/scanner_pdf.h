@@ -1,0 +1,84 @@
+// Test fixtures of the PDF reader: scanner-style PDFs (one JPEG or CCITT image per page)
+// built at test time, the image encoders they need, and small file helpers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zqtest {
+
+// Pixels of a test image: 8-bit samples (gray or RGB), or 1 byte per pixel, 1 = black.
+struct Raster {
+    int width = 0;
+    int height = 0;
+    int components = 1;
+    std::vector<std::uint8_t> samples;
+};
+
+Raster GrayPattern(int width, int height, int seed);
+Raster ColorPattern(int width, int height, int seed);
+Raster BilevelPattern(int width, int height, int seed);
+
+// A baseline JPEG of the raster (libjpeg).
+std::string EncodeJpeg(const Raster& raster, int quality = 85);
+// One-dimensional Group 3 coded data of a bilevel raster, most significant bit first, as a
+// PDF CCITT stream holds it (libtiff's encoder, read back as the raw strip).
+std::string EncodeCcittG3(const Raster& raster, const std::string& scratchPath);
+
+struct PdfPage {
+    bool ccitt = false;
+    int width = 0;
+    int height = 0;
+    int bitsPerComponent = 8;
+    std::string colorSpace = "/DeviceGray";
+    std::string data;
+    // Replaces the image dictionary's filter entry (with its value), e.g. "/Filter /FlateDecode".
+    std::string filterEntry;
+    // The CCITT /K value as written ("0", "-1", "1 0 R"); empty leaves /K out.
+    std::string kValue = "0";
+    // Written instead of the direct /Length of the image, e.g. "9 0 R".
+    std::string lengthValue;
+};
+
+struct PdfLayout {
+    std::string header = "%PDF-1.3";
+    // Extra entries of the trailer dictionary, e.g. "/Encrypt 9 0 R".
+    std::string trailerExtra;
+    // Puts the pages under an intermediate page-tree node (with /Parent and its own /Count).
+    bool intermediateNode = false;
+    // The page-tree root's /Count; -1 writes the real page count.
+    int rootCount = -1;
+    // No trailer: the file ends right after the last image's "endstream".
+    bool omitTrailer = false;
+    // The last image's data runs to the end of the file.
+    bool dataToEnd = false;
+};
+
+std::string BuildScannerPdf(const std::vector<PdfPage>& pages, const PdfLayout& layout = {});
+// An incremental update appended to a PDF: a new page-tree root with the given count.
+std::string AppendRootUpdate(const std::string& pdf, int count);
+
+PdfPage JpegPage(const Raster& raster, int quality = 85);
+PdfPage CcittPage(const Raster& raster, const std::string& scratchPath);
+
+// Files.
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+std::string ReadFileBytes(const std::string& path);
+bool FileExists(const std::string& path);
+std::u16string Wide(const std::string& text);
+// A fresh folder under the test's own temporary root, removed by the caller's fixture.
+std::string MakeScratchFolder();
+void RemoveTree(const std::string& path);
+// Runs a shell command, output to /dev/null; its exit status.
+int RunQuiet(const std::string& command);
+bool HaveTool(const std::string& name);
+
+// Decoders for checks.
+bool DecodeJpegFile(const std::string& path, Raster& out);
+// A bilevel TIFF decoded by libtiff (1 = black in the result); false on any libtiff error.
+bool DecodeBilevelTiff(const std::string& path, Raster& out, std::string* errors = nullptr);
+// A binary PGM (P5) or PPM (P6) file.
+bool ReadPnm(const std::string& path, Raster& out);
+
+}  // namespace zqtest
