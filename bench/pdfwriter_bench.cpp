@@ -1,0 +1,174 @@
+// The PDF writer appending A4 scans at 300 dpi: colour JPEG pages and bilevel Group 3
+// pages, ten per document, against copying the same page files to one file (the floor:
+// the writer reads every page file once and writes it once). Prints the ratios at the end.
+#include <benchmark/benchmark.h>
+#include <jpeglib.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "zqimgpdf.h"
+
+namespace {
+
+constexpr int kWidth = 2480;  // A4 at 300 dpi
+constexpr int kHeight = 3508;
+constexpr int kPages = 10;
+
+struct Scratch {
+    Scratch() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zqimgpdf-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data())) dir = pattern;
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+    }
+    std::string dir;
+};
+
+Scratch& TheScratch() {
+    static Scratch scratch;
+    return scratch;
+}
+
+std::string MakeColourPage() {
+    const std::string path = TheScratch().dir + "/colour.jpg";
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return {};
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = kWidth;
+    info.image_height = kHeight;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 80, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(kWidth) * 3);
+    while (info.next_scanline < info.image_height) {
+        const unsigned y = info.next_scanline;
+        for (int x = 0; x < kWidth; ++x) {
+            row[x * 3] = static_cast<JSAMPLE>((x + y) / 24);
+            row[x * 3 + 1] = static_cast<JSAMPLE>((x * 3 + y) / 40);
+            row[x * 3 + 2] = static_cast<JSAMPLE>(((x / 50 + y / 50) % 2) ? 220 : 40);
+        }
+        JSAMPROW pointer = row.data();
+        jpeg_write_scanlines(&info, &pointer, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::fclose(file);
+    return path;
+}
+
+std::string MakeBilevelPage() {
+    const std::string path = TheScratch().dir + "/bilevel.tif";
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (!tif) return {};
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+    TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS, 0);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kHeight);
+    std::vector<unsigned char> row((kWidth + 7) / 8);
+    unsigned seed = 12345;
+    for (int y = 0; y < kHeight; ++y) {
+        std::fill(row.begin(), row.end(), 0);
+        if (y % 60 < 40 && y > 300 && y < kHeight - 300)
+            for (int x = 250; x < kWidth - 300; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                if (((x / 30) % 4) != 3 && ((seed >> 16) & 3) != 0) row[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+            }
+        TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0);
+    }
+    TIFFClose(tif);
+    return path;
+}
+
+const std::string& PageFileOf(int kind) {
+    static const std::string colour = MakeColourPage();
+    static const std::string bilevel = MakeBilevelPage();
+    return kind == ZQIMGPDF_KIND_JPEG ? colour : bilevel;
+}
+
+std::map<std::string, double>& Seconds() {
+    static std::map<std::string, double> seconds;
+    return seconds;
+}
+
+void BM_WriteDocument(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    const std::string& page = PageFileOf(kind);
+    const std::string output = TheScratch().dir + "/out.pdf";
+    const PdfPageRecord record{kind, kWidth, kHeight, 300, 300};
+    for (auto _ : state) {
+        if (!ZqImgPdfOpenOverWrite(output.c_str(), 1) || !ZqImgPdfSetup(ZQIMGPDF_SETUP_A4, "")) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        for (int i = 0; i < kPages; ++i)
+            if (!ZqImgPdfFileWrite(page.c_str(), &record)) state.SkipWithError("page failed");
+        if (!ZqImgPdfClose()) state.SkipWithError("close failed");
+    }
+    state.SetBytesProcessed(state.iterations() * kPages * static_cast<std::int64_t>(std::filesystem::file_size(page)));
+}
+BENCHMARK(BM_WriteDocument)->Arg(ZQIMGPDF_KIND_JPEG)->Arg(ZQIMGPDF_KIND_CCITT)->Unit(benchmark::kMillisecond);
+
+// The floor: read each page file whole and append it to one output file.
+void BM_CopyPages(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    const std::string& page = PageFileOf(kind);
+    const std::string output = TheScratch().dir + "/copy.bin";
+    for (auto _ : state) {
+        std::ofstream out(output, std::ios::binary | std::ios::trunc);
+        for (int i = 0; i < kPages; ++i) {
+            std::ifstream in(page, std::ios::binary);
+            out << in.rdbuf();
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * kPages * static_cast<std::int64_t>(std::filesystem::file_size(page)));
+}
+BENCHMARK(BM_CopyPages)->Arg(ZQIMGPDF_KIND_JPEG)->Arg(ZQIMGPDF_KIND_CCITT)->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (!run.error_occurred && run.iterations > 0)
+                Seconds()[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (TheScratch().dir.empty()) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const char* kinds[] = {"", "JPEG", "CCITT"};
+    for (int kind : {ZQIMGPDF_KIND_JPEG, ZQIMGPDF_KIND_CCITT}) {
+        const auto write = Seconds().find("BM_WriteDocument/" + std::to_string(kind));
+        const auto copy = Seconds().find("BM_CopyPages/" + std::to_string(kind));
+        if (write != Seconds().end() && copy != Seconds().end() && copy->second > 0)
+            std::printf("%s pages: writer / plain copy = %.2f\n", kinds[kind], write->second / copy->second);
+    }
+    return 0;
+}
