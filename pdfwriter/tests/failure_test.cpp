@@ -4,6 +4,7 @@
 #include <csignal>
 #include <sstream>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -283,6 +284,37 @@ TEST_F(WriterTest, KilledProcessLeavesNoPartialOutput) {
     }
     ASSERT_EQ(::waitpid(second, &status, 0), second);
     EXPECT_EQ(ReadText(Path("kept.pdf")), "old");
+}
+
+// A write that fails half-way (here: the file-size limit, as a full disk would) ends the
+// document: later pages fail, the close fails, and neither output nor temporary file stays.
+TEST_F(WriterTest, FailedWriteEndsTheDocumentWithoutAFile) {
+    const PageFile small = BilevelPage("small.tif", MakeDocument(64, 64, 1), TiffOptions{});
+    const PageFile large = JpegPage("large.jpg", 1200, 800, 3, 72, 100);
+    ASSERT_GT(ReadBytes(large.path).size(), 70000u);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        int failures = 0;
+        if (ZqImgPdfOpenOverWrite(Path("out.pdf").c_str(), 1) == 0) ::_exit(10);
+        if (ZqImgPdfFileWrite(small.path.c_str(), &small.record) == 0) ::_exit(11);
+        failures += ZqImgPdfFileWrite(large.path.c_str(), &large.record) == 0;  // too large to write
+        failures += ZqImgPdfFileWrite(small.path.c_str(), &small.record) == 0;  // the document has ended
+        failures += ZqImgPdfClose() == 0;
+        // The module is usable again: a new document that fits is written.
+        if (failures == 3 && ZqImgPdfOpenOverWrite(Path("next.pdf").c_str(), 1) != 0 &&
+            ZqImgPdfFileWrite(small.path.c_str(), &small.record) != 0 && ZqImgPdfClose() != 0)
+            ::_exit(0);
+        ::_exit(20 + failures);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ExpectOnlyNames(Names(), {"large.jpg", "next.pdf", "small.tif"});
 }
 
 TEST(WriterModule, ExportsExactlyTheFiveFunctions) {
