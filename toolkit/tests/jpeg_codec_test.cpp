@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "file/codecs/jpeg_codec.h"
 #include "ltkit/formats.h"
@@ -480,15 +481,18 @@ TEST(JpegSave, RefusesWhatJpegCannotHoldAndReportsWriteFailure) {
     const OwnedImage colour = SmoothImage(24);
     EXPECT_EQ(SaveThrough(kJpegCodec, dir + "c.jpg", colour.View(), ltkit::FORMAT_PNG), ltkit::ERROR_SAVE_FORMAT);
 
-    HANDLE full = CreateFileW(u"/dev/full", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (full == INVALID_HANDLE_VALUE) GTEST_SKIP() << "no /dev/full";
+    // A handle that cannot be written: every write fails.
+    WriteAll(dir + "readonly.jpg", {1, 2, 3});
+    HANDLE readOnly = CreateFileW(Wide(dir + "readonly.jpg").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(readOnly, INVALID_HANDLE_VALUE);
     const ltkit::ImageView view = colour.View();
     ltkit::SaveRequest request;
-    request.file = full;
+    request.file = readOnly;
     request.image = &view;
     request.formatCode = ltkit::FORMAT_JPEG;
     EXPECT_EQ(kJpegCodec.encode(request), ltkit::ERROR_FILE_WRITE);
-    CloseHandle(full);
+    CloseHandle(readOnly);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -604,6 +608,41 @@ TEST(JpegLoad, SinkRefusalAndMissingPagesPassThrough) {
     EXPECT_EQ(kJpegCodec.describe(span, 2, &description), ltkit::ERROR_PAGE_NOT_FOUND);
     // The intact file itself loads.
     EXPECT_EQ(kJpegCodec.decode(span, 1, sink), ltkit::SUCCESS);
+}
+
+// Every call keeps its own state: saves and loads on many threads at once give what one
+// thread gives, corrupt files included.
+TEST(JpegThreads, ConcurrentSavesAndLoadsMatchOneThread) {
+    const OwnedImage image = SmoothImage(24);
+    const std::string dir = ScratchDir();
+    ASSERT_EQ(SaveThrough(kJpegCodec, dir + "one.jpg", image.View(), ltkit::FORMAT_JPEG, 50), ltkit::SUCCESS);
+    const std::vector<std::uint8_t> expected = ReadAll(dir + "one.jpg");
+    VectorSink reference;
+    ASSERT_EQ(kJpegCodec.decode({expected.data(), expected.size()}, 1, reference), ltkit::SUCCESS);
+    std::vector<std::uint8_t> cut = expected;
+    cut.resize(cut.size() / 2);
+
+    constexpr int kThreads = 8;
+    std::vector<int> failures(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round) {
+                const std::string path = dir + "t" + std::to_string(t) + ".jpg";
+                if (SaveThrough(kJpegCodec, path, image.View(), ltkit::FORMAT_JPEG, 50) != ltkit::SUCCESS ||
+                    ReadAll(path) != expected)
+                    ++failures[t];
+                VectorSink sink;
+                if (kJpegCodec.decode({expected.data(), expected.size()}, 1, sink) != ltkit::SUCCESS ||
+                    sink.pixels != reference.pixels)
+                    ++failures[t];
+                VectorSink damaged;
+                if (kJpegCodec.decode({cut.data(), cut.size()}, 1, damaged) != ltkit::ERROR_FILE_CORRUPT) ++failures[t];
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <thread>
 
 #include "file/codecs/png_codec.h"
 #include "ltkit/formats.h"
@@ -318,15 +319,18 @@ TEST(PngSave, RefusesWhatPngCannotHoldAndReportsWriteFailure) {
     EXPECT_EQ(SaveThrough(kPngCodec, dir + "b.png", colour.View(), ltkit::FORMAT_JPEG), ltkit::ERROR_SAVE_FORMAT);
 
     // A full disk: every write fails.
-    HANDLE full = CreateFileW(u"/dev/full", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (full == INVALID_HANDLE_VALUE) GTEST_SKIP() << "no /dev/full";
+    // A handle that cannot be written: every write fails.
+    WriteAll(dir + "readonly.png", {1, 2, 3});
+    HANDLE readOnly = CreateFileW(Wide(dir + "readonly.png").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(readOnly, INVALID_HANDLE_VALUE);
     const ltkit::ImageView view = colour.View();
     ltkit::SaveRequest request;
-    request.file = full;
+    request.file = readOnly;
     request.image = &view;
     request.formatCode = ltkit::FORMAT_PNG;
     EXPECT_EQ(kPngCodec.encode(request), ltkit::ERROR_FILE_WRITE);
-    CloseHandle(full);
+    CloseHandle(readOnly);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -427,6 +431,41 @@ TEST(PngLoad, SinkRefusalAndMissingPagesPassThrough) {
     EXPECT_FALSE(sink.begun);
     ltkit::FileDescription description;
     EXPECT_EQ(kPngCodec.describe(span, 2, &description), ltkit::ERROR_PAGE_NOT_FOUND);
+}
+
+// Every call keeps its own state: saves and loads on many threads at once give what one
+// thread gives.
+TEST(PngThreads, ConcurrentSavesAndLoadsMatchOneThread) {
+    const RoundTrip kind{"bgr24", 24, false, PNG_COLOR_TYPE_RGB};
+    const OwnedImage image = MakeImage(kind);
+    const std::string dir = ScratchDir();
+    ASSERT_EQ(SaveThrough(kPngCodec, dir + "one.png", image.View(), ltkit::FORMAT_PNG), ltkit::SUCCESS);
+    const std::vector<std::uint8_t> expected = ReadAll(dir + "one.png");
+    const std::vector<std::uint8_t> bad = Declaring(60000, 60000);
+    VectorSink reference;
+    ASSERT_EQ(kPngCodec.decode({expected.data(), expected.size()}, 1, reference), ltkit::SUCCESS);
+
+    constexpr int kThreads = 8;
+    std::vector<int> failures(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round) {
+                const std::string path = dir + "t" + std::to_string(t) + ".png";
+                if (SaveThrough(kPngCodec, path, image.View(), ltkit::FORMAT_PNG) != ltkit::SUCCESS ||
+                    ReadAll(path) != expected)
+                    ++failures[t];
+                VectorSink sink;
+                if (kPngCodec.decode({expected.data(), expected.size()}, 1, sink) != ltkit::SUCCESS ||
+                    sink.pixels != reference.pixels)
+                    ++failures[t];
+                VectorSink refused;
+                if (kPngCodec.decode({bad.data(), bad.size()}, 1, refused) != ltkit::ERROR_FILE_CORRUPT) ++failures[t];
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
 }
 
 }  // namespace
