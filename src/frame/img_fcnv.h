@@ -61,6 +61,19 @@ private:
 
     // Subsystem helpers are declared here as their folders define them.
 
+    // batch/: the job after its writer document is open; the caller closes it.
+    FcnvResult RunPdfJob(const ImageFileList& files, std::int32_t count, bool bilevel,
+                         std::int32_t jpegQuality, std::int32_t setupMode, const WCHAR* setupText);
+
+    // output/: the toolkit paths of the save operations (every type but XPS).
+    FcnvResult SaveDibWithToolkit(const std::uint8_t* dib, std::uint32_t dibSize, bool bilevel,
+                                  const WCHAR* outputName, std::int32_t format,
+                                  std::int32_t qualityFactor);
+    FcnvResult SaveFilesWithToolkit(const WCHAR* outputName, const ImageFileList& files,
+                                    std::int32_t count, bool bilevel, ImgFileType type,
+                                    std::int32_t typeOption, HWND progressWindow,
+                                    std::uint32_t progressMessage);
+
     // load/: the shared loaders. Each hands back a DIB in a movable global memory block
     // that the caller owns and frees; on failure no block is left.
     FcnvResult LoadImageToDib(const WCHAR* path, HGLOBAL* block);

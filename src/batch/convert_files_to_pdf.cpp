@@ -1,0 +1,140 @@
+// The batch job: a list of image files becomes one PDF document, one page per file. The
+// pages are prepared on all cores into temporary files, then handed to the PDF writer one
+// by one in list order.
+#include "batch/multibyte.h"
+#include "batch/page_plan.h"
+#include "batch/prepare_page_files.h"
+#include "batch/temp_file_set.h"
+#include "frame/global_block.h"
+#include "frame/img_fcnv.h"
+#include "frame/pdf_writer_binding.h"
+#include "frame/result_boundary.h"
+#include "frame/toolkit_binding.h"
+#include "output/type_codes.h"
+
+namespace zq {
+namespace {
+
+constexpr std::int32_t kJpegPageFormat = 21;
+constexpr std::int32_t kBilevelPageFormat = 27;
+
+bool IsValidJob(const ImageFileList* files, std::int32_t count, const WCHAR* outputPath) {
+    if (files == nullptr || outputPath == nullptr || files->folder == nullptr) return false;
+    if (files->nameCount < 0 || count > files->nameCount) return false;
+    if (files->nameCount >= 1) {
+        if (files->names == nullptr) return false;
+        for (std::int32_t i = 0; i < count; ++i) {
+            if (files->names[i] == nullptr) return false;
+        }
+    }
+    return true;
+}
+
+// 0: no document information; 1: the text gives it; 2: every page on A4.
+std::int32_t SetupMode(const WCHAR* setupText, std::uint8_t modeFlag) {
+    if (setupText == nullptr) return 0;
+    if (setupText[0] != 0) return 1;
+    if (modeFlag == 0) return 0;
+    return modeFlag == 1 ? 2 : 1;
+}
+
+// The writer's open document: closed exactly once. Should the job be cut short by an
+// exception, the document is closed and the output removed, so the writer stays usable.
+class OpenDocument {
+public:
+    explicit OpenDocument(const WCHAR* outputPath) : m_outputPath(outputPath) {}
+    ~OpenDocument() {
+        if (m_closed) return;
+        pdfwriter::Close();
+        DeleteFileW(m_outputPath);
+    }
+    OpenDocument(const OpenDocument&) = delete;
+    OpenDocument& operator=(const OpenDocument&) = delete;
+
+    std::int32_t Close() {
+        m_closed = true;
+        return pdfwriter::Close();
+    }
+
+private:
+    const WCHAR* m_outputPath;
+    bool m_closed = false;
+};
+
+}  // namespace
+
+FcnvResult CImgFcnv::ConvertFilesToPdf(const ImageFileList* files, std::int32_t count,
+                                       bool bilevel, const WCHAR* outputPath,
+                                       std::int32_t jpegQuality, const WCHAR* setupText,
+                                       std::uint8_t modeFlag) {
+    return GuardResult([&]() -> FcnvResult {
+        if (!IsValidJob(files, count, outputPath)) return FCNV_E_BAD_ARGUMENT;
+        if (count <= 0) return FCNV_OK;
+
+        if (pdfwriter::OpenOverWrite(ToThreadAnsi(outputPath).c_str(), 1) == 0)
+            return FCNV_E_PDF_OPEN;
+        OpenDocument document(outputPath);
+        FcnvResult result = RunPdfJob(*files, count, bilevel, jpegQuality,
+                                      SetupMode(setupText, modeFlag), setupText);
+        if (document.Close() == 0 && result == FCNV_OK) result = FCNV_E_PDF_CLOSE;
+        if (result != FCNV_OK) DeleteFileW(outputPath);
+        return result;
+    });
+}
+
+FcnvResult CImgFcnv::RunPdfJob(const ImageFileList& files, std::int32_t count, bool bilevel,
+                               std::int32_t jpegQuality, std::int32_t setupMode,
+                               const WCHAR* setupText) {
+    PagePlan plan(static_cast<std::size_t>(count));
+    if (pdfwriter::Setup(setupMode, ToThreadAnsi(setupText).c_str()) == 0) return FCNV_E_PDF_SETUP;
+
+    // First pass: each file's depth chooses its page encoding.
+    for (std::int32_t i = 0; i < count; ++i) {
+        const auto item = static_cast<std::size_t>(i);
+        HGLOBAL loaded = nullptr;
+        LoadImageToDib(BatchInputPath(files, i).c_str(), &loaded);
+        GlobalBlock block(loaded);
+        if (!block) return FCNV_E_DIB_CONVERSION;
+        int bitCount;
+        {
+            GlobalLockGuard lock(block.Get());
+            if (lock.Data() == nullptr || GlobalSize(block.Get()) < sizeof(BITMAPINFOHEADER))
+                return FCNV_E_DIB_CONVERSION;
+            bitCount = static_cast<const BITMAPINFOHEADER*>(lock.Data())->biBitCount;
+        }
+        if (bitCount == 1 || bilevel) {
+            plan.pageFormat[item] = kBilevelPageFormat;
+            plan.pageDepth[item] = 1;
+            plan.pageQuality[item] = 0;
+        } else {
+            plan.pageFormat[item] = GetToolkitFormat(IMG_FILE_JPEG, jpegQuality);
+            plan.pageDepth[item] = 24;
+            plan.pageQuality[item] = GetQualityFactor(IMG_FILE_JPEG, jpegQuality);
+        }
+    }
+
+    TempFileSet temps(count);
+    PreparePageFiles(temps.Names(), plan, files, count);
+
+    // Assembly, in list order; the temporary file of each page goes once it is written.
+    for (std::int32_t i = 0; i < count; ++i) {
+        const auto item = static_cast<std::size_t>(i);
+        LoadOptionRecord loadOptions;
+        loadOptions.Zero();
+        if (Track(toolkit::GetDefaultLoadFileOption(&loadOptions)) < 1) return FCNV_E_OPTIONS;
+        loadOptions.SetFlags(loadOptions.Flags() | LoadOptionRecord::kLoadFlagAlways);
+        FileInfoRecord info;
+        info.Reset();
+        const std::u16string& current = temps.Names()[item];
+        if (Track(toolkit::FileInfo(current.c_str(), &info, 0, &loadOptions)) < 1)
+            return FCNV_E_FILE_INFO;
+        const PdfPageRecord page = {plan.pageDepth[item] == 1 ? 2 : 1, info.Width(), info.Height(),
+                                    info.XResolution(), info.YResolution()};
+        if (pdfwriter::FileWrite(ToThreadAnsi(current.c_str()).c_str(), &page) == 0)
+            return FCNV_E_PDF_PAGE;
+        temps.Delete(item);
+    }
+    return FCNV_OK;
+}
+
+}  // namespace zq

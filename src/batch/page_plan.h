@@ -1,0 +1,18 @@
+// What the batch job decides per listed file before converting it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zq {
+
+struct PagePlan {
+    explicit PagePlan(std::size_t count) : pageFormat(count), pageDepth(count), pageQuality(count) {}
+
+    std::vector<std::int32_t> pageFormat;   // toolkit save format: 21 JPEG, 27 bilevel TIFF
+    std::vector<std::int32_t> pageDepth;    // 24 or 1
+    std::vector<std::int32_t> pageQuality;  // JPEG quality factor, 0 for bilevel pages
+};
+
+}  // namespace zq

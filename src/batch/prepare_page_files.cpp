@@ -1,0 +1,60 @@
+#include "batch/prepare_page_files.h"
+
+#include "frame/lead_bitmap.h"
+#include "frame/toolkit_binding.h"
+#include "frame/toolkit_records.h"
+#include "output/trim_trailing_chars.h"
+
+namespace zq {
+namespace {
+
+// Load at the file's own depth, save with the item's encoding; every step runs whatever
+// the previous one gave, so a failed load still saves (and fails) into the page file.
+void ConvertItem(const std::vector<std::u16string>& tempNames, const PagePlan& plan,
+                 const ImageFileList& files, std::int32_t count, std::int32_t i) {
+    std::u16string input = BatchInputPath(files, i);
+
+    LoadOptionRecord loadOptions;
+    loadOptions.Zero();
+    toolkit::GetDefaultLoadFileOption(&loadOptions);
+    loadOptions.SetFlags(loadOptions.Flags() | LoadOptionRecord::kLoadFlagAlways);
+
+    CLeadBitmap bitmap;
+    toolkit::LoadFile(input.c_str(), bitmap.Get(), 0, 4, 3, &loadOptions, nullptr);
+
+    SaveOptionRecord saveOptions;
+    saveOptions.Zero();
+    toolkit::GetDefaultSaveFileOption(&saveOptions);
+    if (count > 1) {
+        saveOptions.SetFlags(saveOptions.Flags() | SaveOptionRecord::kSaveFlagPage);
+        saveOptions.SetPage(i + 1);
+    }
+    const auto item = static_cast<std::size_t>(i);
+    toolkit::SaveFile(tempNames[item].c_str(), bitmap.Get(), plan.pageFormat[item],
+                      plan.pageDepth[item], plan.pageQuality[item], 0, &saveOptions);
+    toolkit::FreeBitmap(bitmap.Get());
+}
+
+}  // namespace
+
+std::u16string BatchInputPath(const ImageFileList& files, std::int32_t i) {
+    std::u16string folder = files.folder;
+    TrimTrailingChars(folder);
+    return folder + u"\\" + files.names[i];
+}
+
+void PreparePageFiles(const std::vector<std::u16string>& tempNames, const PagePlan& plan,
+                      const ImageFileList& files, std::int32_t count) {
+    if (count < 1) return;
+#pragma omp parallel for schedule(static)
+    for (std::int32_t i = 0; i < count; ++i) {
+        try {
+            ConvertItem(tempNames, plan, files, count, i);
+        } catch (...) {
+            // Out of memory inside the iteration: its page file stays unconverted, and the
+            // assembly stops there.
+        }
+    }
+}
+
+}  // namespace zq

@@ -1,0 +1,23 @@
+// The conversion phase of the batch job: every listed file converted into its temporary
+// page file, on all cores.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ZqPmFcnv.h"
+#include "batch/page_plan.h"
+
+namespace zq {
+
+// One fork-join loop, statically divided over the runtime's default thread count. Reports
+// nothing: the state of each temporary file is the outcome. No exception leaves a worker;
+// an item whose iteration runs out of memory keeps its temporary file unconverted.
+void PreparePageFiles(const std::vector<std::u16string>& tempNames, const PagePlan& plan,
+                      const ImageFileList& files, std::int32_t count);
+
+// "%s\%s" of the trimmed folder and name i: the input path of item i.
+std::u16string BatchInputPath(const ImageFileList& files, std::int32_t i);
+
+}  // namespace zq

@@ -1,0 +1,19 @@
+#include "batch/temp_file_name.h"
+
+#include <vector>
+
+#include "winapi.h"
+
+namespace zq {
+
+std::u16string MakeTempFileName() {
+    const DWORD needed = GetTempPathW(0, nullptr);
+    if (needed == 0) return std::u16string();
+    std::vector<WCHAR> folder(needed);
+    if (GetTempPathW(needed, folder.data()) == 0) return std::u16string();
+    std::vector<WCHAR> name(std::char_traits<WCHAR>::length(folder.data()) + MAX_PATH);
+    if (GetTempFileNameW(folder.data(), u"PMT", 0, name.data()) == 0) return std::u16string();
+    return std::u16string(name.data());
+}
+
+}  // namespace zq

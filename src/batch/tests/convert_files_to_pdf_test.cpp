@@ -1,0 +1,314 @@
+// The batch job through a real conversion object, the real toolkit and the real PDF
+// writer; the PDFs are judged by qpdf and poppler and read back by the library itself.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <omp.h>
+
+#include <gtest/gtest.h>
+
+#include "ZqPmFcnv.h"
+#include "batch_fixtures.h"
+
+namespace {
+
+using namespace batchtest;
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+// Tool output with every run of spaces made one, so that column widths do not matter.
+std::string Squeezed(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == ' ' && !out.empty() && out.back() == ' ') continue;
+        out.push_back(c);
+    }
+    return out;
+}
+
+class BatchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A temporary folder of this test's own, so that counts of leftovers are exact.
+        setenv("TMPDIR", tmp_.Path().c_str(), 1);
+        object_ = CreateImgFcnvClass();
+        if (object_ == nullptr) GTEST_SKIP() << "modules not available";
+        WriteBmp(in_.File("text.bmp"), kWidth, kHeight, 1, 200, BilevelPattern);
+        WriteBmp(in_.File("photo.bmp"), kWidth, kHeight, 24, 150, ColourPattern);
+        WriteBmp(in_.File("photo2.bmp"), kWidth / 2, kHeight / 2, 24, 300, ColourPattern);
+        std::ofstream(in_.File("broken.bmp")) << "BM this is no bitmap";
+    }
+    void TearDown() override {
+        if (object_ != nullptr) object_->Release();
+        unsetenv("TMPDIR");
+    }
+
+    FcnvResult Convert(std::vector<std::u16string> names, const std::string& output,
+                       bool bilevel = false, std::int32_t quality = 3,
+                       const WCHAR* setup = nullptr, std::uint8_t mode = 0, std::int32_t count = -100) {
+        names_ = std::move(names);
+        pointers_.clear();
+        for (const std::u16string& name : names_) pointers_.push_back(name.c_str());
+        folder_ = Wide(in_.Path()) + u"\\";
+        const ImageFileList list{folder_.c_str(), static_cast<std::int32_t>(pointers_.size()), 0,
+                                 pointers_.data()};
+        if (count == -100) count = list.nameCount;
+        const std::u16string out = Wide(output);
+        return object_->ConvertFilesToPdf(&list, count, bilevel, out.c_str(), quality, setup, mode);
+    }
+
+    static std::string PdfImages(const std::string& pdf) { return Squeezed(RunTool("pdfimages -list " + pdf)); }
+
+    TempDir tmp_;
+    TempDir in_;
+    TempDir out_;
+    IImgFcnv* object_ = nullptr;
+    std::vector<std::u16string> names_;
+    std::vector<const WCHAR*> pointers_;
+    std::u16string folder_;
+};
+
+TEST_F(BatchTest, BilevelAndColourScansBecomeCcittAndJpegPagesInListOrder) {
+    if (!HaveTool("pdfimages") || !HaveTool("qpdf")) GTEST_SKIP() << "poppler-utils/qpdf missing";
+    const std::string pdf = out_.File("out.pdf");
+    ASSERT_EQ(Convert({u"text.bmp", u"photo.bmp", u"photo2.bmp"}, pdf), FCNV_OK);
+
+    int status = 0;
+    const std::string check = RunTool("qpdf --check " + pdf, &status);
+    EXPECT_EQ(status, 0) << check;
+
+    const std::string images = PdfImages(pdf);
+    // page num type width height color comp bpc enc
+    EXPECT_NE(images.find(" 1 0 image 320 240 gray 1 1 ccitt"), std::string::npos) << images;
+    EXPECT_NE(images.find(" 2 1 image 320 240 rgb 3 8 jpeg"), std::string::npos) << images;
+    EXPECT_NE(images.find(" 3 2 image 160 120 rgb 3 8 jpeg"), std::string::npos) << images;
+
+    // Page sizes follow the resolution: 320 px at 200 dpi is 115.2 pt, at 150 dpi 153.6 pt.
+    const std::string info = Squeezed(RunTool("pdfinfo -f 1 -l 3 " + pdf));
+    EXPECT_NE(info.find("Page 1 size: 115.2 x 86.4 pts"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page 2 size: 153.6 x 115.2 pts"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page 3 size: 38.4 x 28.8 pts"), std::string::npos) << info;
+    EXPECT_TRUE(BatchTempFiles().empty());
+}
+
+// Counts the pixels of a PBM file that differ from the bilevel pattern.
+int WrongPixels(const std::string& pbmPath) {
+    std::ifstream pbm(pbmPath, std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0;
+    pbm >> magic >> width >> height;
+    pbm.get();
+    if (magic != "P4" || width != kWidth || height != kHeight) return -1;
+    const int stride = (width + 7) / 8;
+    std::vector<unsigned char> bits(static_cast<std::size_t>(stride * height));
+    pbm.read(reinterpret_cast<char*>(bits.data()), static_cast<std::streamsize>(bits.size()));
+    int wrong = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool black = (bits[static_cast<std::size_t>(y * stride + x / 8)] >> (7 - x % 8)) & 1;
+            if (black != (BilevelPattern(x, y) == 0)) ++wrong;
+        }
+    }
+    return wrong;
+}
+
+// Poppler decodes the page's CCITT data to exactly the scanned bits, and mupdf renders the
+// page at its resolution pixel for pixel. (Poppler's renderer smooths 1-bit images when it
+// maps them to the page, whoever wrote the PDF, so its rendering is no exact judge.)
+TEST_F(BatchTest, BilevelPagesDecodeAndRenderExactly) {
+    if (!HaveTool("pdfimages") || !HaveTool("mutool")) GTEST_SKIP() << "poppler-utils/mupdf-tools missing";
+    const std::string pdf = out_.File("text.pdf");
+    ASSERT_EQ(Convert({u"text.bmp"}, pdf), FCNV_OK);
+    RunTool("pdfimages " + pdf + " " + out_.File("image"));
+    EXPECT_EQ(WrongPixels(out_.File("image-000.pbm")), 0);
+    RunTool("mutool draw -r 200 -c mono -o " + out_.File("page.pbm") + " " + pdf + " 1");
+    EXPECT_EQ(WrongPixels(out_.File("page.pbm")), 0);
+}
+
+// Colour pages render within the JPEG error of the chosen quality.
+TEST_F(BatchTest, ColourPagesRenderWithinTheJpegError) {
+    if (!HaveTool("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
+    const std::string pdf = out_.File("photo.pdf");
+    ASSERT_EQ(Convert({u"photo.bmp"}, pdf, false, 5), FCNV_OK);
+    RunTool("pdftoppm -r 150 " + pdf + " " + out_.File("page"));
+    std::ifstream ppm(out_.File("page-1.ppm"), std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, maxValue = 0;
+    ppm >> magic >> width >> height >> maxValue;
+    ppm.get();
+    ASSERT_EQ(magic, "P6");
+    ASSERT_EQ(width, kWidth);
+    ASSERT_EQ(height, kHeight);
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(width * height * 3));
+    ppm.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+    double totalError = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t expected = ColourPattern(x, y);
+            for (int c = 0; c < 3; ++c) {
+                const int want = static_cast<int>((expected >> (16 - 8 * c)) & 0xFF);
+                totalError += std::abs(rgb[static_cast<std::size_t>((y * width + x) * 3 + c)] - want);
+            }
+        }
+    }
+    EXPECT_LT(totalError / (width * height * 3), 3.0) << "mean absolute error per sample";
+}
+
+TEST_F(BatchTest, TheLibraryReadsBackEveryPageItWrote) {
+    const std::string pdf = out_.File("back.pdf");
+    ASSERT_EQ(Convert({u"text.bmp", u"photo.bmp", u"photo2.bmp"}, pdf), FCNV_OK);
+    const std::u16string path = Wide(pdf);
+    const int expected[][3] = {{320, 240, 1}, {320, 240, 24}, {160, 120, 24}};
+    for (int page = 1; page <= 3; ++page) {
+        std::int32_t width = 0, height = 0, pages = 0;
+        std::int16_t bits = 0;
+        ASSERT_EQ(object_->GetImageInfoEx(path.c_str(), &width, &height, &bits, &pages, page), FCNV_OK);
+        EXPECT_EQ(pages, 3);
+        EXPECT_EQ(width, expected[page - 1][0]);
+        EXPECT_EQ(height, expected[page - 1][1]);
+        EXPECT_EQ(bits, expected[page - 1][2]);
+    }
+    std::vector<std::uint8_t> buffer(1 << 20);
+    ASSERT_EQ(object_->OpenPageFile(path.c_str(), buffer.data(), static_cast<std::uint32_t>(buffer.size())), FCNV_OK);
+    for (int page = 1; page <= 3; ++page) {
+        ASSERT_EQ(object_->LoadPage(page, buffer.data(), static_cast<std::uint32_t>(buffer.size())), FCNV_OK) << page;
+        std::int32_t width;
+        std::memcpy(&width, buffer.data() + 4, 4);
+        EXPECT_EQ(width, expected[page - 1][0]);
+    }
+    object_->ClosePageFile();
+}
+
+TEST_F(BatchTest, BilevelFlagAndLoadSettingChooseTheEncoding) {
+    if (!HaveTool("pdfimages")) GTEST_SKIP() << "poppler-utils missing";
+    const std::string all = out_.File("all.pdf");
+    ASSERT_EQ(Convert({u"text.bmp", u"photo.bmp"}, all, true), FCNV_OK);
+    std::string images = PdfImages(all);
+    EXPECT_EQ(images.find("jpeg"), std::string::npos) << images;
+    EXPECT_NE(images.find(" 2 1 image 320 240 gray 1 1 ccitt"), std::string::npos) << images;
+
+    object_->SetLoadBitsPerPixel(24);
+    const std::string colour = out_.File("colour.pdf");
+    ASSERT_EQ(Convert({u"text.bmp"}, colour), FCNV_OK);
+    images = PdfImages(colour);
+    EXPECT_NE(images.find("jpeg"), std::string::npos) << "a 1-bit scan seen as 24 bits: " << images;
+
+    object_->SetLoadBitsPerPixel(1);
+    const std::string bilevel = out_.File("bilevel.pdf");
+    ASSERT_EQ(Convert({u"photo.bmp"}, bilevel), FCNV_OK);
+    EXPECT_NE(PdfImages(bilevel).find("ccitt"), std::string::npos);
+}
+
+TEST_F(BatchTest, SetupTextAndModeFlag) {
+    if (!HaveTool("pdfinfo")) GTEST_SKIP() << "poppler-utils missing";
+    struct Case {
+        const WCHAR* text;
+        std::uint8_t mode;
+        const char* title;  // null: no title
+        bool a4;
+    };
+    const Case cases[] = {
+        {nullptr, 1, nullptr, false},
+        {u"", 0, nullptr, false},
+        {u"", 1, nullptr, true},
+        {u"", 7, nullptr, false},
+        {u"Quarterly scans", 1, "Quarterly scans", false},
+        {u"Title=Invoices;Author=Scanner", 0, "Invoices", false},
+    };
+    for (const Case& c : cases) {
+        const std::string pdf = out_.File("setup.pdf");
+        ASSERT_EQ(Convert({u"photo.bmp"}, pdf, false, 3, c.text, c.mode), FCNV_OK);
+        const std::string info = Squeezed(RunTool("pdfinfo " + pdf));
+        if (c.title != nullptr) {
+            EXPECT_NE(info.find(std::string("Title: ") + c.title), std::string::npos) << info;
+        } else {
+            EXPECT_EQ(info.find("Title:"), std::string::npos) << info;
+        }
+        EXPECT_EQ(info.find("(A4)") != std::string::npos,
+                  c.a4)
+            << info;
+    }
+}
+
+TEST_F(BatchTest, ArgumentsAreCheckedBeforeAnythingIsWritten) {
+    const std::string pdf = out_.File("never.pdf");
+    const std::u16string out = Wide(pdf);
+    const std::u16string folder = Wide(in_.Path());
+    const WCHAR* names[] = {u"photo.bmp", nullptr};
+    const ImageFileList good{folder.c_str(), 2, 0, names};
+    const ImageFileList noFolder{nullptr, 1, 0, names};
+    const ImageFileList negative{folder.c_str(), -1, 0, names};
+    const ImageFileList noNames{folder.c_str(), 1, 0, nullptr};
+    struct Case {
+        const char* what;
+        const ImageFileList* list;
+        std::int32_t count;
+        const WCHAR* output;
+        FcnvResult expected;
+    };
+    const Case cases[] = {
+        {"null list", nullptr, 1, out.c_str(), FCNV_E_BAD_ARGUMENT},
+        {"null output", &good, 1, nullptr, FCNV_E_BAD_ARGUMENT},
+        {"null folder", &noFolder, 1, out.c_str(), FCNV_E_BAD_ARGUMENT},
+        {"negative name count", &negative, 0, out.c_str(), FCNV_E_BAD_ARGUMENT},
+        {"count above the list", &good, 3, out.c_str(), FCNV_E_BAD_ARGUMENT},
+        {"null names", &noNames, 1, out.c_str(), FCNV_E_BAD_ARGUMENT},
+        {"null name among those used", &good, 2, out.c_str(), FCNV_E_BAD_ARGUMENT},
+        {"count zero", &good, 0, out.c_str(), FCNV_OK},
+        {"negative count", &good, -4, out.c_str(), FCNV_OK},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(object_->ConvertFilesToPdf(c.list, c.count, false, c.output, 3, nullptr, 0), c.expected) << c.what;
+        EXPECT_NE(access(pdf.c_str(), F_OK), 0) << c.what << ": nothing written";
+    }
+    EXPECT_EQ(object_->ConvertFilesToPdf(&good, 1, false, out.c_str(), 3, nullptr, 0), FCNV_OK)
+        << "a null name after the ones used is accepted";
+}
+
+TEST_F(BatchTest, AnUnreadableFileFailsTheFirstPassAndRemovesTheOutput) {
+    const std::string pdf = out_.File("old.pdf");
+    std::ofstream(pdf) << "an older document";
+    EXPECT_EQ(Convert({u"photo.bmp", u"broken.bmp", u"text.bmp"}, pdf), FCNV_E_DIB_CONVERSION);
+    EXPECT_NE(access(pdf.c_str(), F_OK), 0) << "the output is deleted";
+    EXPECT_TRUE(BatchTempFiles().empty());
+}
+
+TEST_F(BatchTest, AFileTheToolkitCannotConvertStopsTheAssemblyAndLeavesNoTemporaryFile) {
+    // A PDF input: the first pass reads its first page through the PDF reader, but the
+    // conversion hands the PDF itself to the toolkit, which reads no PDF.
+    const std::string source = out_.File("source.pdf");
+    ASSERT_EQ(Convert({u"photo.bmp"}, source), FCNV_OK);
+    RunTool("cp " + source + " " + in_.File("scan.pdf"));
+    const std::string pdf = out_.File("mixed.pdf");
+    EXPECT_EQ(Convert({u"photo.bmp", u"scan.pdf", u"text.bmp"}, pdf), FCNV_E_FILE_INFO);
+    EXPECT_NE(access(pdf.c_str(), F_OK), 0);
+    EXPECT_TRUE(BatchTempFiles().empty()) << "the items after the failing one are removed too";
+}
+
+TEST_F(BatchTest, AnOutputPathWithoutExtensionIsUsedAsItIs) {
+    const std::string pdf = out_.File("document");
+    ASSERT_EQ(Convert({u"photo.bmp"}, pdf), FCNV_OK);
+    EXPECT_EQ(access(pdf.c_str(), F_OK), 0);
+    EXPECT_NE(access((pdf + ".pdf").c_str(), F_OK), 0);
+}
+
+TEST_F(BatchTest, TheResultDoesNotDependOnTheNumberOfThreads) {
+    std::vector<std::u16string> names;
+    for (int i = 0; i < 7; ++i) names.push_back(i % 2 ? u"text.bmp" : (i % 3 ? u"photo.bmp" : u"photo2.bmp"));
+    omp_set_num_threads(1);
+    ASSERT_EQ(Convert(names, out_.File("serial.pdf")), FCNV_OK);
+    omp_set_num_threads(8);
+    ASSERT_EQ(Convert(names, out_.File("parallel.pdf")), FCNV_OK);
+    int status = 0;
+    RunTool("cmp " + out_.File("serial.pdf") + " " + out_.File("parallel.pdf"), &status);
+    EXPECT_EQ(status, 0) << "the same document, byte for byte";
+}
+
+}  // namespace
