@@ -1,0 +1,27 @@
+// Output naming.
+#include "output/output_name.h"
+
+#include <utility>
+
+#include "output/path_tail.h"
+#include "output/trim_trailing_chars.h"
+#include "output/type_codes.h"
+
+namespace zq {
+
+FcnvResult ComposeOutputName(const WCHAR* requestedPath, ImgFileType type, std::u16string& name) {
+    if (requestedPath == nullptr) return FCNV_E_BAD_ARGUMENT;
+    const std::u16string_view extension = SplitPathTail(requestedPath).extension;
+    if (!FitsPathPart(extension)) return FCNV_E_BAD_ARGUMENT;
+
+    std::u16string composed(requestedPath);
+    if (extension.empty() || extension == u".") {
+        TrimTrailingChars(composed);
+        composed += u'.';
+        composed += GetTypeExtension(type);
+    }
+    name = std::move(composed);
+    return FCNV_OK;
+}
+
+}  // namespace zq

@@ -1,0 +1,17 @@
+// The name an output operation writes, from the path the caller asked for and the type.
+#pragma once
+
+#include <string>
+
+#include "ZqPmFcnv.h"
+
+namespace zq {
+
+// A requested path with an extension (anything but a lone ".") is written as it is, whatever
+// the type; otherwise its trailing punctuation is trimmed and "." plus the type's extension
+// appended ("C:\scan\" as BMP gives "C:\scan.bmp"). -2 for a null path and for an extension
+// longer than 255 characters, which the splitter's buffer cannot hold; the name is then
+// left unchanged.
+FcnvResult ComposeOutputName(const WCHAR* requestedPath, ImgFileType type, std::u16string& name);
+
+}  // namespace zq

@@ -1,0 +1,50 @@
+// Type codes of the output operations.
+#include "output/type_codes.h"
+
+namespace zq {
+namespace {
+
+constexpr std::int32_t kFormatBmp = 6;
+constexpr std::int32_t kFormatPng = 75;
+constexpr std::int32_t kFormatJpeg = 21;
+constexpr std::int32_t kFormatTiff = 3;
+constexpr std::int32_t kFormatTiffCompressed = 17;
+constexpr std::int32_t kFormatNone = 0;
+
+}  // namespace
+
+std::int32_t GetToolkitFormat(ImgFileType type, std::int32_t typeOption) {
+    switch (type) {
+        case IMG_FILE_BMP: return kFormatBmp;
+        case IMG_FILE_PNG: return kFormatPng;
+        case IMG_FILE_JPEG: return kFormatJpeg;
+        case IMG_FILE_TIFF: return typeOption != 0 ? kFormatTiffCompressed : kFormatTiff;
+        default: return kFormatNone;
+    }
+}
+
+std::int32_t GetQualityFactor(ImgFileType type, std::int32_t level) {
+    if (type != IMG_FILE_JPEG) return 0;
+    switch (level) {
+        case 1: return 10;
+        case 2: return 20;
+        case 3: return 50;
+        case 4: return 80;
+        case 5: return 120;
+        default: return 50;
+    }
+}
+
+const WCHAR* GetTypeExtension(ImgFileType type) {
+    switch (type) {
+        case IMG_FILE_BMP: return u"bmp";
+        case IMG_FILE_PNG: return u"png";
+        case IMG_FILE_JPEG: return u"jpg";
+        case IMG_FILE_TIFF: return u"tif";
+        case IMG_FILE_PDF: return u"pdf";
+        case IMG_FILE_XPS: return u"xps";
+        default: return u"";
+    }
+}
+
+}  // namespace zq
