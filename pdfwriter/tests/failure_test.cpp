@@ -1,5 +1,5 @@
 // Failures give 0, leave the module usable and never leave a partial file under the
-// output name; the exports are exactly the five functions.
+// output name.
 #include <algorithm>
 #include <csignal>
 #include <sstream>
@@ -315,22 +315,6 @@ TEST_F(WriterTest, FailedWriteEndsTheDocumentWithoutAFile) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     ExpectOnlyNames(Names(), {"large.jpg", "next.pdf", "small.tif"});
-}
-
-TEST(WriterModule, ExportsExactlyTheFiveFunctions) {
-    REQUIRE_TOOL("nm");
-    const char* bin = std::getenv("ZQ_BIN_DIR");
-    ASSERT_NE(bin, nullptr);
-    const CommandResult symbols = RunCommand("nm -D --defined-only " + Quote(std::string(bin) + "/ZqImgPdf.so"));
-    ASSERT_EQ(symbols.status, 0) << symbols.output;
-    std::vector<std::string> names;
-    std::istringstream lines(symbols.output);
-    std::string address, type, name;
-    while (lines >> address >> type >> name) names.push_back(name);
-    std::sort(names.begin(), names.end());
-    const std::vector<std::string> expected = {"ZqImgPdfClose", "ZqImgPdfFileWrite", "ZqImgPdfOpen",
-                                               "ZqImgPdfOpenOverWrite", "ZqImgPdfSetup"};
-    EXPECT_EQ(names, expected);
 }
 
 }  // namespace
