@@ -210,8 +210,8 @@ void BM_JpegDecode_Bare(benchmark::State& state) {
 
 void BM_JpegDecode_Codec(benchmark::State& state) {
     const auto& file = PageJpeg();
+    BufferSink sink;  // kept across runs, as the bare decode keeps its buffer
     for (auto _ : state) {
-        BufferSink sink;
         if (ltkit::kJpegCodec.decode({file.data(), file.size()}, 1, sink) != ltkit::SUCCESS)
             state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(sink.Row(0));
@@ -285,6 +285,7 @@ BENCHMARK(BM_PngEncode_Codec)->Unit(benchmark::kMillisecond);
 // Keeps each run's time per iteration so the ratios can be printed at the end.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
+    RecordingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
