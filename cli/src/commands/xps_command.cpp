@@ -1,0 +1,16 @@
+// fcnv xps-available: whether XPS output is possible here (IsXpsWriterInstalled).
+#include <cstdio>
+
+#include "command_support.h"
+
+namespace fcnv {
+
+int RunXpsAvailable() {
+    return WithLibrary("xps-available", [](IImgFcnv& object) {
+        const bool available = object.IsXpsWriterInstalled();
+        std::printf("%s\n", available ? "yes" : "no");
+        return available ? kExitOk : kExitFailed;
+    });
+}
+
+}  // namespace fcnv

@@ -1,0 +1,87 @@
+#include "dib_loader.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+#include "dib_layout.h"
+
+namespace fcnv {
+
+namespace {
+
+constexpr std::uint64_t kFirstGuess = 64 * 1024;   // when the query gives no usable size
+constexpr int kAttempts = 4;                       // the estimate, then three doublings
+constexpr std::uint64_t kLargestBuffer = std::numeric_limits<std::uint32_t>::max();
+
+// Calls one delivering slot with buffers of growing size until the bitmap fits.
+template <typename Deliver>
+LoadOutcome DeliverGrowing(std::uint64_t size, const char* operation, Deliver deliver) {
+    LoadOutcome outcome;
+    outcome.operation = operation;
+    size = std::clamp<std::uint64_t>(size, sizeof(std::uint32_t) * 16, kLargestBuffer);
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        try {
+            outcome.dib.assign(static_cast<std::size_t>(size), 0);
+        } catch (const std::bad_alloc&) {
+            outcome.problem = "out of memory for a buffer of " + std::to_string(size) + " bytes";
+            outcome.dib.clear();
+            return outcome;
+        }
+        outcome.result = deliver(outcome.dib.data(), static_cast<std::uint32_t>(size));
+        if (outcome.result != FCNV_E_BUFFER || size == kLargestBuffer) break;
+        size = std::min(size * 2, kLargestBuffer);
+    }
+    if (outcome.result != FCNV_OK) {
+        outcome.dib.clear();
+        return outcome;
+    }
+    const std::size_t used = DibByteSize(outcome.dib.data(), outcome.dib.size());
+    if (used == 0) {
+        outcome.problem = std::string(operation) + " delivered a bitmap whose header does not describe it";
+        outcome.dib.clear();
+        return outcome;
+    }
+    outcome.dib.resize(used);
+    return outcome;
+}
+
+}  // namespace
+
+LoadOutcome LoadDib(IImgFcnv& object, const LoadRequest& request) {
+    std::int32_t width = 0, height = 0, pages = 0;
+    std::int16_t bits = 0;
+    const bool chosenPage = request.page > 0;
+    const FcnvResult info = chosenPage
+                                ? object.GetImageInfoEx(request.path.c_str(), &width, &height, &bits, &pages, request.page)
+                                : object.GetImageInfo(request.path.c_str(), &width, &height, &bits, &pages);
+    if (info != FCNV_OK) {
+        LoadOutcome outcome;
+        outcome.result = info;
+        outcome.operation = chosenPage ? "GetImageInfoEx" : "GetImageInfo";
+        return outcome;
+    }
+    std::uint64_t size = EstimateDibSize(width, height, request.bitsPerPixel != 0 ? request.bitsPerPixel : bits);
+    if (size == 0) size = kFirstGuess;
+
+    if (!chosenPage || request.page == 1) {
+        object.SetLoadBitsPerPixel(request.bitsPerPixel);
+        return DeliverGrowing(size, "LoadImageFile", [&](std::uint8_t* buffer, std::uint32_t bytes) {
+            return object.LoadImageFile(request.path.c_str(), buffer, bytes);
+        });
+    }
+
+    // A later page: open the file page by page. Opening delivers page 1 too; a buffer too
+    // small for it still leaves the file open, so that answer counts as opened.
+    LoadOutcome opened = DeliverGrowing(size, "OpenPageFile", [&](std::uint8_t* buffer, std::uint32_t bytes) {
+        return object.OpenPageFile(request.path.c_str(), buffer, bytes);
+    });
+    if (!opened.Ok() && opened.result != FCNV_E_BUFFER) return opened;
+    LoadOutcome page = DeliverGrowing(size, "LoadPage", [&](std::uint8_t* buffer, std::uint32_t bytes) {
+        return object.LoadPage(request.page, buffer, bytes);
+    });
+    object.ClosePageFile();
+    return page;
+}
+
+}  // namespace fcnv
