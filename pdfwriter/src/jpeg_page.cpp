@@ -1,5 +1,6 @@
 // JPEG page files: the frame header gives the size and the colour components, an Adobe
-// marker on a four-component image means inverted CMYK. The file is embedded unchanged.
+// marker on a four-component image means inverted CMYK, and a file cut short (no end of
+// image) is refused. The file is embedded unchanged.
 #include "page_image.h"
 
 namespace zqpdf {
@@ -22,6 +23,14 @@ bool IsOtherFrame(std::uint8_t marker) {
     return marker >= 0xC3 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
+// A complete file ends its coded data with the end-of-image marker; coded data holds no
+// other 0xFF 0xD9 pair, since a 0xFF data byte is followed by 0x00 there.
+bool HasEndOfImage(const std::vector<std::uint8_t>& bytes, std::size_t from) {
+    for (std::size_t i = from; i + 1 < bytes.size(); ++i)
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xD9) return true;
+    return false;
+}
+
 }  // namespace
 
 bool ParseJpegPage(std::vector<std::uint8_t> file, PageImage& image) {
@@ -42,7 +51,10 @@ bool ParseJpegPage(std::vector<std::uint8_t> file, PageImage& image) {
         if (length < 2 || at + length > size) return false;
         const std::size_t body = at + 2;
         const std::size_t bodyLength = length - 2;
-        if (marker == 0xDA) break;  // start of scan: every header has been seen
+        if (marker == 0xDA) {  // start of scan: every header has been seen
+            if (!HasEndOfImage(file, at + length)) return false;
+            break;
+        }
         if (IsOtherFrame(marker)) return false;
         if (IsSupportedFrame(marker)) {
             if (frameSeen || bodyLength < 6) return false;

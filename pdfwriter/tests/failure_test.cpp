@@ -2,6 +2,7 @@
 // output name.
 #include <algorithm>
 #include <csignal>
+#include <random>
 #include <sstream>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -151,6 +152,12 @@ void TruncatedJpeg(const std::string& path, PdfPageRecord&) {
     bytes.resize(100);  // inside the headers, before the frame
     WriteBytes(path, bytes);
 }
+void JpegWithoutEnd(const std::string& path, PdfPageRecord&) {
+    WriteJpeg(path, MakePicture(32, 32, 3), 80, 72);
+    std::vector<std::uint8_t> bytes = ReadBytes(path);
+    bytes.resize(bytes.size() - 40);  // inside the coded data
+    WriteBytes(path, bytes);
+}
 void JpegOfOtherSize(const std::string& path, PdfPageRecord& record) {
     WriteJpeg(path, MakePicture(32, 32, 3), 80, 72);
     record.width = 33;
@@ -215,12 +222,46 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadPage{"missing", 1, Missing}, BadPage{"empty", 2, Empty}, BadPage{"garbage_jpeg", 1, Garbage},
                       BadPage{"garbage_tiff", 2, Garbage}, BadPage{"tiff_as_jpeg", 1, TiffAsJpeg},
                       BadPage{"jpeg_as_tiff", 2, JpegAsTiff}, BadPage{"truncated_jpeg", 1, TruncatedJpeg},
+                      BadPage{"jpeg_without_end", 1, JpegWithoutEnd},
                       BadPage{"jpeg_of_other_size", 1, JpegOfOtherSize}, BadPage{"tiff_of_other_size", 2, TiffOfOtherSize},
                       BadPage{"group4_tiff", 2, Group4Tiff}, BadPage{"two_dimensional_tiff", 2, TwoDimensionalTiff},
                       BadPage{"many_strip_tiff", 2, ManyStripTiff}, BadPage{"truncated_tiff", 2, TruncatedTiff},
                       BadPage{"unknown_kind", 1, UnknownKind}, BadPage{"negative_width", 1, NegativeWidth},
                       BadPage{"a_folder", 1, AFolder}),
     [](const ::testing::TestParamInfo<BadPage>& info) { return std::string(info.param.name); });
+
+// Damaged page files (cut short, bytes changed) are refused or embedded, never more: the
+// document stays valid with one page per accepted file.
+TEST_F(WriterTest, DamagedPageFilesLeaveAValidDocument) {
+    const PageFile jpeg = JpegPage("p.jpg", 48, 40, 3, 72);
+    const PageFile tiff = BilevelPage("p.tif", MakeDocument(48, 40, 6), TiffOptions{});
+    std::mt19937 random(20261222);
+    ASSERT_NE(ZqImgPdfOpenOverWrite(Path("out.pdf").c_str(), 1), 0);
+    int accepted = 0;
+    for (int round = 0; round < 300; ++round) {
+        const PageFile& source = round % 2 ? jpeg : tiff;
+        std::vector<std::uint8_t> bytes = ReadBytes(source.path);
+        if (round % 3 == 0) bytes.resize(random() % bytes.size());
+        const int flips = static_cast<int>(random() % 4);
+        for (int i = 0; i < flips && !bytes.empty(); ++i) bytes[random() % bytes.size()] = static_cast<std::uint8_t>(random());
+        ASSERT_TRUE(WriteBytes(Path("damaged"), bytes));
+        PdfPageRecord record = source.record;
+        if (round % 5 == 0) record.width = record.height = 0;
+        accepted += ZqImgPdfFileWrite(Path("damaged").c_str(), &record) != 0;
+    }
+    ASSERT_NE(ZqImgPdfFileWrite(jpeg.path.c_str(), &jpeg.record), 0);
+    ++accepted;
+    ASSERT_NE(ZqImgPdfClose(), 0);
+    const std::vector<std::uint8_t> out = ReadBytes(Path("out.pdf"));
+    const SubsetDocument document = ReadSubset(std::string(out.begin(), out.end()));
+    EXPECT_EQ(document.pageCount, accepted);
+    EXPECT_TRUE(document.allImagesFound);
+    if (HaveTool("qpdf")) {
+        const CommandResult check = RunCommand("qpdf --check " + Quote(Path("out.pdf")));
+        // Damaged image data may make qpdf warn (status 3), never find the file broken (2).
+        EXPECT_NE(check.status, 2) << check.output;
+    }
+}
 
 TEST_F(WriterTest, NullPageArgumentsAreRefused) {
     const PageFile page = JpegPage("p.jpg", 8, 8, 1, 72);
