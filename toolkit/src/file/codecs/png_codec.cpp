@@ -14,6 +14,10 @@
 //   any alpha channel, or a tRNS chunk that makes something transparent (a palette entry
 //   below 255, or a transparent gray or RGB value) -> 32 bits BGRA, alpha not premultiplied
 // Samples are taken as stored: no gamma or colour-profile correction.
+//
+// Save: 1, 4 and 8 bits whose palette is the gray ramp (black and white at 1 bit) become gray
+// PNG samples, other palettes a PLTE chunk covering every index the pixels use; 24 and 32
+// bits become RGB and RGBA. The resolution goes into pHYs. Settings: see png_codec.h.
 // The toolkit's status names come first: the platform header's ERROR_INVALID_PARAMETER
 // macro (a Windows error code) would otherwise replace the toolkit's enumerator.
 #include "ltkit/status.h"
