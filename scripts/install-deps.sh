@@ -8,7 +8,6 @@ packages=(
   libjpeg62-turbo-dev libpng-dev libtiff-dev libgif-dev zlib1g-dev libminizip-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   poppler-utils qpdf libtiff-tools mupdf-tools libgxps-utils
-  imagemagick
   imagemagick libjpeg-turbo-progs netpbm
 )
 
