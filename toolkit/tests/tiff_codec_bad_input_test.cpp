@@ -250,6 +250,13 @@ const BadInput kBadInputs[] = {
          return b;
      },
      ltkit::SUCCESS, 0},
+    {"new_jpeg_labelled_old_style",
+     [](const std::string& s) {
+         Bytes b = MakeFile(s, COMPRESSION_JPEG, 8);
+         SetTag(b, TIFFTAG_COMPRESSION, COMPRESSION_OJPEG, TIFF_SHORT);
+         return b;
+     },
+     ltkit::SUCCESS, 0},
     {"jpeg_noise",
      [](const std::string& s) {
          Bytes b = MakeFile(s, COMPRESSION_JPEG, 8);

@@ -138,8 +138,10 @@ struct Decoded {
 
 void DecodeFile(const std::string& path, int page, Decoded& out) {
     const auto bytes = ReadBytes(path);
+    StderrCapture capture(path + ".stderr");
     out.describeStatus = kTiffCodec.describe(Span(bytes), page, &out.description);
     out.decodeStatus = kTiffCodec.decode(Span(bytes), page, out.sink);
+    EXPECT_EQ(capture.Finish(), "") << "the codec printed";
 }
 
 // Decodes `path` and checks every pixel against libtiff's RGBA reader.
