@@ -1,0 +1,297 @@
+// The toolkit's whole layers against the bare libraries on an A4 300 dpi colour page
+// (2480 x 3508): loading a JPEG file through L_LoadFile + L_ChangeToDIB against reading the
+// file and decoding it with libjpeg-turbo, and saving it through L_SaveFile as JPEG, PNG and
+// Group 4 TIFF against libjpeg-turbo, libpng (at the codec's settings) and libtiff writing
+// the same file. After the runs the ratios (toolkit time / bare time) are printed.
+#include "ltkit/status.h"  // before the platform header, whose error macros share a name
+
+#include <benchmark/benchmark.h>
+#include <png.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "file/codecs/png_codec.h"
+#include "file/file_api.h"
+#include "kernel/bitmap_record.h"
+#include "kernel/kernel_api.h"
+#include "ltkit.h"
+
+namespace {
+
+constexpr int kWidth = 2480;
+constexpr int kHeight = 3508;
+constexpr int kJpegQuality = 75;  // what quality factor 0 gives
+
+std::string TempPath(const char* name) {
+    return std::string(P_tmpdir) + "/toolkit_layers_bench_" + std::to_string(getpid()) + "_" + name;
+}
+
+std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// A scanned colour page (paper with noise, text lines, a shaded picture) as a packed DIB,
+// and the same page in the toolkit's bitmap records at 24 and 1 bits.
+struct Page {
+    std::size_t stride = (std::size_t(kWidth) * 3 + 3) / 4 * 4;
+    std::vector<std::uint8_t> bgr;  // top row first
+    BitmapRecord colour{};
+    BitmapRecord bilevel{};
+    std::vector<std::uint8_t> bits1;  // the bilevel page, top first, 1 = white
+    std::size_t stride1 = (std::size_t(kWidth) + 31) / 32 * 4;
+    std::string jpegPath = TempPath("page.jpg");
+
+    Page() : bgr(stride * kHeight) {
+        std::uint32_t noise = 12345;
+        for (int y = 0; y < kHeight; ++y) {
+            std::uint8_t* row = bgr.data() + std::size_t(y) * stride;
+            for (int x = 0; x < kWidth; ++x) {
+                noise = noise * 1664525u + 1013904223u;
+                const int n = int(noise >> 29) - 3;
+                int b = 240, g = 244, r = 246;
+                if (y > 500 && y < 880 && x > 200 && x < 2280) {
+                    b = 60 + x * 120 / kWidth, g = 90 + (y - 500) / 3, r = 200 - x * 100 / kWidth;
+                } else if (y > 900 && (y % 60) < 32 && x > 200 && x < 2280 && ((x * 7 + y / 60 * 13) % 23) < 9) {
+                    b = g = r = 30;
+                }
+                row[x * 3] = std::uint8_t(std::clamp(b + n, 0, 255));
+                row[x * 3 + 1] = std::uint8_t(std::clamp(g + n, 0, 255));
+                row[x * 3 + 2] = std::uint8_t(std::clamp(r + n, 0, 255));
+            }
+        }
+        std::vector<std::uint8_t> dib(sizeof(BITMAPINFOHEADER) + bgr.size());
+        BITMAPINFOHEADER h{};
+        h.biSize = sizeof h;
+        h.biWidth = kWidth;
+        h.biHeight = kHeight;
+        h.biPlanes = 1;
+        h.biBitCount = 24;
+        h.biXPelsPerMeter = h.biYPelsPerMeter = 11811;
+        std::memcpy(dib.data(), &h, sizeof h);
+        for (int y = 0; y < kHeight; ++y)
+            std::memcpy(dib.data() + sizeof h + std::size_t(kHeight - 1 - y) * stride, bgr.data() + std::size_t(y) * stride,
+                        stride);
+        ltkit::ConvertFromDib(&colour, sizeof colour, reinterpret_cast<const BITMAPINFO*>(dib.data()),
+                              dib.data() + sizeof h);
+        ltkit::ColorResBitmap(&colour, &bilevel, sizeof bilevel, 1, COLORRES_OTSU, nullptr, nullptr, 0, nullptr, nullptr);
+        bits1.resize(stride1 * kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            ltkit::GetBitmapRow(&bilevel, bits1.data() + std::size_t(y) * stride1, y, static_cast<std::uint32_t>(stride1));
+        ltkit::SaveFile(Wide(jpegPath).c_str(), &colour, ltkit::FORMAT_JPEG, 24, 0, 0, nullptr, nullptr, nullptr);
+    }
+    ~Page() {
+        ltkit::FreeRecord(&colour);
+        ltkit::FreeRecord(&bilevel);
+        std::remove(jpegPath.c_str());
+    }
+};
+
+Page& ThePage() {
+    static Page page;
+    return page;
+}
+
+// ---------------------------------------------------------------------------------------
+// Loading
+
+std::vector<std::uint8_t> ReadWhole(const std::string& path) {
+    std::vector<std::uint8_t> bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::fseek(f, 0, SEEK_END);
+        bytes.resize(static_cast<std::size_t>(std::ftell(f)));
+        std::fseek(f, 0, SEEK_SET);
+        if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) bytes.clear();
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+void BM_LoadJpeg_Bare(benchmark::State& state) {
+    const Page& page = ThePage();
+    for (auto _ : state) {
+        const std::vector<std::uint8_t> file = ReadWhole(page.jpegPath);
+        jpeg_decompress_struct info;
+        jpeg_error_mgr error;
+        info.err = jpeg_std_error(&error);
+        jpeg_create_decompress(&info);
+        jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
+        jpeg_read_header(&info, TRUE);
+        info.out_color_space = JCS_EXT_BGR;
+        jpeg_start_decompress(&info);
+        const std::size_t stride = (std::size_t(info.output_width) * 3 + 3) / 4 * 4;
+        std::vector<std::uint8_t> pixels(stride * info.output_height);
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW row = pixels.data() + std::size_t(info.output_scanline) * stride;
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_decompress(&info);
+        jpeg_destroy_decompress(&info);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+
+void BM_LoadJpeg_Toolkit(benchmark::State& state) {
+    const std::u16string path = Wide(ThePage().jpegPath);
+    for (auto _ : state) {
+        BitmapRecord bitmap{};
+        if (ltkit::LoadFile(path.c_str(), &bitmap, sizeof bitmap, 0, ORDER_BGRORGRAY, LOADFILE_ALLOCATE | LOADFILE_STORE,
+                            nullptr, nullptr, nullptr, nullptr) != ltkit::SUCCESS) {
+            state.SkipWithError("load failed");
+            break;
+        }
+        HGLOBAL dib = ltkit::ChangeToDib(&bitmap, 0);
+        benchmark::DoNotOptimize(dib);
+        GlobalFree(dib);
+        ltkit::FreeRecord(&bitmap);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Saving
+
+void BM_SaveJpeg_Bare(benchmark::State& state) {
+    const Page& page = ThePage();
+    const std::string path = TempPath("bare.jpg");
+    for (auto _ : state) {
+        FILE* file = std::fopen(path.c_str(), "wb");
+        jpeg_compress_struct info;
+        jpeg_error_mgr error;
+        info.err = jpeg_std_error(&error);
+        jpeg_create_compress(&info);
+        jpeg_stdio_dest(&info, file);
+        info.image_width = kWidth;
+        info.image_height = kHeight;
+        info.input_components = 3;
+        info.in_color_space = JCS_EXT_BGR;
+        jpeg_set_defaults(&info);
+        jpeg_set_quality(&info, kJpegQuality, TRUE);
+        jpeg_start_compress(&info, TRUE);
+        while (info.next_scanline < info.image_height) {
+            JSAMPROW row = const_cast<JSAMPROW>(page.bgr.data() + info.next_scanline * page.stride);
+            jpeg_write_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_compress(&info);
+        jpeg_destroy_compress(&info);
+        std::fclose(file);
+    }
+    std::remove(path.c_str());
+}
+
+void BM_SavePng_Bare(benchmark::State& state) {
+    const Page& page = ThePage();
+    const std::string path = TempPath("bare.png");
+    for (auto _ : state) {
+        FILE* file = std::fopen(path.c_str(), "wb");
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        png_init_io(png, file);
+        png_set_compression_level(png, ltkit::kPngZlibLevel);
+        png_set_filter(png, 0, ltkit::kPngFilters);
+        png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        png_set_bgr(png);
+        for (int y = 0; y < kHeight; ++y) png_write_row(png, page.bgr.data() + std::size_t(y) * page.stride);
+        png_write_end(png, info);
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+    }
+    std::remove(path.c_str());
+}
+
+void BM_SaveG4_Bare(benchmark::State& state) {
+    const Page& page = ThePage();
+    const std::string path = TempPath("bare.tif");
+    std::vector<std::uint8_t> row(page.stride1);
+    for (auto _ : state) {
+        TIFF* tif = TIFFOpen(path.c_str(), "w");
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kHeight);
+        for (int y = 0; y < kHeight; ++y) {
+            const std::uint8_t* src = page.bits1.data() + std::size_t(y) * page.stride1;
+            for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<std::uint8_t>(~src[i]);  // 1 = black
+            TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0);
+        }
+        TIFFClose(tif);
+    }
+    std::remove(path.c_str());
+}
+
+void SaveThroughToolkit(benchmark::State& state, BitmapRecord* bitmap, int format, const char* name) {
+    const std::string path = TempPath(name);
+    const std::u16string wide = Wide(path);
+    for (auto _ : state) {
+        if (ltkit::SaveFile(wide.c_str(), bitmap, format, 0, 0, 0, nullptr, nullptr, nullptr) != ltkit::SUCCESS) {
+            state.SkipWithError("save failed");
+            break;
+        }
+    }
+    std::remove(path.c_str());
+}
+
+void BM_SaveJpeg_Toolkit(benchmark::State& state) {
+    SaveThroughToolkit(state, &ThePage().colour, ltkit::FORMAT_JPEG, "toolkit.jpg");
+}
+void BM_SavePng_Toolkit(benchmark::State& state) {
+    SaveThroughToolkit(state, &ThePage().colour, ltkit::FORMAT_PNG, "toolkit.png");
+}
+void BM_SaveG4_Toolkit(benchmark::State& state) {
+    SaveThroughToolkit(state, &ThePage().bilevel, ltkit::FORMAT_TIFF_COMPRESSED, "toolkit.tif");
+}
+
+BENCHMARK(BM_LoadJpeg_Bare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadJpeg_Toolkit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveJpeg_Bare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveJpeg_Toolkit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SavePng_Bare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SavePng_Toolkit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveG4_Bare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveG4_Toolkit)->Unit(benchmark::kMillisecond);
+
+// Keeps each run's time per iteration so the ratios can be printed at the end.
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    RecordingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+void PrintRatio(const RecordingReporter& r, const char* label, const char* ours, const char* bare) {
+    const auto a = r.times.find(ours), b = r.times.find(bare);
+    if (a == r.times.end() || b == r.times.end() || b->second <= 0) return;
+    std::printf("%-52s %6.3f\n", label, a->second / b->second);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nratios (time through the toolkit / time of the bare library), A4 300 dpi colour page:\n");
+    PrintRatio(reporter, "load JPEG: L_LoadFile + L_ChangeToDIB / libjpeg-turbo", "BM_LoadJpeg_Toolkit",
+               "BM_LoadJpeg_Bare");
+    PrintRatio(reporter, "save JPEG: L_SaveFile / libjpeg-turbo", "BM_SaveJpeg_Toolkit", "BM_SaveJpeg_Bare");
+    PrintRatio(reporter, "save PNG: L_SaveFile / libpng (same settings)", "BM_SavePng_Toolkit", "BM_SavePng_Bare");
+    PrintRatio(reporter, "save G4 TIFF: L_SaveFile / libtiff", "BM_SaveG4_Toolkit", "BM_SaveG4_Bare");
+    benchmark::Shutdown();
+    return 0;
+}
