@@ -290,11 +290,7 @@ TEST(TiffDecodeInfo, EveryPageOfAMultiPageFile) {
     if (!HaveTool("tiffcp")) GTEST_SKIP() << "tiffcp is not installed";
     ScratchDir dir("pages");
     const char* names[] = {"bilevel", "palette8", "rgb8"};
-    std::string command = "tiffcp";
-    for (const char* n : names) {
-        WriteFixture(dir.File(std::string(n) + ".tif"), Fixture(n));
-        command += " " + dir.File(std::string(n) + ".tif");
-    }
+    for (const char* n : names) WriteFixture(dir.File(std::string(n) + ".tif"), Fixture(n));
     const std::string joined = dir.File("joined.tif");
     ASSERT_EQ(RunTool("tiffcp -c g4 " + dir.File("bilevel.tif") + " " + dir.File("g4.tif")), 0);
     ASSERT_EQ(RunTool("tiffcp " + dir.File("g4.tif") + " " + dir.File("palette8.tif") + " " +

@@ -11,20 +11,20 @@
 
 #undef ERROR_INVALID_PARAMETER
 
-
 namespace ltkit {
-namespace {
 
-bool HasTiffSignature(ByteSpan file) {
-    if (file.data == nullptr || file.size < 8) return false;
-    const std::uint8_t* h = file.data;
-    return (h[0] == 'I' && h[1] == 'I' && (h[2] == 42 || h[2] == 43) && h[3] == 0) ||
-           (h[0] == 'M' && h[1] == 'M' && h[2] == 0 && (h[3] == 42 || h[3] == 43));
+bool IsTiffSignature(const std::uint8_t* head, std::size_t size) {
+    if (head == nullptr || size < 4) return false;
+    // Classic TIFF (42) and BigTIFF (43), in either byte order.
+    return (head[0] == 'I' && head[1] == 'I' && (head[2] == 42 || head[2] == 43) && head[3] == 0) ||
+           (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && (head[3] == 42 || head[3] == 43));
 }
 
-// Counts the directories and leaves the handle on page `page`. libtiff refuses a
-// directory that was already visited (a loop) with an error; so does a link that points
-// outside the file. Either refuses the whole file: a chain that does not end is damaged.
+namespace {
+
+// Counts the directories and leaves the handle on page `page`. A chain that does not end
+// (a link back to a directory already read, or to one that cannot be read) refuses the
+// whole file: it is damaged, and its page count is not known.
 int SelectPage(TiffPage& out, int page) {
     TIFF* tif = out.tif.get();
     int count = 1;
@@ -218,7 +218,7 @@ int Classify(TIFF* tif, TiffPageLayout& layout) {
 }  // namespace
 
 int OpenTiffPage(ByteSpan file, int page, TiffPage& out) {
-    if (!HasTiffSignature(file)) return ERROR_FILE_FORMAT;
+    if (!IsTiffSignature(file.data, file.size)) return ERROR_FILE_FORMAT;
     out.stream.data = file.data;
     out.stream.size = file.size;
     out.tif = OpenTiffForReading(out.stream, out.diagnostics);
