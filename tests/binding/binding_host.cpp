@@ -64,5 +64,6 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    for (IImgFcnv* object : objects) object->Release();
     return 0;
 }

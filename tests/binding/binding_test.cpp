@@ -44,9 +44,10 @@ public:
     const std::string& Path() const { return path_; }
 
     // Runs the host with the commands; returns its output lines.
-    std::vector<std::string> Run(const std::string& commands) const {
+    std::vector<std::string> Run(const std::string& commands, const std::string& environment = "") const {
         const std::string log = path_ + "/loads.log";
-        const std::string command = "cd / && ZQ_STAND_IN_LOG=" + log + " " + path_ + "/binding_host " + commands;
+        const std::string command = "cd / && ZQ_STAND_IN_LOG=" + log + " " + environment + " " +
+                                    path_ + "/binding_host " + commands;
         std::vector<std::string> lines;
         if (FILE* pipe = popen(command.c_str(), "r")) {
             char line[512];
@@ -138,7 +139,11 @@ TEST(BindingTest, LibraryUnloadDropsTheModules) {
     app.Add("file_complete", "Ltfil15u.so");
     app.Add("kernel_complete", "Ltkrn15u.so");
     app.Add("writer_complete", "ZqImgPdf.so");
-    EXPECT_EQ(app.Run("create release unload loaded Ltfil15u.dll loaded Ltkrn15u.dll loaded ZqImgPdf.dll"),
+    // Unloading the library unloads the parallel runtime it brought, whose own start-up
+    // allocation a leak checker would then report; leaks are not what this case is about.
+    const std::string noLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
+    EXPECT_EQ(app.Run("create release unload loaded Ltfil15u.dll loaded Ltkrn15u.dll loaded ZqImgPdf.dll",
+                      noLeakCheck),
               (Lines{"object", "unloaded", "Ltfil15u.dll absent", "Ltkrn15u.dll absent",
                      "ZqImgPdf.dll absent"}));
 }

@@ -90,6 +90,12 @@ std::string PlatformLayerFolder() {
     return FolderOf(resolved);
 }
 
+// Consumes the loader's error message, which would otherwise stay allocated for the thread.
+void DiscardLoaderError() {
+    ::dlerror();
+    ::dlerror();
+}
+
 bool IsRegularFile(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -122,6 +128,7 @@ HMODULE OpenModule(ModuleRegistry& registry, const std::string& path) {
     }
     void* library = ::dlopen(realPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
+        DiscardLoaderError();
         SetLastError(ERROR_BAD_EXE_FORMAT);
         return nullptr;
     }
@@ -135,6 +142,7 @@ HMODULE OpenModule(ModuleRegistry& registry, const std::string& path) {
 HMODULE OpenFromSystemPath(ModuleRegistry& registry, const std::string& fileName) {
     void* library = ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
+        DiscardLoaderError();
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
@@ -229,6 +237,7 @@ WINAPI_EXPORT FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) 
     void* symbol = ::dlsym(library, lpProcName);
     if (hModule == ExecutableHandle()) ::dlclose(library);
     if (symbol == nullptr) {
+        DiscardLoaderError();
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
     }
