@@ -1,0 +1,109 @@
+// Slot 8: a list of files written, in list order, as the pages of one output file - a
+// multi-page TIFF through the toolkit or an XPS document through printing - or, for the
+// single-image types, the first file converted. A failed write leaves no output file.
+#include "frame/img_fcnv.h"
+#include "frame/lead_bitmap.h"
+#include "frame/result_boundary.h"
+#include "frame/toolkit_binding.h"
+#include "output/output_name.h"
+#include "output/post_progress.h"
+#include "output/type_codes.h"
+#include "output/xps_pending.h"
+
+namespace zq {
+namespace {
+
+// L_SaveFile flag of a save that belongs to a run of page saves.
+constexpr std::uint32_t kSaveFileMultiPage = 4;
+
+bool ListIsValid(const ImageFileList& files, std::int32_t count) {
+    if (files.folder == nullptr || files.nameCount < 0 || count > files.nameCount) return false;
+    if (files.nameCount >= 1) {
+        if (files.names == nullptr) return false;
+        for (std::int32_t i = 0; i < count; ++i) {
+            if (files.names[i] == nullptr) return false;
+        }
+    }
+    return true;
+}
+
+bool TakesAllFiles(ImgFileType type) {
+    return type == IMG_FILE_TIFF || type == IMG_FILE_PDF || type == IMG_FILE_XPS;
+}
+
+}  // namespace
+
+FcnvResult CImgFcnv::SaveMultiImageFile(const ImageFileList* files, std::int32_t count,
+                                        bool bilevel, const WCHAR* outputPath, ImgFileType type,
+                                        std::int32_t typeOption, HWND progressWindow,
+                                        std::uint32_t progressMessage) {
+    // Exhausted memory ends the call with -3 before the deletion below, as nothing is
+    // known then about what was written.
+    return GuardResult([&]() -> FcnvResult {
+        if (files == nullptr || outputPath == nullptr) return FCNV_E_BAD_ARGUMENT;
+        if (!ListIsValid(*files, count)) return FCNV_E_BAD_ARGUMENT;
+        std::u16string outputName;
+        const FcnvResult named = ComposeOutputName(outputPath, type, outputName);
+        if (named != FCNV_OK) return named;
+
+        FcnvResult result;
+        if (type == IMG_FILE_XPS) {
+            result = PrintFilesToXps(outputName.c_str(), *files, count, bilevel, progressWindow,
+                                     progressMessage);
+        } else {
+            result = SaveFilesWithToolkit(outputName.c_str(), *files, count, bilevel, type,
+                                          typeOption, progressWindow, progressMessage);
+        }
+        if (result != FCNV_OK) DeleteFileW(outputName.c_str());
+        return result;
+    });
+}
+
+FcnvResult CImgFcnv::SaveFilesWithToolkit(const WCHAR* outputName, const ImageFileList& files,
+                                          std::int32_t count, bool bilevel, ImgFileType type,
+                                          std::int32_t typeOption, HWND progressWindow,
+                                          std::uint32_t progressMessage) {
+    std::int32_t pages = count;
+    if (pages > 1 && !TakesAllFiles(type)) pages = 1;
+    const bool multiPage = pages > 1;
+    std::uint32_t saveFlags = 0;
+    if ((type == IMG_FILE_TIFF && multiPage) || type == IMG_FILE_PDF) saveFlags = kSaveFileMultiPage;
+    const std::int32_t format = GetToolkitFormat(type, typeOption);
+    const std::int32_t quality = GetQualityFactor(type, typeOption);
+
+    for (std::int32_t i = 0; i < pages; ++i) {
+        PostProgress(progressWindow, progressMessage, ProgressBefore(i, pages));
+        // The folder is joined as the list holds it: "C:\in\" gives "C:\in\\a.tif".
+        std::u16string inputName(files.folder);
+        inputName += u'\\';
+        inputName += files.names[i];
+
+        LoadOptionRecord loadOptions;
+        loadOptions.Zero();
+        if (Track(toolkit::GetDefaultLoadFileOption(&loadOptions)) < 1) return FCNV_E_OPTIONS;
+        loadOptions.SetFlags(loadOptions.Flags() | LoadOptionRecord::kLoadFlagAlways);
+
+        CLeadBitmap bitmap;
+        if (Track(toolkit::LoadFile(inputName.c_str(), bitmap.Get(), 0, 4, 3, &loadOptions,
+                                    nullptr)) < 1) {
+            return FCNV_E_LOAD;
+        }
+        SaveOptionRecord saveOptions;
+        saveOptions.Zero();
+        if (Track(toolkit::GetDefaultSaveFileOption(&saveOptions)) < 1) return FCNV_E_OPTIONS;
+        if (multiPage) {
+            saveOptions.SetFlags(saveOptions.Flags() | SaveOptionRecord::kSaveFlagPage);
+            saveOptions.SetPage(i + 1);
+        }
+        const int saved = Track(toolkit::SaveFile(outputName, bitmap.Get(), format,
+                                                  bilevel ? 1 : 0, quality, saveFlags,
+                                                  &saveOptions));
+        // The page's bitmap goes before the next page is loaded.
+        toolkit::FreeBitmap(bitmap.Get());
+        if (saved < 1) return FCNV_E_SAVE;
+    }
+    PostProgress(progressWindow, progressMessage, 100);
+    return FCNV_OK;
+}
+
+}  // namespace zq

@@ -1,0 +1,57 @@
+// Slot 6: one packed DIB from the host's memory saved as a file. Raster types go to the
+// toolkit; XPS is printed.
+#include "frame/img_fcnv.h"
+#include "frame/lead_bitmap.h"
+#include "frame/result_boundary.h"
+#include "frame/toolkit_binding.h"
+#include "output/dib_bits.h"
+#include "output/output_name.h"
+#include "output/type_codes.h"
+#include "output/xps_pending.h"
+
+namespace zq {
+namespace {
+
+// Toolkit statuses of a file that could not be created or written.
+constexpr int kToolkitFileWrite = -5;
+constexpr int kToolkitFileCreate = -295;
+
+}  // namespace
+
+FcnvResult CImgFcnv::SaveImageFile(const std::uint8_t* dib, std::uint32_t dibSize, bool bilevel,
+                                   const WCHAR* outputPath, ImgFileType type,
+                                   std::int32_t typeOption) {
+    return GuardResult([&]() -> FcnvResult {
+        if (dib == nullptr || outputPath == nullptr) return FCNV_E_BAD_ARGUMENT;
+        std::u16string outputName;
+        const FcnvResult named = ComposeOutputName(outputPath, type, outputName);
+        if (named != FCNV_OK) return named;
+        if (type == IMG_FILE_PDF) return FCNV_E_BAD_ARGUMENT;
+        if (type == IMG_FILE_XPS) return PrintDibToXps(*this, dib, dibSize, bilevel, outputName.c_str());
+        return SaveDibWithToolkit(dib, dibSize, bilevel, outputName.c_str(),
+                                  GetToolkitFormat(type, typeOption),
+                                  GetQualityFactor(type, typeOption));
+    });
+}
+
+FcnvResult CImgFcnv::SaveDibWithToolkit(const std::uint8_t* dib, std::uint32_t dibSize,
+                                        bool bilevel, const WCHAR* outputName,
+                                        std::int32_t format, std::int32_t qualityFactor) {
+    if (dib == nullptr) return FCNV_E_BAD_ARGUMENT;
+    CLeadBitmap bitmap;
+    const std::uint8_t* bits = LocateDibBits(dib, dibSize);
+    if (bits == nullptr) return FCNV_E_BAD_DIB;
+    if (Track(toolkit::ConvertFromDib(bitmap.Get(), reinterpret_cast<const BITMAPINFO*>(dib),
+                                      bits)) < 1) {
+        return FCNV_E_DIB_CONVERSION;
+    }
+    const int saved = Track(toolkit::SaveFile(outputName, bitmap.Get(), format, bilevel ? 1 : 0,
+                                              qualityFactor, 0, nullptr));
+    if (saved >= 1) return FCNV_OK;
+    // Whatever the toolkit left under the name goes; the requested path is never touched.
+    DeleteFileW(outputName);
+    return saved == kToolkitFileWrite || saved == kToolkitFileCreate ? FCNV_E_OUTPUT_FILE
+                                                                     : FCNV_E_SAVE;
+}
+
+}  // namespace zq

@@ -1,0 +1,95 @@
+// Slot 7: every page of a file written as a BMP file of its own into a folder. The file is
+// read afresh for every page; a toolkit failure on any page leaves none of the call's files.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "frame/img_fcnv.h"
+#include "frame/lead_bitmap.h"
+#include "frame/result_boundary.h"
+#include "frame/toolkit_binding.h"
+#include "output/path_tail.h"
+#include "output/post_progress.h"
+#include "output/trim_trailing_chars.h"
+
+namespace zq {
+namespace {
+
+constexpr std::int32_t kFormatBmp = 6;
+
+// "%s\%s.BMP" for a one-page input, "%s\%s_%03d.BMP" otherwise.
+std::u16string PageFileName(const std::u16string& folder, std::u16string_view base,
+                            std::int32_t pages, std::int32_t page) {
+    std::u16string name(folder);
+    name += u'\\';
+    name += base;
+    if (pages != 1) {
+        char number[16];
+        std::snprintf(number, sizeof number, "_%03d", static_cast<int>(page));
+        for (const char* c = number; *c != 0; ++c) name += static_cast<char16_t>(*c);
+    }
+    name += u".BMP";
+    return name;
+}
+
+}  // namespace
+
+FcnvResult CImgFcnv::SplitToBmpFiles(const WCHAR* inputPath, const WCHAR* outputFolder,
+                                     std::int32_t* pageCount, HWND progressWindow,
+                                     std::uint32_t progressMessage) {
+    return GuardResult([&]() -> FcnvResult {
+        if (inputPath == nullptr || outputFolder == nullptr || pageCount == nullptr) {
+            return FCNV_E_BAD_ARGUMENT;
+        }
+        LoadOptionRecord options;
+        options.Zero();
+        if (Track(toolkit::GetDefaultLoadFileOption(&options)) < 1) return FCNV_E_OPTIONS;
+        options.SetFlags(options.Flags() | LoadOptionRecord::kLoadFlagAlways);
+
+        FileInfoRecord info;
+        info.Reset();
+        if (Track(toolkit::FileInfo(inputPath, &info, 1, &options)) < 1) return FCNV_E_FILE_INFO;
+        const std::int32_t pages = info.PageCount();
+        *pageCount = pages;
+
+        const std::u16string_view base = SplitPathTail(inputPath).name;
+        // A name the splitter's buffer cannot hold is refused rather than cut short.
+        if (!FitsPathPart(base)) return FCNV_E_BAD_ARGUMENT;
+        std::u16string folder(outputFolder);
+        TrimTrailingChars(folder);
+
+        std::vector<std::u16string> written;
+        FcnvResult result = FCNV_OK;
+        for (std::int32_t page = 1; page <= pages; ++page) {
+            PostProgress(progressWindow, progressMessage, ProgressBefore(page - 1, pages));
+            options.SetPage(page);
+            // Refreshes the record for the page; its status is neither kept nor tested.
+            info.Reset();
+            toolkit::FileInfo(inputPath, &info, 1, &options);
+
+            CLeadBitmap bitmap;
+            if (Track(toolkit::LoadFile(inputPath, bitmap.Get(), 0, 4, 3, &options, &info)) < 1) {
+                result = FCNV_E_LOAD;
+                break;
+            }
+            // Listed before the save, so that a partial file of a failed save goes too.
+            written.push_back(PageFileName(folder, base, pages, page));
+            const int saved = Track(toolkit::SaveFile(written.back().c_str(), bitmap.Get(),
+                                                      kFormatBmp, 0, 0, 0, nullptr));
+            toolkit::FreeBitmap(bitmap.Get());
+            if (saved < 1) {
+                result = FCNV_E_SAVE;
+                break;
+            }
+        }
+
+        if (result == FCNV_OK) {
+            PostProgress(progressWindow, progressMessage, 100);
+        } else {
+            for (const std::u16string& name : written) DeleteFileW(name.c_str());
+        }
+        return result;
+    });
+}
+
+}  // namespace zq
