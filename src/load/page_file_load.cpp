@@ -1,0 +1,117 @@
+// Slots 9 to 11: walking a multi-page file page by page. An open page file is a remembered
+// path with its facts; every page load reads the file afresh.
+#include <optional>
+
+#include "frame/copy_dib.h"
+#include "frame/global_block.h"
+#include "frame/img_fcnv.h"
+#include "frame/lead_bitmap.h"
+#include "frame/result_boundary.h"
+#include "frame/toolkit_binding.h"
+#include "pdf/pdf_reader.h"
+#include "pdf/temp_image_lock.h"
+
+namespace zq {
+namespace {
+
+constexpr std::size_t kPageCountOffset = 1104;
+
+}  // namespace
+
+FcnvResult CImgFcnv::DeliverPage(FcnvResult loaded, HGLOBAL handle, std::uint8_t* buffer,
+                                 std::uint32_t bufferSize) {
+    const GlobalBlock block(handle);
+    if (loaded != FCNV_OK || !block) return loaded;
+    return CopyDibToCaller(block.Get(), buffer, bufferSize);
+}
+
+FcnvResult CImgFcnv::OpenPageFile(const WCHAR* path, std::uint8_t* buffer,
+                                  std::uint32_t bufferSize) {
+    return GuardResult([&]() -> FcnvResult {
+        if (path == nullptr || buffer == nullptr) return FCNV_E_BAD_ARGUMENT;
+        m_pageFileInfo.Reset();
+        CPdfReader reader;
+        if (reader.IsPdfFile(path)) {
+            m_pdfPageCount = -1;
+            std::int32_t count = 0;
+            const FcnvResult counted = reader.GetPdfPageCount(path, &count);
+            if (counted != FCNV_OK) return counted;
+            m_pdfPageCount = count;
+        } else {
+            LoadOptionRecord options;
+            options.Zero();
+            if (Track(toolkit::GetDefaultLoadFileOption(&options)) < 1) return FCNV_E_OPTIONS;
+            options.SetFlags(options.Flags() + LoadOptionRecord::kLoadFlagAlways);
+            if (Track(toolkit::FileInfo(path, &m_pageFileInfo, 1, &options)) < 1) {
+                return FCNV_E_FILE_INFO;
+            }
+            // A raster file of a single page is not walked page by page.
+            if (m_pageFileInfo.PageCount() <= 1) return FCNV_E_SINGLE_PAGE;
+        }
+
+        m_pageFilePath = path;
+        HGLOBAL handle = nullptr;
+        const FcnvResult loaded = LoadPageToDib(&handle, 1);
+        return DeliverPage(loaded, handle, buffer, bufferSize);
+    });
+}
+
+FcnvResult CImgFcnv::LoadPage(std::int32_t page, std::uint8_t* buffer, std::uint32_t bufferSize) {
+    return GuardResult([&]() -> FcnvResult {
+        if (page < 1 || buffer == nullptr) return FCNV_E_BAD_ARGUMENT;
+        HGLOBAL handle = nullptr;
+        const FcnvResult loaded = LoadPageToDib(&handle, page);
+        return DeliverPage(loaded, handle, buffer, bufferSize);
+    });
+}
+
+void CImgFcnv::ClosePageFile() { m_pageFilePath.clear(); }
+
+FcnvResult CImgFcnv::LoadPageToDib(HGLOBAL* block, std::int32_t page) {
+    if (block == nullptr || page < 1) return FCNV_E_BAD_ARGUMENT;
+    if (m_pageFilePath.empty()) return FCNV_E_NO_PAGE_FILE;
+
+    CPdfReader reader;
+    PathBuffer imagePath;
+    std::int32_t pageCount = m_pdfPageCount;
+    const WCHAR* fileToLoad = m_pageFilePath.c_str();
+    // The page asked of the toolkit: a PDF page's temporary file holds that page alone.
+    std::int32_t filePage = page;
+    // Held from the extraction until the toolkit has read the temporary file.
+    std::optional<TempImageLock> imageLock;
+
+    if (reader.IsPdfFile(m_pageFilePath.c_str())) {
+        imageLock.emplace();
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        std::int16_t bitsPerPixel = 0;
+        PdfImageQuery query{m_pageFilePath.c_str(), &width, &height, &bitsPerPixel, page,
+                            &pageCount};
+        const FcnvResult extracted = reader.ExtractPdfPageImage(&query, imagePath);
+        if (extracted != FCNV_OK) return extracted;
+        fileToLoad = imagePath.Data() != nullptr ? imagePath.Data() : u"";
+        m_pageFileInfo.Set<std::int32_t>(kPageCountOffset, pageCount);
+        filePage = 1;
+    }
+    if (page > m_pageFileInfo.PageCount()) return FCNV_E_BAD_ARGUMENT;
+
+    LoadOptionRecord options;
+    options.Zero();
+    if (Track(toolkit::GetDefaultLoadFileOption(&options)) < 1) return FCNV_E_OPTIONS;
+    options.SetFlags(options.Flags() + LoadOptionRecord::kLoadFlagAlways);
+    options.SetPage(filePage);
+    CLeadBitmap bitmap;
+
+    // Refreshes the record for the page; its status is neither kept nor tested.
+    m_pageFileInfo.Reset();
+    toolkit::FileInfo(fileToLoad, &m_pageFileInfo, 1, &options);
+    if (Track(toolkit::LoadFile(fileToLoad, bitmap.Get(), 0, 4, 3, &options, &m_pageFileInfo)) <
+        1) {
+        return FCNV_E_LOAD;
+    }
+    imageLock.reset();
+    *block = toolkit::ChangeToDib(bitmap.Get());
+    return *block != nullptr ? FCNV_OK : FCNV_E_DIB_CONVERSION;
+}
+
+}  // namespace zq

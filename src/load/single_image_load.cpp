@@ -1,0 +1,62 @@
+// Slot 4 and the shared loader behind it: one image (page 1 of a PDF) as a packed DIB. A PDF
+// page goes through the reader's temporary file, every other file straight to the toolkit.
+#include <optional>
+
+#include "frame/copy_dib.h"
+#include "frame/global_block.h"
+#include "frame/img_fcnv.h"
+#include "frame/lead_bitmap.h"
+#include "frame/result_boundary.h"
+#include "frame/toolkit_binding.h"
+#include "pdf/pdf_reader.h"
+#include "pdf/temp_image_lock.h"
+
+namespace zq {
+
+FcnvResult CImgFcnv::LoadImageFile(const WCHAR* path, std::uint8_t* buffer,
+                                   std::uint32_t bufferSize) {
+    return GuardResult([&]() -> FcnvResult {
+        if (path == nullptr || buffer == nullptr) return FCNV_E_BAD_ARGUMENT;
+        HGLOBAL handle = nullptr;
+        const FcnvResult loaded = LoadImageToDib(path, &handle);
+        const GlobalBlock block(handle);
+        if (!block) return loaded;
+        return CopyDibToCaller(block.Get(), buffer, bufferSize);
+    });
+}
+
+FcnvResult CImgFcnv::LoadImageToDib(const WCHAR* path, HGLOBAL* block) {
+    if (path == nullptr || block == nullptr) return FCNV_E_BAD_ARGUMENT;
+    CPdfReader reader;
+    PathBuffer imagePath;
+    const WCHAR* fileToLoad = path;
+    // Held from the extraction until the toolkit has read the temporary file.
+    std::optional<TempImageLock> imageLock;
+
+    if (reader.IsPdfFile(path)) {
+        imageLock.emplace();
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        std::int16_t bitsPerPixel = 0;
+        std::int32_t pageCount = -1;
+        PdfImageQuery query{path, &width, &height, &bitsPerPixel, 1, &pageCount};
+        const FcnvResult extracted = reader.ExtractPdfPageImage(&query, imagePath);
+        if (extracted != FCNV_OK) return extracted;
+        fileToLoad = imagePath.Data() != nullptr ? imagePath.Data() : u"";
+    }
+
+    CLeadBitmap bitmap;
+    LoadOptionRecord options;
+    options.Zero();
+    if (Track(toolkit::GetDefaultLoadFileOption(&options)) < 1) return FCNV_E_OPTIONS;
+    options.SetFlags(options.Flags() + LoadOptionRecord::kLoadFlagAlways);
+    if (Track(toolkit::LoadFile(fileToLoad, bitmap.Get(), m_loadBitsPerPixel, 4, 3, &options,
+                                nullptr)) < 1) {
+        return FCNV_E_LOAD;
+    }
+    imageLock.reset();
+    *block = toolkit::ChangeToDib(bitmap.Get());
+    return *block != nullptr ? FCNV_OK : FCNV_E_DIB_CONVERSION;
+}
+
+}  // namespace zq
