@@ -69,7 +69,7 @@ ZQIMGPDF_API int32_t ZqImgPdfOpenOverWrite(const char* path, int32_t overwrite);
 
 // Chooses the setup mode of the open document; allowed until its first page is written
 // (the last call wins). Fails for another mode, when no document is open, after the first
-// page, or when the text is not valid multi-byte text.
+// page, or in mode 1 when the text is not valid multi-byte text.
 //
 // Setup text of mode 1: "Key=Value" pairs separated by line ends or ';'. Keys, matched
 // regardless of case: Title, Author, Subject, Keywords, Creator; other keys are ignored,

@@ -104,7 +104,8 @@ bool PdfDocument::AddPage(const std::u16string& pagePath, const PdfPageRecord& r
         kMaxDocumentBytes)
         return false;
 
-    // Everything that may allocate is done before the first byte is written.
+    // The page's bookkeeping is reserved before its first byte goes out; should anything
+    // still fail half-way, the document stays marked broken.
     m_offsets.reserve(m_offsets.size() + 3);
     m_pageObjects.reserve(m_pageObjects.size() + 1);
     m_broken = true;
