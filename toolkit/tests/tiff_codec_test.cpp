@@ -332,6 +332,43 @@ TEST(TiffDecodeInfo, TwelveBitGrayScalesToEightBits) {
         }
 }
 
+TEST(TiffDecodeInfo, AnA0PageAt1200DpiInOneGroup4StripLoads) {
+    // The largest bilevel scan the toolkit takes, as scanners write it: one strip. Rows
+    // are decoded one by one, so no strip-sized buffer stands beside the bitmap.
+    ScratchDir dir("a0");
+    const std::string path = dir.File("a0.tif");
+    const std::uint32_t width = 39732, height = 56173;
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+    std::vector<std::uint8_t> row((width + 7) / 8);
+    auto black = [](std::uint32_t x, std::uint32_t y) { return (y % 1000 < 3) || (x % 4000 < 2) || x == y; };
+    for (std::uint32_t y = 0; y < height; ++y) {
+        std::fill(row.begin(), row.end(), y % 1000 < 3 ? 0xFF : 0);
+        auto set = [&row](std::uint32_t x) { row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8)); };
+        for (std::uint32_t x = 0; x < width; x += 4000) set(x), set(x + 1);
+        if (y < width) set(y);
+        ASSERT_GE(TIFFWriteScanline(tif, row.data(), y, 0), 0);
+    }
+    TIFFClose(tif);
+
+    Decoded d;
+    DecodeFile(path, 1, d);
+    ASSERT_EQ(d.decodeStatus, ltkit::SUCCESS);
+    ASSERT_EQ(d.sink.header.bitsPerPixel, 1);
+    for (std::uint32_t y : {0u, 1u, 999u, 1000u, 1002u, 1003u, 30000u, height - 1})
+        for (std::uint32_t x : {0u, 1u, 2u, 777u, 3999u, 4000u, 30000u, width - 1}) {
+            const std::uint8_t* line = d.sink.pixels.data() + static_cast<std::size_t>(y) * d.sink.stride;
+            const bool isBlack = ((line[x / 8] >> (7 - x % 8)) & 1) == 0;  // index 0 is black
+            ASSERT_EQ(isBlack, black(x, y)) << x << "," << y;
+        }
+}
+
 TEST(TiffSniff, ClassicAndBigTiffInBothByteOrders) {
     const std::uint8_t ii[] = {'I', 'I', 42, 0}, mm[] = {'M', 'M', 0, 42}, big[] = {'I', 'I', 43, 0},
                        bmp[] = {'B', 'M', 0, 0}, mixed[] = {'I', 'M', 42, 0};

@@ -44,7 +44,11 @@ struct Bitmap {
         h.bitsPerPixel = bits;
         h.xResolution = 300;
         h.yResolution = 200;
-        if (bits == 1) {
+        if (bits == 1 && kind == Kind::Palette) {
+            h.paletteSize = 2;
+            h.palette[0] = RGBQUAD{200, 30, 10, 0};
+            h.palette[1] = RGBQUAD{20, 220, 240, 0};
+        } else if (bits == 1) {
             h.paletteSize = 2;
             const BYTE first = kind == Kind::WhiteBlack ? 255 : 0;
             h.palette[0] = RGBQUAD{first, first, first, 0};
@@ -139,6 +143,7 @@ std::ostream& operator<<(std::ostream& os, const RoundTrip& c) { return os << c.
 const RoundTrip kRoundTrips[] = {
     {"plain_1_black_white", ltkit::FORMAT_TIFF, 1, Kind::BlackWhite, false, COMPRESSION_NONE, 1},
     {"plain_1_white_black", ltkit::FORMAT_TIFF, 1, Kind::WhiteBlack, false, COMPRESSION_NONE, 1},
+    {"plain_1_two_colours", ltkit::FORMAT_TIFF, 1, Kind::Palette, false, COMPRESSION_NONE, 1},
     {"plain_4_gray", ltkit::FORMAT_TIFF, 4, Kind::Gray, false, COMPRESSION_NONE, 4},
     {"plain_4_palette", ltkit::FORMAT_TIFF, 4, Kind::Palette, false, COMPRESSION_NONE, 4},
     {"plain_8_gray", ltkit::FORMAT_TIFF, 8, Kind::Gray, false, COMPRESSION_NONE, 8},
