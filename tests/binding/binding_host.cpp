@@ -5,8 +5,10 @@
 //   loaded NAME       whether module NAME is loaded
 //   install SRC DST   copy a file (to make a module appear between calls)
 //   info PATH         GetImageInfo of the most recent object; prints the result code
+//   pdf DIR OUT A,B   ConvertFilesToPdf of files A, B... in DIR; prints the result code
 //   release           release every object
 //   unload            unload the library
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -54,6 +56,24 @@ int main(int argc, char** argv) {
             std::int16_t bits = 0;
             const FcnvResult result = objects.back()->GetImageInfo(Wide(argv[++i]).c_str(), &width, &height, &bits, &pages);
             std::printf("info %d\n", static_cast<int>(result));
+        } else if (command == "pdf" && i + 3 < argc && !objects.empty()) {
+            const std::u16string folder = Wide(argv[i + 1]);
+            const std::u16string output = Wide(argv[i + 2]);
+            std::vector<std::u16string> names;
+            std::string list = argv[i + 3];
+            for (std::size_t start = 0; start <= list.size();) {
+                const std::size_t comma = std::min(list.find(',', start), list.size());
+                names.push_back(Wide(list.substr(start, comma - start)));
+                start = comma + 1;
+            }
+            std::vector<const WCHAR*> pointers;
+            for (const std::u16string& name : names) pointers.push_back(name.c_str());
+            const ImageFileList files{folder.c_str(), static_cast<std::int32_t>(pointers.size()), 0,
+                                      pointers.data()};
+            const FcnvResult result = objects.back()->ConvertFilesToPdf(
+                &files, files.nameCount, false, output.c_str(), 3, u"Scans", 0);
+            std::printf("pdf %d\n", static_cast<int>(result));
+            i += 3;
         } else if (command == "release") {
             for (IImgFcnv* object : objects) object->Release();
             objects.clear();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -38,6 +39,8 @@ public:
     void Add(const std::string& standIn, const std::string& fileName) {
         Copy(kBindingDir + "/" + standIn + "/" + fileName, fileName);
     }
+    // Places one of the real modules of the output folder in the application folder.
+    void AddReal(const std::string& fileName) { Copy(BinDir() + "/" + fileName, fileName); }
     std::string StandIn(const std::string& standIn, const std::string& fileName) const {
         return kBindingDir + "/" + standIn + "/" + fileName;
     }
@@ -162,5 +165,98 @@ TEST(BindingTest, ModulesInTheCurrentDirectoryAreNotLoaded) {
     pclose(pipe);
     EXPECT_EQ(std::string(line), "null\n");
 }
+
+// A small 24-bit BMP, written by hand.
+void WriteSmallBmp(const std::string& path) {
+    const int side = 8;
+    const int stride = side * 3;
+    std::string data = "BM";
+    auto put32 = [&](std::uint32_t v) {
+        for (int k = 0; k < 4; ++k) data.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
+    };
+    auto put16 = [&](std::uint32_t v) {
+        for (int k = 0; k < 2; ++k) data.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
+    };
+    put32(54 + stride * side);
+    put32(0);
+    put32(54);
+    put32(40);
+    put32(side);
+    put32(side);
+    put16(1);
+    put16(24);
+    for (int k = 0; k < 6; ++k) put32(0);
+    for (int k = 0; k < stride * side; ++k) data.push_back(static_cast<char>(k * 7));
+    std::ofstream(path, std::ios::binary) << data;
+}
+
+struct WriterFailure {
+    const char* name;
+    const char* fail;         // the step the writer fails
+    int result;
+    int pagesHanded;          // page calls the job made
+    bool closed;              // whether the job closed the writer
+    bool outputRemains;       // whether a file stands under the output name afterwards
+};
+
+void PrintTo(const WriterFailure& c, std::ostream* os) { *os << c.name; }
+
+class WriterFailureTest : public ::testing::TestWithParam<WriterFailure> {};
+
+// The batch job against a writer that fails at a chosen step, with the real toolkit: the
+// result code, the calls made, what is deleted and what is left alone.
+TEST_P(WriterFailureTest, EndsWithItsCodeAndCleansUp) {
+    const WriterFailure& c = GetParam();
+    AppFolder app;
+    app.AddReal("Ltfil15u.so");
+    app.AddReal("Ltkrn15u.so");
+    app.Add("writer_complete", "ZqImgPdf.so");
+    const std::string in = app.Path() + "/in";
+    const std::string tmp = app.Path() + "/tmp";
+    ASSERT_EQ(mkdir(in.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+    std::string names;
+    for (int i = 1; i <= 5; ++i) {
+        WriteSmallBmp(in + "/p" + std::to_string(i) + ".bmp");
+        names += (i > 1 ? "," : "") + std::string("p") + std::to_string(i) + ".bmp";
+    }
+    const std::string output = app.Path() + "/out.pdf";
+    std::ofstream(output) << "an older document";
+
+    const Lines lines = app.Run("create pdf " + in + " " + output + " " + names,
+                                "TMPDIR=" + tmp + " ZQ_STAND_IN_FAIL=" + c.fail);
+    EXPECT_EQ(lines, (Lines{"object", "pdf " + std::to_string(c.result)}));
+
+    // The writer's calls in order (the real toolkit modules log nothing).
+    Lines calls = {"ZqImgPdf", "open 1"};
+    if (std::string(c.fail) != "open") calls.push_back("setup 1 [Scans]");
+    for (int page = 0; page < c.pagesHanded; ++page) calls.push_back("page 1 8x8");
+    if (c.closed) calls.push_back("close");
+    EXPECT_EQ(app.Loads(), calls);
+
+    std::ifstream kept(output);
+    EXPECT_EQ(kept.good(), c.outputRemains);
+    if (std::string(c.fail) == "open") {
+        std::string text;
+        std::getline(kept, text);
+        EXPECT_EQ(text, "an older document") << "a failed open deletes nothing";
+    }
+    const std::string leftovers =
+        "ls " + tmp + "/zq-" + std::to_string(geteuid()) + " 2>/dev/null | grep -c PMT";
+    FILE* pipe = popen(leftovers.c_str(), "r");
+    char count[16] = {};
+    std::fgets(count, sizeof count, pipe);
+    pclose(pipe);
+    EXPECT_EQ(std::string(count), "0\n") << "no temporary page file is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, WriterFailureTest,
+    ::testing::Values(WriterFailure{"None", "none", 0, 5, true, true},
+                      WriterFailure{"Open", "open", -31, 0, false, true},
+                      WriterFailure{"Setup", "setup", -32, 0, true, false},
+                      WriterFailure{"ThirdPage", "page:3", -33, 3, true, false},
+                      WriterFailure{"Close", "close", -34, 5, true, false}),
+    [](const ::testing::TestParamInfo<WriterFailure>& info) { return info.param.name; });
 
 }  // namespace

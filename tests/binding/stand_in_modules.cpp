@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #define STAND_IN_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -53,13 +54,58 @@ STAND_IN_EXPORT int L_ColorResBitmap() { return 1; }
 #endif
 
 #if defined(STAND_IN_WRITER)
+// The writer stand-in records every call in the log and fails the step that
+// ZQ_STAND_IN_FAIL names: "open", "setup", "page:N" (the N-th page) or "close". It creates
+// the output at open, so tests see what the job deletes.
+namespace {
+
+std::string g_output;
+int g_pages = 0;
+
+void Log(const std::string& line) {
+    const char* log = std::getenv("ZQ_STAND_IN_LOG");
+    if (log == nullptr) return;
+    if (std::FILE* file = std::fopen(log, "a")) {
+        std::fprintf(file, "%s\n", line.c_str());
+        std::fclose(file);
+    }
+}
+
+bool Fails(const std::string& step) {
+    const char* fail = std::getenv("ZQ_STAND_IN_FAIL");
+    return fail != nullptr && step == fail;
+}
+
+}  // namespace
+
 #if !defined(OMIT_ZqImgPdfOpen)
 STAND_IN_EXPORT std::int32_t ZqImgPdfOpen(const char*) { return 1; }
 #endif
-STAND_IN_EXPORT std::int32_t ZqImgPdfOpenOverWrite(const char*, std::int32_t) { return 1; }
-STAND_IN_EXPORT std::int32_t ZqImgPdfSetup(std::int32_t, const char*) { return 1; }
-STAND_IN_EXPORT std::int32_t ZqImgPdfFileWrite(const char*, const void*) { return 1; }
+STAND_IN_EXPORT std::int32_t ZqImgPdfOpenOverWrite(const char* path, std::int32_t overwrite) {
+    Log("open " + std::to_string(overwrite));
+    if (Fails("open")) return 0;
+    g_output = path;
+    g_pages = 0;
+    if (std::FILE* file = std::fopen(path, "w")) std::fclose(file);
+    return 1;
+}
+STAND_IN_EXPORT std::int32_t ZqImgPdfSetup(std::int32_t mode, const char* text) {
+    Log("setup " + std::to_string(mode) + " [" + text + "]");
+    return Fails("setup") ? 0 : 1;
+}
+STAND_IN_EXPORT std::int32_t ZqImgPdfFileWrite(const char*, const std::int32_t* page) {
+    ++g_pages;
+    Log("page " + std::to_string(page[0]) + " " + std::to_string(page[1]) + "x" + std::to_string(page[2]));
+    return Fails("page:" + std::to_string(g_pages)) ? 0 : 1;
+}
 #if !defined(OMIT_ZqImgPdfClose)
-STAND_IN_EXPORT std::int32_t ZqImgPdfClose() { return 1; }
+STAND_IN_EXPORT std::int32_t ZqImgPdfClose() {
+    Log("close");
+    if (std::FILE* file = std::fopen(g_output.c_str(), "a")) {
+        std::fprintf(file, "%d pages\n", g_pages);
+        std::fclose(file);
+    }
+    return Fails("close") ? 0 : 1;
+}
 #endif
 #endif
