@@ -105,8 +105,9 @@ std::u16string HexSuffix(std::uint32_t value) {
 
 FileHandle CreateUniqueFileBeside(const std::u16string& base, std::u16string& name) {
     std::minstd_rand generator(NextSuffixSeed());
+    std::u16string prefix = base;
     for (int attempt = 0; attempt < 64; ++attempt) {
-        std::u16string candidate = base + HexSuffix(static_cast<std::uint32_t>(generator()));
+        std::u16string candidate = prefix + HexSuffix(static_cast<std::uint32_t>(generator()));
         FileHandle file(CreateFileW(candidate.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file.IsOpen()) {
@@ -114,6 +115,13 @@ FileHandle CreateUniqueFileBeside(const std::u16string& base, std::u16string& na
             return file;
         }
         const DWORD error = GetLastError();
+        if (error == ERROR_FILENAME_EXCED_RANGE && prefix == base) {
+            // A name at the length limit leaves no room for the suffix: a short name in the
+            // same folder serves as well.
+            const std::size_t slash = base.find_last_of(u"/\\");
+            prefix = (slash == std::u16string::npos ? std::u16string() : base.substr(0, slash + 1)) + u"zqimgpdf";
+            continue;
+        }
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
     }
     name.clear();

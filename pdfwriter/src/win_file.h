@@ -42,7 +42,8 @@ bool ReadWholeFile(const std::u16string& path, std::uint64_t limit, std::vector<
 // True when anything stands under the name (or its state cannot be told).
 bool NameIsTaken(const std::u16string& path);
 
-// Creates a new file with exclusive creation under `base` + ".~" + six hexadecimal digits,
+// Creates a new file with exclusive creation under `base` + ".~" + six hexadecimal digits
+// (or "zqimgpdf.~" + six digits in the same folder when that name would be too long),
 // trying further names while the name is taken. The chosen name goes to `name`.
 FileHandle CreateUniqueFileBeside(const std::u16string& base, std::u16string& name);
 

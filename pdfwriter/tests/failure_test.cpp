@@ -60,6 +60,12 @@ TEST_F(WriterTest, OpenRefusesBadPaths) {
     EXPECT_TRUE(WriteDocument(Path("out.pdf"), {JpegPage("p.jpg", 8, 8, 1, 72)}));
 }
 
+TEST_F(WriterTest, OutputNameAtTheLengthLimitIsWritten) {
+    const std::string name = std::string(251, 'n') + ".pdf";  // 255 bytes: no room for a suffix
+    ASSERT_TRUE(WriteDocument(Path(name), {JpegPage("p.jpg", 8, 8, 1, 72)}));
+    ExpectOnlyNames(Names(), {name, "p.jpg"});
+}
+
 TEST_F(WriterTest, UnwritableFolderFailsAtOpen) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     ASSERT_EQ(::mkdir(Path("locked").c_str(), 0500), 0);
