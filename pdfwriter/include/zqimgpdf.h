@@ -13,9 +13,9 @@
 //     cross-reference table and trailer;
 //   - it is written under a temporary name beside the output ("<output>.~XXXXXX", or
 //     "zqimgpdf.~XXXXXX" in the output's folder when the output name is at the length
-//     limit), created exclusively, and renamed over the output name at ZqImgPdfClose, so no partial PDF ever stands under
-//     the output name; a process that dies with a document open leaves the output name as
-//     it was (and the temporary file behind).
+//     limit), created exclusively, and renamed over the output name at ZqImgPdfClose, so
+//     no partial PDF ever stands under the output name; a process that dies with a
+//     document open leaves the output name as it was (and the temporary file behind).
 #pragma once
 
 #include <stdint.h>
