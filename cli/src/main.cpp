@@ -12,7 +12,7 @@ const std::vector<std::string> kSaveTypes = {"bmp", "png", "jpg", "tif", "xps"};
 void AddOutputOptions(CLI::App& command, fcnv::OutputOptions& options) {
     command.add_option("--type", options.type, "output type")->required()->check(CLI::IsMember(kSaveTypes));
     command.add_flag("--bilevel", options.bilevel, "write 1 bit per pixel");
-    command.add_option("--quality", options.quality, "JPEG quality level, 1 (smallest) to 5 (best); default 3")
+    command.add_option("--quality", options.quality, "JPEG quality level, 1 (finest) to 5 (smallest file); default 3")
         ->check(CLI::Range(1, 5));
     command.add_flag("--compress", options.compress, "TIFF: CCITT G4 for 1-bit pages, LZW otherwise");
 }
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     pdfCommand->add_option("OUT", pdf.output, "PDF file to write")->required();
     pdfCommand->add_option("FILE", pdf.files, "input files, in page order")->required()->expected(1, -1);
     pdfCommand->add_flag("--bilevel", pdf.bilevel, "store every page with 1 bit per pixel");
-    pdfCommand->add_option("--quality", pdf.quality, "JPEG quality level of colour pages, 1 to 5; default 3")
+    pdfCommand->add_option("--quality", pdf.quality, "JPEG quality level of colour pages, 1 (finest) to 5 (smallest file); default 3")
         ->check(CLI::Range(1, 5));
     CLI::Option* title = pdfCommand->add_option("--title", pdf.title, "document title")->check(
         [](const std::string& text) { return text.empty() ? std::string("the title is empty") : std::string(); });

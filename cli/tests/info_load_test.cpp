@@ -1,0 +1,155 @@
+// info and load on the sample scans: what the library reports against what the generator
+// drew, BMP files of the right size and depth, and the failure lines.
+#include <cstdio>
+
+#include "fcnv_runner.h"
+
+namespace fcnv_test {
+namespace {
+
+std::string Line(const PageSize& page, int number, int pages) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%d x %d pixels, %d bit%s per pixel, page %d of %d\n", page.width, page.height,
+                  page.bits, page.bits == 1 ? "" : "s", number, pages);
+    return text;
+}
+
+std::string Json(const PageSize& page, int number, int pages) {
+    char text[160];
+    std::snprintf(text, sizeof text, "{\"page\": %d, \"width\": %d, \"height\": %d, \"bitsPerPixel\": %d, \"pages\": %d}\n",
+                  number, page.width, page.height, page.bits, pages);
+    return text;
+}
+
+class FcnvInfoTest : public FcnvTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FcnvInfoTest, ReportsTheDrawnPages) {
+    const std::string sample = GetParam();
+    const std::vector<PageSize>& pages = Pages(sample);
+    ASSERT_FALSE(pages.empty());
+    const int count = static_cast<int>(pages.size());
+    Outcome run = Fcnv({"info", sample});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, Line(pages[0], 1, count));
+    EXPECT_EQ(run.err, "");
+    for (int page = 1; page <= count; ++page) {
+        run = Fcnv({"info", sample, "--page", std::to_string(page), "--json"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, Json(pages[static_cast<std::size_t>(page - 1)], page, count));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, FcnvInfoTest,
+                         ::testing::Values("scan-01-colour.jpg", "scan-03-gray.jpg", "scan-04-bilevel.tif",
+                                           "scan-06-chart.png", "multipage.tif"));
+
+struct FailureCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* line;  // the whole failure line
+};
+
+void PrintTo(const FailureCase& test, std::ostream* out) { *out << test.name; }
+
+class FcnvFailureTest : public FcnvTest, public ::testing::WithParamInterface<FailureCase> {
+protected:
+    void SetUp() override {
+        FcnvTest::SetUp();
+        if (IsSkipped()) return;
+        std::FILE* junk = std::fopen(Path("junk.png").c_str(), "wb");
+        std::fputs("not an image at all", junk);
+        std::fclose(junk);
+        std::FILE* pdf = std::fopen(Path("other.pdf").c_str(), "wb");
+        std::fputs("%PDF-1.7\n%junk\n1 0 obj\n<< /Type /Catalog >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n", pdf);
+        std::fclose(pdf);
+    }
+};
+
+TEST_P(FcnvFailureTest, PrintsOneLineAndExitsWithOne) {
+    const Outcome run = Fcnv(GetParam().arguments);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, std::string(GetParam().line) + "\n");
+    EXPECT_FALSE(Exists(Path("out.bmp")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FcnvFailureTest,
+    ::testing::Values(
+        FailureCase{"InfoMissingFile", {"info", "missing.jpg"},
+                    "fcnv info: GetImageInfo failed with -21: the toolkit could not describe the file (missing, "
+                    "unreadable or of an unknown format)"},
+        FailureCase{"InfoNotAnImage", {"info", "junk.png"},
+                    "fcnv info: GetImageInfo failed with -21: the toolkit could not describe the file (missing, "
+                    "unreadable or of an unknown format)"},
+        FailureCase{"InfoUnreadablePdf", {"info", "other.pdf"},
+                    "fcnv info: GetImageInfo failed with -11: the file is not a PDF that the reader accepts"},
+        FailureCase{"InfoPageBeyondLast", {"info", "multipage.tif", "--page", "4"},
+                    "fcnv info: GetImageInfoEx failed with -2: bad argument (no such page, or a type or count out "
+                    "of range)"},
+        FailureCase{"LoadMissingFile", {"load", "missing.jpg", "-o", "out.bmp"},
+                    "fcnv load: GetImageInfo failed with -21: the toolkit could not describe the file (missing, "
+                    "unreadable or of an unknown format)"},
+        FailureCase{"LoadUnreadablePdf", {"load", "other.pdf", "-o", "out.bmp"},
+                    "fcnv load: GetImageInfo failed with -11: the file is not a PDF that the reader accepts"},
+        FailureCase{"LoadLaterPageOfSinglePage", {"load", "scan-06-chart.png", "-o", "out.bmp", "--page", "2"},
+                    "fcnv load: GetImageInfoEx failed with -2: bad argument (no such page, or a type or count out "
+                    "of range)"},
+        FailureCase{"LoadIntoMissingFolder", {"load", "scan-06-chart.png", "-o", "no/such/out.bmp"},
+                    "fcnv load: no/such/out.bmp: cannot create the file (error 3)"}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+class FcnvLoadTest : public FcnvTest {};
+
+// Every sample, loaded at its own depth and converted to each depth the library delivers.
+TEST_F(FcnvLoadTest, WritesBmpFilesOfEachDepth) {
+    for (const std::string& sample : Scans()) {
+        const PageSize& drawn = Pages(sample)[0];
+        for (const char* bits : {"0", "1", "8", "24", "32"}) {
+            SCOPED_TRACE(sample + " at " + bits + " bits");
+            const Outcome run = Fcnv({"load", sample, "-o", "out.bmp", "--bits", bits});
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.out + run.err, "");
+            const BmpImage image = ReadBmp(Path("out.bmp"));
+            ASSERT_TRUE(image.valid);
+            EXPECT_EQ(image.width, drawn.width);
+            EXPECT_EQ(std::abs(image.height), drawn.height);
+            EXPECT_EQ(image.bits, std::string(bits) == "0" ? drawn.bits : std::stoi(bits));
+            if (image.bits <= 8) {
+                EXPECT_GE(image.palette.size(), 8u);
+            }
+        }
+    }
+}
+
+// Page by page: each page of a three-page TIFF arrives with its own size.
+TEST_F(FcnvLoadTest, LoadsEveryPageOfAMultiPageFile) {
+    const std::vector<PageSize>& pages = Pages("multipage.tif");
+    for (std::size_t page = 1; page <= pages.size(); ++page) {
+        const std::string name = "page" + std::to_string(page) + ".bmp";
+        const Outcome run = Fcnv({"load", "multipage.tif", "--page", std::to_string(page), "-o", name});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const BmpImage image = ReadBmp(Path(name));
+        ASSERT_TRUE(image.valid);
+        EXPECT_EQ(image.width, pages[page - 1].width);
+        EXPECT_EQ(std::abs(image.height), pages[page - 1].height);
+        EXPECT_EQ(image.bits, 1);
+    }
+    // Page 1 through the page-by-page path equals the plain load.
+    ASSERT_EQ(Fcnv({"load", "multipage.tif", "-o", "plain.bmp"}).status, 0);
+    EXPECT_EQ(ReadFile(Path("plain.bmp")), ReadFile(Path("page1.bmp")));
+}
+
+// Paths: relative to the working folder, absolute, and with names outside ASCII.
+TEST_F(FcnvLoadTest, TakesRelativeAbsoluteAndUnicodePaths) {
+    ASSERT_EQ(std::rename(Path("scan-06-chart.png").c_str(), Path("Übersicht – März.png").c_str()), 0);
+    Outcome run = Fcnv({"load", "Übersicht – März.png", "-o", "relative.bmp"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    run = Fcnv({"load", Path("Übersicht – März.png"), "-o", Path("absolute.bmp")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(Path("relative.bmp")), ReadFile(Path("absolute.bmp")));
+    EXPECT_TRUE(ReadBmp(Path("absolute.bmp")).valid);
+}
+
+}  // namespace
+}  // namespace fcnv_test
