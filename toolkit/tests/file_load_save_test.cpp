@@ -163,6 +163,18 @@ INSTANTIATE_TEST_SUITE_P(
                       DepthCase{"tiff_g3", FORMAT_TIFF_CCITT_G3, 1, false}),
     [](const auto& p) { return std::string(p.param.name); });
 
+TEST(FileLoad, RefusesInputsPastTheFileLimitBeforeReadingThem) {
+    TempDir dir;
+    const std::string path = dir.path("huge.bmp");
+    WriteBytes(path, {'B', 'M'});
+    std::filesystem::resize_file(path, LTKIT_MAX_FILE_BYTES + 1);  // sparse: no disk is used
+    Bitmap bitmap;
+    EXPECT_EQ(Load(path, bitmap.record), ltkit::ERROR_FILE_TOO_LARGE);
+    FileInfoRecord info;
+    EXPECT_EQ(Info(path, info), ltkit::ERROR_FILE_TOO_LARGE);
+    EXPECT_EQ(Info(path, info, -1), ltkit::ERROR_PAGE_NOT_FOUND);
+}
+
 TEST(FileLoad, ConvertsToTheRequestedDepth) {
     TempDir dir;
     Bitmap bitmap;
@@ -237,6 +249,32 @@ TEST(FilePages, SaveSequenceBuildsOneFileOfPagesInOrder) {
     if (pages >= 0) {
         EXPECT_EQ(pages, 3);
     }
+}
+
+std::string ToolOutput(const std::string& cmd) {
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
+        pclose(p);
+    }
+    return out;
+}
+
+// The page file the PDF writer embeds: Group 3 one-dimensional, fill order 1, one strip,
+// whatever the depth of the bitmap saved.
+TEST(FilePages, FormatTwentySevenIsOneStripOfGroupThreeOneDimensional) {
+    if (!HaveTool("tiffinfo")) GTEST_SKIP() << "tiffinfo (libtiff-tools) not installed";
+    TempDir dir;
+    Bitmap bitmap;
+    ASSERT_EQ(FillRecord(&bitmap.record, MakeImage(200, 120, 24)), ltkit::SUCCESS);
+    ASSERT_EQ(Save(dir.path("fax.tif"), bitmap.record, FORMAT_TIFF_CCITT_G3), ltkit::SUCCESS);
+    const std::string info = ToolOutput("tiffinfo " + dir.path("fax.tif") + " 2>&1");
+    EXPECT_NE(info.find("Compression Scheme: CCITT Group 3"), std::string::npos) << info;
+    EXPECT_NE(info.find("Bits/Sample: 1"), std::string::npos) << info;
+    EXPECT_NE(info.find("FillOrder: msb-to-lsb"), std::string::npos) << info;
+    EXPECT_EQ(info.find("2-d encoding"), std::string::npos) << info;
+    EXPECT_NE(info.find("Rows/Strip: 120"), std::string::npos) << info;
 }
 
 // A later page number on a file that is absent, empty or of another format starts anew:

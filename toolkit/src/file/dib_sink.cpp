@@ -15,7 +15,9 @@ int DibSink::Begin(const ImageHeader& header) {
     shape.width = header.width;
     shape.height = header.height;
     shape.bitsPerPixel = header.bitsPerPixel;
-    shape.paletteSize = header.bitsPerPixel <= 8 ? header.paletteSize : 0;
+    // A palette depth without colours reads as the gray ramp of that depth.
+    const bool ramp = header.bitsPerPixel <= 8 && header.paletteSize <= 0;
+    shape.paletteSize = header.bitsPerPixel > 8 ? 0 : ramp ? 1 << header.bitsPerPixel : header.paletteSize;
     shape.xResolution = header.xResolution;
     shape.yResolution = header.yResolution;
     const int status = block_.Create(shape);
@@ -27,7 +29,14 @@ int DibSink::Begin(const ImageHeader& header) {
         return ERROR_NO_MEMORY;
     }
     image_ = lock_->image();
-    if (shape.paletteSize > 0) std::memcpy(image_.palette, header.palette, sizeof(RGBQUAD) * shape.paletteSize);
+    if (ramp) {
+        for (int i = 0; i < shape.paletteSize; ++i) {
+            const auto v = static_cast<BYTE>(i * 255 / (shape.paletteSize - 1));
+            image_.palette[i] = RGBQUAD{v, v, v, 0};
+        }
+    } else if (shape.paletteSize > 0) {
+        std::memcpy(image_.palette, header.palette, sizeof(RGBQUAD) * shape.paletteSize);
+    }
     return SUCCESS;
 }
 
