@@ -199,6 +199,13 @@ const BadInput kBadInputs[] = {
          return b;
      },
      0, 0},
+    {"samples_per_pixel_absurd",
+     [](const std::string& s) {
+         Bytes b = MakeFile(s, COMPRESSION_NONE, 8);
+         SetTag(b, TIFFTAG_SAMPLESPERPIXEL, 65535, TIFF_SHORT);
+         return b;
+     },
+     ltkit::SUCCESS, ltkit::ERROR_FILE_CORRUPT},
     {"palette_without_colour_map",
      [](const std::string& s) {
          Bytes b = MakeFile(s, COMPRESSION_NONE, 4);

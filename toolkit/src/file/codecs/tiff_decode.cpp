@@ -18,6 +18,10 @@ namespace {
 
 using Planes = const std::uint8_t* const*;
 
+// No buffer of decoded samples beside the bitmap may pass this; the bitmap itself is
+// limited by the sink.
+constexpr std::uint64_t kMaxBufferBytes = std::uint64_t{1} << 30;
+
 bool IsCcitt(std::uint16_t compression) {
     return compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTRLEW ||
            compression == COMPRESSION_CCITTFAX3 || compression == COMPRESSION_CCITTFAX4;
@@ -183,7 +187,7 @@ std::uint8_t* SinkRow(ImageSink& sink, std::uint32_t y) { return sink.Row(static
 // pages often are) needs no strip-sized buffer.
 int DecodeScanlines(TIFF* tif, const TiffPageLayout& layout, ImageSink& sink) {
     const tmsize_t lineSize = TIFFScanlineSize(tif);
-    if (lineSize <= 0) return ERROR_FILE_CORRUPT;
+    if (lineSize <= 0 || static_cast<std::uint64_t>(lineSize) > kMaxBufferBytes) return ERROR_FILE_CORRUPT;
     std::vector<std::uint8_t> line(static_cast<std::size_t>(lineSize) + 4);
     const std::uint8_t* planes[1] = {line.data()};
     for (std::uint32_t y = 0; y < layout.height; ++y) {
@@ -230,9 +234,11 @@ public:
             rowBytes = static_cast<std::uint64_t>(line);
         }
         // A band far larger than the image it belongs to is a lie of the header.
+        if (rowBytes > kMaxBufferBytes) return ERROR_FILE_CORRUPT;
         const std::uint64_t bandBytes = rowBytes * bandHeight;
         const std::uint64_t imageBytes = rowBytes * layout_.height;
-        if (bandBytes * planes > (std::uint64_t{1} << 30) || bandBytes > 4 * imageBytes + (std::uint64_t{1} << 24))
+        if (bandBytes > kMaxBufferBytes / static_cast<std::uint64_t>(planes) ||
+            bandBytes > 4 * imageBytes + (std::uint64_t{1} << 24))
             return ERROR_FILE_CORRUPT;
         try {
             bands_.resize(static_cast<std::size_t>(planes));
