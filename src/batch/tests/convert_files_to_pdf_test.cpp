@@ -14,6 +14,10 @@
 #include <gtest/gtest.h>
 
 #include "ZqPmFcnv.h"
+#include "frame/lead_bitmap.h"
+#include "frame/pdf_writer_binding.h"
+#include "frame/toolkit_binding.h"
+#include "winapi.h"
 #include "batch_fixtures.h"
 
 namespace {
@@ -297,6 +301,56 @@ TEST_F(BatchTest, AnOutputPathWithoutExtensionIsUsedAsItIs) {
     ASSERT_EQ(Convert({u"photo.bmp"}, pdf), FCNV_OK);
     EXPECT_EQ(access(pdf.c_str(), F_OK), 0);
     EXPECT_NE(access((pdf + ".pdf").c_str(), F_OK), 0);
+}
+
+// The writer holds one document per process: a job started while another document is open
+// gets -31, deletes nothing, and leaves that document to finish whole.
+TEST_F(BatchTest, ASecondJobWhileADocumentIsOpenGetsOpenFailure) {
+    HMODULE writer = LoadLibraryW(u"ZqImgPdf.dll");
+    ASSERT_NE(writer, nullptr);
+    using OpenFn = std::int32_t (*)(const char*, std::int32_t);
+    using SetupFn = std::int32_t (*)(std::int32_t, const char*);
+    using PageFn = std::int32_t (*)(const char*, const zq::PdfPageRecord*);
+    using CloseFn = std::int32_t (*)();
+    auto proc = [&](const char* name) { return reinterpret_cast<void*>(GetProcAddress(writer, name)); };
+    auto open = reinterpret_cast<OpenFn>(proc("ZqImgPdfOpenOverWrite"));
+    auto setup = reinterpret_cast<SetupFn>(proc("ZqImgPdfSetup"));
+    auto page = reinterpret_cast<PageFn>(proc("ZqImgPdfFileWrite"));
+    auto close = reinterpret_cast<CloseFn>(proc("ZqImgPdfClose"));
+    ASSERT_TRUE(open && setup && page && close);
+
+    // A JPEG page file made by the toolkit, as the job makes them.
+    const std::string jpeg = out_.File("page.jpg");
+    {
+        zq::CLeadBitmap bitmap;
+        zq::LoadOptionRecord options;
+        options.Zero();
+        zq::toolkit::GetDefaultLoadFileOption(&options);
+        ASSERT_GE(zq::toolkit::LoadFile(Wide(in_.File("photo.bmp")).c_str(), bitmap.Get(), 0, 4, 3, &options, nullptr), 1);
+        ASSERT_GE(zq::toolkit::SaveFile(Wide(jpeg).c_str(), bitmap.Get(), 21, 24, 50, 0, nullptr), 1);
+    }
+    const std::string first = out_.File("first.pdf");
+    ASSERT_NE(open(first.c_str(), 1), 0);
+    ASSERT_NE(setup(0, ""), 0);
+    const zq::PdfPageRecord record = {1, kWidth, kHeight, 150, 150};
+    ASSERT_NE(page(jpeg.c_str(), &record), 0);
+
+    const std::string second = out_.File("second.pdf");
+    std::ofstream(second) << "kept";
+    EXPECT_EQ(Convert({u"photo.bmp"}, second), FCNV_E_PDF_OPEN);
+    std::ifstream kept(second);
+    std::string text;
+    std::getline(kept, text);
+    EXPECT_EQ(text, "kept") << "a failed open deletes nothing";
+    EXPECT_TRUE(BatchTempFiles().empty());
+
+    EXPECT_NE(close(), 0) << "the first document is still the writer's and closes";
+    if (HaveTool("qpdf")) {
+        int status = 0;
+        RunTool("qpdf --check " + first, &status);
+        EXPECT_EQ(status, 0);
+    }
+    FreeLibrary(writer);
 }
 
 TEST_F(BatchTest, TheResultDoesNotDependOnTheNumberOfThreads) {
