@@ -249,7 +249,8 @@ LTKIT_EXPORT int L_LoadBitmapResize(const WCHAR* path, BitmapRecord* bitmap, std
 // (PNG writes 4-bit images at 8; JPEG writes gray bitmaps saved at 0 or 8 bits as 8-bit
 // gray and everything else as 24-bit colour; format 27 is always 1 bit). The file is
 // created through the platform layer: ERROR_FILE_CREATE when it cannot be, ERROR_FILE_WRITE
-// when writing fails (the partial file is then removed). `flags` SAVEFILE_*, `callback` and
+// when writing fails; a file this call created and could not finish is removed (a file a
+// page was being appended to is left to the caller). `flags` SAVEFILE_*, `callback` and
 // `userData` null, `options` may be null.
 LTKIT_EXPORT int L_SaveFile(const WCHAR* path, BitmapRecord* bitmap, int format, int bitsPerPixel,
                             int qualityFactor, std::uint32_t flags, LTKIT_CALLBACK callback, void* userData,
