@@ -4,8 +4,4 @@
 
 namespace zq {
 
-// --- xps ---
-bool CImgFcnv::IsXpsWriterInstalled() { return false; }
-// --- end xps ---
-
 }  // namespace zq

@@ -8,7 +8,7 @@
 #include "output/output_name.h"
 #include "output/post_progress.h"
 #include "output/type_codes.h"
-#include "output/xps_pending.h"
+#include "xps/xps_print.h"
 
 namespace zq {
 namespace {

@@ -7,7 +7,7 @@
 #include "output/dib_bits.h"
 #include "output/output_name.h"
 #include "output/type_codes.h"
-#include "output/xps_pending.h"
+#include "xps/xps_print.h"
 
 namespace zq {
 namespace {

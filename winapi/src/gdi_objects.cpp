@@ -1,9 +1,11 @@
 #include "gdi_objects.h"
 
+#include <atomic>
 #include <new>
 
 #include "handle_table.h"
 #include "winapi/kernel.h"
+#include "winapi/test_printers.h"
 #include "xps_document_writer.h"
 #include "zqdib/dib.h"
 
@@ -15,6 +17,9 @@ HandleTable<GdiObject>& Objects() {
     static auto* table = new HandleTable<GdiObject>(kGdiTag);
     return *table;
 }
+
+// Objects made and not yet deleted, the stock bitmap aside.
+std::atomic<DWORD> g_liveObjects{0};
 
 int Luminance(const RGBQUAD& c) {
     return (299 * c.rgbRed + 587 * c.rgbGreen + 114 * c.rgbBlue) / 1000;
@@ -72,7 +77,9 @@ std::unique_lock<std::mutex> LockGdi() {
 }
 
 HGDIOBJ AddGdiObject(std::shared_ptr<GdiObject> object) {
-    return static_cast<HGDIOBJ>(Objects().Add(std::move(object)));
+    HGDIOBJ handle = static_cast<HGDIOBJ>(Objects().Add(std::move(object)));
+    g_liveObjects.fetch_add(1);
+    return handle;
 }
 
 std::shared_ptr<GdiObject> FindGdiObject(const void* handle) {
@@ -82,7 +89,9 @@ std::shared_ptr<GdiObject> FindGdiObject(const void* handle) {
 
 std::shared_ptr<GdiObject> RemoveGdiObject(const void* handle) {
     if (handle == nullptr) return nullptr;
-    return Objects().Remove(const_cast<void*>(handle));
+    std::shared_ptr<GdiObject> object = Objects().Remove(const_cast<void*>(handle));
+    if (object) g_liveObjects.fetch_sub(1);
+    return object;
 }
 
 std::shared_ptr<BitmapObject> FindBitmap(const void* handle) {
@@ -113,7 +122,9 @@ HGDIOBJ StockBitmap() {
         bitmap->stride = 4;
         bitmap->bits.assign(4, 0xFF);
         bitmap->stock = true;
-        return AddGdiObject(std::move(bitmap));
+        HGDIOBJ handle = AddGdiObject(std::move(bitmap));
+        g_liveObjects.fetch_sub(1);
+        return handle;
     }();
     return stock;
 }
@@ -172,3 +183,5 @@ std::shared_ptr<BitmapObject> MakeBitmap(const zqdib::DibDescription& desc,
 }
 
 }  // namespace winapi
+
+WINAPI_EXPORT DWORD WINAPI WinapiTestGdiObjectCount(void) { return winapi::g_liveObjects.load(); }

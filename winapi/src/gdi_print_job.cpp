@@ -91,6 +91,7 @@ WINAPI_EXPORT int WINAPI EndDoc(HDC hdc) {
         return SP_ERROR;
     }
     std::unique_ptr<winapi::XpsDocumentWriter> job = std::move(dc->job);
+    if (winapi::ConsumeGdiFault(WINAPI_TEST_FAULT_END_DOC)) return SP_ERROR;
     try {
         if (job->Finish()) return 1;
     } catch (const std::bad_alloc&) {

@@ -88,9 +88,9 @@ struct Dib {
         f.bfType = 0x4D42;
         f.bfSize = static_cast<DWORD>(sizeof f + packed.size());
         f.bfOffBits = static_cast<DWORD>(sizeof f + sizeof(BITMAPINFOHEADER) + palette.size() * 4);
-        std::vector<std::uint8_t> out(sizeof f);
+        std::vector<std::uint8_t> out(sizeof f + packed.size());
         std::memcpy(out.data(), &f, sizeof f);
-        out.insert(out.end(), packed.begin(), packed.end());
+        std::memcpy(out.data() + sizeof f, packed.data(), packed.size());
         return out;
     }
 };
@@ -171,7 +171,7 @@ inline Dib PalettedPicture(int width, int height, int bits) {
 inline bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
 }
 

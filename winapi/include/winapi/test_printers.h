@@ -24,7 +24,12 @@ typedef enum WinapiTestGdiFault {
     WINAPI_TEST_FAULT_STRETCH_BLT,
     WINAPI_TEST_FAULT_SET_MAP_MODE,
     WINAPI_TEST_FAULT_SET_STRETCH_BLT_MODE,
+    WINAPI_TEST_FAULT_END_DOC,  // the job is then abandoned: no file
 } WinapiTestGdiFault;
 
 // The next call of that function (on any thread) fails as if the device had refused it.
 WINAPI_EXPORT void WINAPI WinapiTestFailNextGdiCall(WinapiTestGdiFault fault);
+
+// How many GDI objects (bitmaps and device contexts, stock objects aside) exist now, so that
+// tests can see that every path releases what it made.
+WINAPI_EXPORT DWORD WINAPI WinapiTestGdiObjectCount(void);

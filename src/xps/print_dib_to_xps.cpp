@@ -1,0 +1,80 @@
+// The XPS path of SaveImageFile: one packed DIB from the host's memory as one page.
+#include <algorithm>
+#include <limits>
+
+#include "frame/global_block.h"
+#include "frame/img_fcnv.h"
+#include "frame/lead_bitmap.h"
+#include "frame/toolkit_binding.h"
+#include "output/dib_bits.h"
+#include "xps/gdi_owners.h"
+#include "xps/xps_print.h"
+
+namespace zq {
+namespace {
+
+// A device-dependent bitmap for the printer from a packed DIB and its bits.
+HBITMAP BitmapFromDib(HDC printer, const std::uint8_t* dib, const std::uint8_t* bits) {
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(dib);
+    return CreateDIBitmap(printer, &info->bmiHeader, CBM_INIT, bits, info, DIB_RGB_COLORS);
+}
+
+FcnvResult PrintColourDib(HDC printer, const std::uint8_t* dib, std::uint32_t dibSize) {
+    const std::uint8_t* bits = LocateDibBits(dib, dibSize);
+    if (bits == nullptr) return FCNV_E_BAD_DIB;
+    GdiBitmap bitmap(BitmapFromDib(printer, dib, bits));
+    if (bitmap.Get() == nullptr) return FCNV_E_BAD_DIB;
+    return PrintBitmapPage(printer, bitmap.Get());
+}
+
+}  // namespace
+
+// The bilevel page: the DIB goes into the toolkit, is reduced to 1 bit and comes back as a
+// DIB in a global memory block, which becomes the printed bitmap.
+FcnvResult CImgFcnv::PrintBilevelDib(HDC printer, const std::uint8_t* dib,
+                                     std::uint32_t dibSize) {
+    const std::uint8_t* bits = LocateDibBits(dib, dibSize);
+    if (bits == nullptr) return FCNV_E_BAD_DIB;
+    CLeadBitmap lead;
+    if (Track(toolkit::ConvertFromDib(lead.Get(), reinterpret_cast<const BITMAPINFO*>(dib),
+                                      bits)) < 1) {
+        return FCNV_E_DIB_CONVERSION;
+    }
+    if (Track(toolkit::ColorResBitmap(lead.Get(), lead.Get(), 1, 1)) < 1) {
+        return FCNV_E_COLOR_RESOLUTION;
+    }
+    HBITMAP converted = nullptr;
+    {
+        GlobalBlock block(toolkit::ChangeToDib(lead.Get()));
+        if (!block) return FCNV_E_DIB_CONVERSION;
+        GlobalLockGuard lock(block.Get());
+        const auto* reduced = static_cast<const std::uint8_t*>(lock.Data());
+        if (reduced == nullptr) return FCNV_E_BUFFER;
+        const SIZE_T size = std::min<SIZE_T>(GlobalSize(block.Get()),
+                                             std::numeric_limits<std::uint32_t>::max());
+        const std::uint8_t* reducedBits = LocateDibBits(reduced, static_cast<std::uint32_t>(size));
+        if (reducedBits == nullptr) return FCNV_E_BAD_DIB;
+        converted = BitmapFromDib(printer, reduced, reducedBits);
+        // The block is unlocked and freed here, before the page is printed.
+    }
+    GdiBitmap bitmap(converted);
+    if (bitmap.Get() == nullptr) return FCNV_E_BAD_DIB;
+    return PrintBitmapPage(printer, bitmap.Get());
+}
+
+FcnvResult PrintDibToXps(CImgFcnv& object, const std::uint8_t* dib, std::uint32_t dibSize,
+                         bool bilevel, const WCHAR* outputName) {
+    if (dib == nullptr) return FCNV_E_BAD_ARGUMENT;
+    HDC printer = nullptr;
+    const FcnvResult started = StartXpsDocument(outputName, &printer);
+    if (started != FCNV_OK) return started;
+    StartedDocument document(printer);
+    FcnvResult result = bilevel ? object.PrintBilevelDib(printer, dib, dibSize)
+                                : PrintColourDib(printer, dib, dibSize);
+    // A failure ends the job normally; it is not aborted. A job that printed but whose file
+    // the printer could not complete is no success.
+    if (!document.Completed() && result == FCNV_OK) result = FCNV_E_XPS_DOCUMENT;
+    return result;
+}
+
+}  // namespace zq

@@ -1,0 +1,46 @@
+// The XPS path of SaveMultiImageFile: a list of BMP files, one page each.
+#include <string>
+
+#include "output/post_progress.h"
+#include "output/trim_trailing_chars.h"
+#include "xps/gdi_owners.h"
+#include "xps/xps_print.h"
+
+namespace zq {
+
+FcnvResult PrintFilesToXps(const WCHAR* outputName, const ImageFileList& files,
+                           std::int32_t count, bool bilevel, HWND progressWindow,
+                           std::uint32_t progressMessage) {
+    HDC printer = nullptr;
+    const FcnvResult started = StartXpsDocument(outputName, &printer);
+    if (started != FCNV_OK) return started;
+    StartedDocument document(printer);
+    const UINT loadFlags = bilevel ? (LR_LOADFROMFILE | LR_MONOCHROME)         // 0x11
+                                   : (LR_LOADFROMFILE | LR_CREATEDIBSECTION);  // 0x2010
+    std::u16string folder = files.folder != nullptr ? files.folder : u"";
+    TrimTrailingChars(folder);
+    FcnvResult result = FCNV_OK;
+    for (std::int32_t i = 0; i < count; ++i) {
+        PostProgress(progressWindow, progressMessage, ProgressBefore(i, count));
+        const WCHAR* name = files.names[i];
+        if (name == nullptr) {
+            result = FCNV_E_LOAD;
+            break;
+        }
+        const std::u16string path = folder + u"\\" + name;
+        GdiBitmap bitmap(static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), path.c_str(),
+                                                         IMAGE_BITMAP, 0, 0, loadFlags)));
+        if (bitmap.Get() == nullptr) {
+            result = FCNV_E_LOAD;
+            break;
+        }
+        result = PrintBitmapPage(printer, bitmap.Get());
+        if (result != FCNV_OK) break;
+    }
+    // A job that printed but whose file the printer could not complete is no success.
+    if (!document.Completed() && result == FCNV_OK) result = FCNV_E_XPS_DOCUMENT;
+    if (result == FCNV_OK) PostProgress(progressWindow, progressMessage, 100);
+    return result;
+}
+
+}  // namespace zq

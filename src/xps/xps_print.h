@@ -1,0 +1,68 @@
+// XPS output through printing: each bitmap is printed as one page, scaled to the printable
+// area, to the printer "Microsoft XPS Document Writer", which writes the file named in the
+// print job. The save operations hand their XPS type to PrintDibToXps (one DIB from the
+// host's memory) and PrintFilesToXps (a list of BMP files).
+#pragma once
+
+#include <cstdint>
+
+#include "ZqPmFcnv.h"
+#include "winapi.h"
+
+namespace zq {
+
+class CImgFcnv;
+
+// Failures of the printing steps.
+enum : FcnvResult {
+    FCNV_E_XPS_NO_PRINTER = -41,   // CreateDCW failed: no printer of that name
+    FCNV_E_XPS_DOCUMENT = -42,     // StartDocW failed, or the printer could not complete the file
+    FCNV_E_XPS_START_PAGE = -43,
+    FCNV_E_XPS_END_PAGE = -44,
+    FCNV_E_XPS_STRETCH = -45,
+    FCNV_E_XPS_MAP_MODE = -46,
+    FCNV_E_XPS_STRETCH_MODE = -47,
+};
+
+// The printer's device and driver name.
+extern const WCHAR kXpsPrinterName[];
+
+// Opens the printer and starts a job whose title and output file are `outputName`. 0 with
+// the context in *printer; -41 (no such printer) or -42 (the job did not start) with no
+// context left open.
+FcnvResult StartXpsDocument(const WCHAR* outputName, HDC* printer);
+
+// The destination of a W x H bitmap on a PW x PH printable area, aspect ratio kept, in the
+// top-left corner: the page width filled when the height then fits (h = PW * H / W < PH),
+// else the page height. Integer division truncates; products do not overflow.
+struct PageDestination {
+    std::int64_t width;
+    std::int64_t height;
+};
+PageDestination FitToPrintableArea(std::int64_t bitmapWidth, std::int64_t bitmapHeight,
+                                   std::int64_t printableWidth, std::int64_t printableHeight);
+
+// Prints the bitmap as one page of the started job. -5: size unreadable or zero (or no
+// context); -43 StartPage, -46 SetMapMode, -47 SetStretchBltMode, -45 StretchBlt, -44
+// EndPage failed. The caller keeps and deletes the bitmap; after a failure from -43 on the
+// page stays unended and the caller ends the document.
+FcnvResult PrintBitmapPage(HDC printer, HBITMAP bitmap);
+
+// The XPS path of SaveImageFile: one packed DIB as a one-page document. With `bilevel` the
+// page is the toolkit's 1-bit reduction of the DIB (statuses kept in the object's last
+// toolkit result). -2 null DIB, -5 DIB too small for its header and colour table or not
+// convertible, -24/-25/-4 toolkit conversion steps, -41..-47 printing steps. A started
+// document is always ended; nothing is deleted here.
+FcnvResult PrintDibToXps(CImgFcnv& object, const std::uint8_t* dib, std::uint32_t dibSize,
+                         bool bilevel, const WCHAR* outputName);
+
+// The XPS path of SaveMultiImageFile: the first `count` files of the list (BMP files, loaded
+// as monochrome bitmaps with `bilevel`), one page each, with progress posted to the window
+// before each file and 100 after success. -22 for a file that does not load as a bitmap,
+// otherwise the codes of StartXpsDocument and PrintBitmapPage. The caller has checked the
+// list and deletes the output after a failure.
+FcnvResult PrintFilesToXps(const WCHAR* outputName, const ImageFileList& files,
+                           std::int32_t count, bool bilevel, HWND progressWindow,
+                           std::uint32_t progressMessage);
+
+}  // namespace zq
