@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The batch job against ImageMagick and GraphicsMagick on the same scans, in one run:
+# 40 colour A4 300 dpi JPEG scans and 40 bilevel A4 300 dpi scans, each set converted into
+# one PDF. Also times the serial decode of the colour scans with djpeg (the floor of the
+# job, whose first pass decodes every file on the calling thread) and the job on one core.
+# Usage: bench/batch_vs_magick.sh [build dir] [page count]
+set -euo pipefail
+build=${1:-build}
+pages=${2:-40}
+fcnv="$(cd "$build/bin" && pwd)/fcnv"
+[ -x "$fcnv" ] || { echo "build $build first (fcnv missing)"; exit 1; }
+convert=/usr/bin/convert
+gm=$(command -v gm || true)
+work=$(mktemp -d /tmp/zq-bench-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+# Scans: a few distinct pages, copied to the page count.
+mkdir -p "$work/colour" "$work/bilevel"
+for k in 0 1 2 3; do
+  "$convert" -size 2480x3508 plasma:fractal -seed $k -blur 0x1 -density 300 -units PixelsPerInch \
+    -quality 90 "$work/colour/seed$k.jpg"
+  "$convert" -size 2480x3508 xc:white -fill black -pointsize 40 \
+    -draw "text 200,$((300 + 40 * k)) 'Page $k of a scanned letter, set in lines of text'" \
+    -draw "rectangle 200,600 2200,640" -draw "rectangle 200,900 1800,930" \
+    -density 300 -units PixelsPerInch -monochrome -compress Group4 "$work/bilevel/seed$k.tif"
+done
+for i in $(seq -w 1 "$pages"); do
+  cp "$work/colour/seed$((10#$i % 4)).jpg" "$work/colour/page$i.jpg"
+  cp "$work/bilevel/seed$((10#$i % 4)).tif" "$work/bilevel/page$i.tif"
+done
+rm -f "$work"/colour/seed* "$work"/bilevel/seed*
+
+seconds() {
+  local start end
+  start=$(date +%s.%N)
+  "$@" >/dev/null 2>&1 || echo "failed: $*" >&2
+  end=$(date +%s.%N)
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }'
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+
+echo "cores: $(nproc); pages per set: $pages"
+for set in colour bilevel; do
+  files=("$work/$set"/page*)
+  ours=$(seconds "$fcnv" pdf "$work/$set.pdf" "${files[@]}" --quality 4)
+  one=$(OMP_NUM_THREADS=1 seconds "$fcnv" pdf "$work/$set-1core.pdf" "${files[@]}" --quality 4)
+  magick=$(seconds "$convert" "${files[@]}" -quality 80 "$work/$set-im.pdf")
+  echo "$set: fcnv ${ours}s, on one core ${one}s (speed-up $(ratio "$one" "$ours")x), ImageMagick ${magick}s (ratio $(ratio "$magick" "$ours")x)"
+  if [ -z "$gm" ]; then
+    echo "$set: GraphicsMagick not installed (apt-get install graphicsmagick for its figure)"
+  else
+    graphics=$(seconds "$gm" convert "${files[@]}" -quality 80 "$work/$set-gm.pdf")
+    echo "$set: GraphicsMagick ${graphics}s (ratio $(ratio "$graphics" "$ours")x)"
+  fi
+  if [ "$set" = colour ] && command -v djpeg >/dev/null; then
+    decode=$(seconds bash -c 'for f in "$@"; do djpeg "$f" >/dev/null; done' _ "${files[@]}")
+    echo "colour: serial djpeg decode ${decode}s; fcnv / decode = $(ratio "$ours" "$decode")"
+  fi
+done
