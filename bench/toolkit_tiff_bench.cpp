@@ -30,19 +30,27 @@ constexpr int kWidth = 2480;   // A4 at 300 dpi
 constexpr int kHeight = 3508;
 constexpr std::ptrdiff_t kStride = ((kWidth + 31) / 32) * 4;
 
-// A page that codes like a scanned letter: lines of "words" with margins, and a frame.
+// A page that codes like a typed letter: lines of words with margins, and a frame.
 struct Page {
     Page() : bits(static_cast<std::size_t>(kStride) * kHeight, 0) {
         auto set = [this](int x, int y) { bits[y * kStride + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8)); };
         unsigned seed = 12345;
         auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+        // Letters 18 by 30 pixels of 3-pixel strokes, in words of 2 to 9 letters.
         for (int line = 300; line + 40 < kHeight - 300; line += 60)
-            for (int x = 250; x < kWidth - 300;) {
-                const int word = 40 + static_cast<int>(next() % 160);
-                for (int y = line; y < line + 36; ++y)
-                    for (int dx = 0; dx < word && x + dx < kWidth - 250; ++dx)
-                        if ((next() % 5) != 0 && ((dx / 6 + y) % 3)) set(x + dx, y);
-                x += word + 30;
+            for (int x = 250; x < kWidth - 450;) {
+                const int letters = 2 + static_cast<int>(next() % 8);
+                for (int l = 0; l < letters && x < kWidth - 300; ++l, x += 22) {
+                    const unsigned shape = next();
+                    for (int y = line; y < line + 30; ++y)
+                        for (int dx = 0; dx < 18; ++dx) {
+                            const bool left = dx < 3 && (shape & 1), right = dx >= 15 && (shape & 2);
+                            const bool top = y < line + 3 && (shape & 4), middle = y >= line + 14 && y < line + 17 && (shape & 8);
+                            const bool bottom = y >= line + 27 && (shape & 16), stem = dx >= 8 && dx < 11 && (shape & 32);
+                            if (left || right || top || middle || bottom || stem) set(x + dx, y);
+                        }
+                }
+                x += 30;
             }
         for (int x = 100; x < kWidth - 100; ++x) set(x, 100), set(x, kHeight - 100);
         for (int y = 100; y < kHeight - 100; ++y) set(100, y), set(kWidth - 100, y);
