@@ -228,6 +228,49 @@ TEST(TiffWrite, AppendedPagesFollowInOrder) {
     EXPECT_EQ(sizes, (std::vector<std::string>{"40x30", "50x20", "30x60"})) << info;
 }
 
+TEST(TiffWrite, AppendingKeepsABigEndianFilesPages) {
+    ScratchDir dir("append_big_endian");
+    const std::string path = dir.File("pages.tif");
+    const Bitmap first(24, 16, 8, Kind::Gray);
+    {
+        TIFF* tif = TIFFOpen(path.c_str(), "wb");
+        ASSERT_NE(tif, nullptr);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 24u);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 16u);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+        for (std::uint32_t y = 0; y < 16; ++y)
+            ASSERT_GE(TIFFWriteScanline(tif, const_cast<std::uint8_t*>(first.view.Row(static_cast<int>(y))), y, 0), 0);
+        TIFFClose(tif);
+    }
+    const Bitmap second(40, 30, 24, Kind::Color);
+    ASSERT_EQ(Encode(path, second.view, ltkit::FORMAT_TIFF, 2, true), ltkit::SUCCESS);
+    const auto bytes = ReadBytes(path);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes[0], 'M');
+    ltkit::FileDescription description;
+    ASSERT_EQ(kTiffCodec.describe(Span(bytes), 2, &description), ltkit::SUCCESS);
+    EXPECT_EQ(description.pageCount, 2);
+    VectorSink one, two;
+    ASSERT_EQ(kTiffCodec.decode(Span(bytes), 1, one), ltkit::SUCCESS);
+    ASSERT_EQ(kTiffCodec.decode(Span(bytes), 2, two), ltkit::SUCCESS);
+    ExpectSamePixels(first.view, one);
+    ExpectSamePixels(second.view, two);
+}
+
+TEST(TiffWrite, AppendingToAnEmptyFileStartsIt) {
+    ScratchDir dir("append_empty");
+    const std::string path = dir.File("pages.tif");
+    WriteBytes(path, {});
+    const Bitmap page(33, 21, 1, Kind::BlackWhite);
+    ASSERT_EQ(Encode(path, page.view, ltkit::FORMAT_TIFF_CCITT_G3, 3, true), ltkit::SUCCESS);
+    const auto bytes = ReadBytes(path);
+    VectorSink sink;
+    ASSERT_EQ(kTiffCodec.decode(Span(bytes), 1, sink), ltkit::SUCCESS);
+    ExpectSamePixels(page.view, sink);
+}
+
 TEST(TiffWrite, FaxPageIsOneStripOfGroup3OneDimensionalData) {
     ScratchDir dir("fax");
     const std::string path = dir.File("fax.tif");
