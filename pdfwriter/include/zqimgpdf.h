@@ -20,7 +20,7 @@
 
 #include <stdint.h>
 
-#if defined(_WIN32)
+#if defined(ZQIMGPDF_BUILDING) && defined(_WIN32)
 #define ZQIMGPDF_API __declspec(dllexport)
 #elif defined(ZQIMGPDF_BUILDING)
 #define ZQIMGPDF_API __attribute__((visibility("default")))
