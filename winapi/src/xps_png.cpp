@@ -81,6 +81,13 @@ void ExtractRow(const std::uint8_t* row, int bpp, std::int32_t x, std::int32_t w
         std::copy(first, first + static_cast<std::size_t>(width) * bytes, out);
         return;
     }
+    const std::size_t firstBit = static_cast<std::size_t>(x) * bpp;
+    if (firstBit % 8 == 0) {
+        // Whole bytes: the usual case of a rectangle starting at the left edge.
+        const std::uint8_t* first = row + firstBit / 8;
+        std::copy(first, first + (static_cast<std::size_t>(width) * bpp + 7) / 8, out);
+        return;
+    }
     const std::size_t perByte = static_cast<std::size_t>(8 / bpp);
     const unsigned mask = (1u << bpp) - 1u;
     const std::size_t outBytes = (static_cast<std::size_t>(width) * bpp + 7) / 8;
@@ -106,8 +113,9 @@ bool EncodeRows(png_structp png, png_infop info, const BitmapObject& bitmap,
     if (plan.layout == Layout::Palette) {
         png_set_PLTE(png, info, plan.palette.data(), static_cast<int>(plan.palette.size()));
     }
-    png_set_compression_level(png, plan.layout == Layout::Gray1 ||
-                                           plan.layout == Layout::Gray1Inverted ? 6 : 3);
+    // Paletted and sub-byte images compress best unfiltered (the PNG recommendation).
+    if (plan.colourType != PNG_COLOR_TYPE_RGB) png_set_filter(png, 0, PNG_FILTER_NONE);
+    png_set_compression_level(png, 3);
     png_write_info(png, info);
     if (plan.layout == Layout::Rgb || plan.layout == Layout::Rgbx) png_set_bgr(png);
     if (plan.layout == Layout::Rgbx) png_set_filler(png, 0, PNG_FILLER_AFTER);

@@ -259,4 +259,47 @@ TEST_F(PrintJob, InjectedFaultsFailOnceThenPass) {
     DeleteDC(printer);
 }
 
+// A source rectangle that starts inside a byte of a 1- or 4-bit row is shifted into an
+// image of its own.
+TEST_F(PrintJob, SubByteSourceRectanglesAreExtracted) {
+    const gdi_test::Dib pictures[] = {gdi_test::BilevelPicture(37, 21), gdi_test::PalettedPicture(37, 21, 4)};
+    HDC printer = StartedJob();
+    ASSERT_GT(StartPage(printer), 0);
+    for (const gdi_test::Dib& dib : pictures) {
+        const std::vector<std::uint8_t> packed = dib.Packed();
+        const auto* bmi = reinterpret_cast<const BITMAPINFO*>(packed.data());
+        HBITMAP bitmap = CreateDIBitmap(printer, &bmi->bmiHeader, CBM_INIT,
+                                        packed.data() + sizeof(BITMAPINFOHEADER) + dib.palette.size() * 4,
+                                        bmi, DIB_RGB_COLORS);
+        HDC memory = CreateCompatibleDC(printer);
+        HGDIOBJ previous = SelectObject(memory, bitmap);
+        EXPECT_TRUE(StretchBlt(printer, 0, 0, 500, 500, memory, 3, 5, 29, 11, SRCCOPY));
+        SelectObject(memory, previous);
+        DeleteDC(memory);
+        DeleteObject(bitmap);
+    }
+    ASSERT_GT(EndPage(printer), 0);
+    ASSERT_GT(EndDoc(printer), 0);
+    DeleteDC(printer);
+    const auto parts = xps_test::ReadZip(m_output);
+    for (int i = 0; i < 2; ++i) {
+        const std::string& png = parts.at("Documents/1/Resources/Images/1_" + std::to_string(i + 1) + ".png");
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size()));
+        image.format = PNG_FORMAT_RGB;
+        std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+        ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+        ASSERT_EQ(image.width, 29u);
+        ASSERT_EQ(image.height, 11u);
+        for (int y = 0; y < 11; ++y) {
+            for (int x = 0; x < 29; ++x) {
+                const gdi_test::Rgb expected = pictures[i].At(3 + x, 5 + y);
+                const std::uint8_t* p = rgb.data() + (y * 29 + x) * 3;
+                ASSERT_EQ((gdi_test::Rgb{p[0], p[1], p[2]}), expected) << i << ": " << x << "," << y;
+            }
+        }
+    }
+}
+
 }  // namespace
