@@ -1,0 +1,177 @@
+// Printing A4 pages at 300 dpi into one XPS file through the XPS printer, 10 pages against
+// 100 in the same run, bilevel and colour: the time should grow linearly with the pages and
+// the peak memory stay that of one page, since the writer streams each page into the
+// package. Prints both ratios at the end.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "winapi.h"
+#include "xps/xps_print.h"
+
+namespace {
+
+constexpr int kWidth = 2480;  // A4 at 300 dpi
+constexpr int kHeight = 3508;
+
+struct Scratch {
+    Scratch() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zqxps-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data())) dir = pattern;
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+    }
+    std::string dir;
+};
+
+Scratch& TheScratch() {
+    static Scratch scratch;
+    return scratch;
+}
+
+// A packed DIB: text-like lines for the bilevel page, gradients and blocks for the colour one.
+std::vector<std::uint8_t> MakePage(bool bilevel) {
+    const int bits = bilevel ? 1 : 24;
+    const std::size_t stride = ((static_cast<std::size_t>(kWidth) * bits + 31) / 32) * 4;
+    const std::size_t colours = bilevel ? 2 : 0;
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = kWidth;
+    header.biHeight = kHeight;
+    header.biPlanes = 1;
+    header.biBitCount = static_cast<WORD>(bits);
+    header.biClrUsed = static_cast<DWORD>(colours);
+    std::vector<std::uint8_t> dib(sizeof header + colours * 4 + stride * kHeight, 0);
+    std::memcpy(dib.data(), &header, sizeof header);
+    if (bilevel) {
+        const RGBQUAD palette[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+        std::memcpy(dib.data() + sizeof header, palette, sizeof palette);
+    }
+    std::uint8_t* pixels = dib.data() + sizeof header + colours * 4;
+    unsigned seed = 12345;
+    for (int y = 0; y < kHeight; ++y) {
+        std::uint8_t* row = pixels + static_cast<std::size_t>(kHeight - 1 - y) * stride;
+        for (int x = 0; x < kWidth; ++x) {
+            if (bilevel) {
+                seed = seed * 1103515245u + 12345u;
+                const bool ink = y % 60 < 40 && y > 300 && y < kHeight - 300 && x > 250 &&
+                                 x < kWidth - 300 && (x / 30) % 4 != 3 && ((seed >> 16) & 3) != 0;
+                if (!ink) row[x / 8] = static_cast<std::uint8_t>(row[x / 8] | (0x80 >> (x % 8)));
+            } else {
+                row[3 * x] = static_cast<std::uint8_t>((x + y) / 24);
+                row[3 * x + 1] = static_cast<std::uint8_t>((x * 3 + y) / 40);
+                row[3 * x + 2] = static_cast<std::uint8_t>(((x / 50 + y / 50) % 2) ? 220 : 40);
+            }
+        }
+    }
+    return dib;
+}
+
+const std::vector<std::uint8_t>& PageOf(bool bilevel) {
+    static const std::vector<std::uint8_t> bilevelPage = MakePage(true);
+    static const std::vector<std::uint8_t> colourPage = MakePage(false);
+    return bilevel ? bilevelPage : colourPage;
+}
+
+double PeakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+struct Measure {
+    double seconds = 0;
+    double peakMegabytes = 0;
+};
+
+std::map<std::string, Measure>& Measures() {
+    static std::map<std::string, Measure> measures;
+    return measures;
+}
+
+void BM_PrintPages(benchmark::State& state) {
+    const int pages = static_cast<int>(state.range(0));
+    const bool bilevel = state.range(1) != 0;
+    const std::vector<std::uint8_t>& dib = PageOf(bilevel);
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
+    const std::uint8_t* bits = dib.data() + sizeof(BITMAPINFOHEADER) + (bilevel ? 8 : 0);
+    const std::u16string output = [] {
+        const std::string path = TheScratch().dir + "/out.xps";
+        return std::u16string(path.begin(), path.end());
+    }();
+    for (auto _ : state) {
+        HDC printer = nullptr;
+        if (zq::StartXpsDocument(output.c_str(), &printer) != FCNV_OK) {
+            state.SkipWithError("no XPS printer");
+            break;
+        }
+        for (int i = 0; i < pages; ++i) {
+            HBITMAP bitmap = CreateDIBitmap(printer, &info->bmiHeader, CBM_INIT, bits, info,
+                                            DIB_RGB_COLORS);
+            if (zq::PrintBitmapPage(printer, bitmap) != FCNV_OK) state.SkipWithError("page failed");
+            DeleteObject(bitmap);
+        }
+        if (EndDoc(printer) <= 0) state.SkipWithError("document failed");
+        DeleteDC(printer);
+    }
+    state.counters["pages"] = pages;
+    state.counters["peak_MB"] = PeakMegabytes();
+    state.counters["file_MB"] =
+        static_cast<double>(std::filesystem::file_size(TheScratch().dir + "/out.xps")) / 1e6;
+}
+BENCHMARK(BM_PrintPages)
+    ->ArgNames({"pages", "bilevel"})
+    ->Args({10, 1})
+    ->Args({100, 1})
+    ->Args({10, 0})
+    ->Args({100, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.iterations == 0) continue;
+            Measure& m = Measures()[run.benchmark_name()];
+            m.seconds = run.GetAdjustedRealTime();
+            const auto peak = run.counters.find("peak_MB");
+            if (peak != run.counters.end()) m.peakMegabytes = peak->second;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (TheScratch().dir.empty()) return 1;
+    PageOf(true);
+    PageOf(false);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    for (const char* kind : {"1", "0"}) {
+        const auto ten = Measures().find(std::string("BM_PrintPages/pages:10/bilevel:") + kind +
+                                         "/iterations:1");
+        const auto hundred = Measures().find(std::string("BM_PrintPages/pages:100/bilevel:") + kind +
+                                             "/iterations:1");
+        if (ten == Measures().end() || hundred == Measures().end() || ten->second.seconds <= 0 ||
+            ten->second.peakMegabytes <= 0)
+            continue;
+        std::printf("%s pages, 100 against 10: time x %.2f (linear: 10), peak memory x %.2f (flat: 1)\n",
+                    kind[0] == '1' ? "bilevel" : "colour", hundred->second.seconds / ten->second.seconds,
+                    hundred->second.peakMegabytes / ten->second.peakMegabytes);
+    }
+    return 0;
+}
