@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bmp_builder.h"
 #include "zqdib/reader.h"
 #include "zqdib/writer.h"
 
@@ -168,5 +169,86 @@ INSTANTIATE_TEST_SUITE_P(
                       MagickVariant{"argb32", "-alpha on -define bmp:subtype=ARGB8888", "BMP"},
                       MagickVariant{"v5_24", "-type TrueColor", "BMP"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+
+// Variants ImageMagick does not write, built byte by byte: ImageMagick's reading of them is
+// the reference for ours.
+namespace {
+
+class DibHandMadeMagick : public ::testing::TestWithParam<int> {};
+
+std::vector<std::uint8_t> HandMade(int which) {
+    using zqdib_test::InfoHeader;
+    using zqdib_test::MakeBmp;
+    std::vector<std::uint32_t> pal16;
+    for (unsigned i = 0; i < 16; ++i) pal16.push_back((i * 16u) << 16 | (255u - i * 16u) << 8 | (i * 7u));
+    InfoHeader h;
+    switch (which) {
+    case 0: {  // RLE4: encoded runs and absolute runs over 3 rows of 9
+        h.width = 9; h.height = 3; h.bits = 4; h.compression = BI_RLE4; h.clrUsed = 16;
+        const std::vector<std::uint8_t> rle = {9, 0x12, 0, 0, 0, 9, 0x34, 0x56, 0x78, 0x9A, 0xB0, 0, 0, 0,
+                                               4, 0xCD, 5, 0xEF, 0, 0, 0, 1};
+        return MakeBmp(h, pal16, rle);
+    }
+    case 1: {  // top-down 8-bit
+        h.width = 5; h.height = -4; h.bits = 8; h.clrUsed = 16;
+        std::vector<std::uint8_t> px;
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 5; ++x) px.push_back(static_cast<std::uint8_t>((x + 3 * y) % 16));
+            px.insert(px.end(), 3, 0);
+        }
+        return MakeBmp(h, pal16, px);
+    }
+    case 2: {  // top-down 24-bit
+        h.width = 3; h.height = -2; h.bits = 24;
+        return MakeBmp(h, {}, {10, 20, 30, 40, 50, 60, 70, 80, 90, 0, 0, 0, 200, 210, 220, 1, 2, 3, 4, 5, 6, 0, 0, 0});
+    }
+    default: {  // 16-bit 5-5-5 without masks
+        h.width = 2; h.height = 2; h.bits = 16;
+        return MakeBmp(h, {}, {0x1F, 0x00, 0xE0, 0x03, 0x00, 0x7C, 0x4A, 0x29});
+    }
+    }
+}
+
+TEST_P(DibHandMadeMagick, OurDecodingEqualsImageMagicks) {
+    if (std::system("convert -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick convert not installed";
+    const std::string base = "zqdib_handmade_" + std::to_string(GetParam());
+    const std::vector<std::uint8_t> file = HandMade(GetParam());
+    {
+        std::ofstream f(base + ".bmp", std::ios::binary);
+        f.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    }
+    ASSERT_EQ(Shell("convert " + base + ".bmp -depth 8 rgb:" + base + ".rgb 2>/dev/null"), "ok");
+    const std::vector<std::uint8_t> rgb = ReadAll(base + ".rgb");
+    DibDescription d;
+    ASSERT_EQ(ParseBmpFile(file.data(), file.size(), &d), Status::Ok);
+    const std::size_t stride = RowStride(d.width, d.bitsPerPixel);
+    std::vector<std::uint8_t> px(stride * d.height);
+    StridedRows rows(px.data(), static_cast<std::ptrdiff_t>(stride));
+    ASSERT_EQ(DecodePixels(d, file.data() + d.bitsOffset, d.bitsSize, rows), Status::Ok);
+    ASSERT_EQ(rgb.size(), static_cast<std::size_t>(d.width) * d.height * 3);
+    for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < d.width; ++x) {
+            const std::uint8_t* row = px.data() + y * stride;
+            RGBQUAD c{};
+            if (d.bitsPerPixel == 4) c = d.palette[(row[x / 2] >> (x % 2 ? 0 : 4)) & 15];
+            else if (d.bitsPerPixel == 8) c = d.palette[row[x]];
+            else c = RGBQUAD{row[3 * x], row[3 * x + 1], row[3 * x + 2], 0};
+            const std::uint8_t* want = rgb.data() + (static_cast<std::size_t>(y) * d.width + x) * 3;
+            EXPECT_LE(std::abs(c.rgbRed - want[0]), 1) << x << "," << y;
+            EXPECT_LE(std::abs(c.rgbGreen - want[1]), 1) << x << "," << y;
+            EXPECT_LE(std::abs(c.rgbBlue - want[2]), 1) << x << "," << y;
+        }
+    std::remove((base + ".bmp").c_str());
+    std::remove((base + ".rgb").c_str());
+}
+
+std::string HandMadeName(const ::testing::TestParamInfo<int>& p) {
+    const char* names[] = {"rle4", "top_down_8", "top_down_24", "rgb555"};
+    return names[p.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, DibHandMadeMagick, ::testing::Values(0, 1, 2, 3), HandMadeName);
 
 }  // namespace
