@@ -1,11 +1,9 @@
 #!/usr/bin/env bash
-# The main job on sample scans. Until the command-line host lands this is a smoke check:
-# the library loads, binds its modules and hands out a conversion object.
+# `make demo`: the main job on sample scans (scripts/demo-job.sh), once the build is done.
 set -euo pipefail
 build=${1:-build}
-bin="$build/bin"
-if [ -x "$bin/fcnv" ]; then
-  exec bash scripts/demo-job.sh "$build"
+if [ ! -x "$build/bin/fcnv" ]; then
+  echo "demo: $build/bin/fcnv is not built; run make demo (or cmake --build $build) first" >&2
+  exit 1
 fi
-echo "smoke check: the command-line host is not built yet; running the binding host instead"
-"$build/test-modules/binding/binding_host" create || true
+exec bash "$(dirname "$0")/demo-job.sh" "$build"

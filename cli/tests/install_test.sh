@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# cmake --install into a scratch prefix; the installed fcnv, reached through the PATH,
+# converts with the installed modules alone.
+#   install_test.sh BUILD_DIR
+set -euo pipefail
+build=$1
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+prefix="$scratch/prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+for file in fcnv libwinapi.so ZqPmFcnv.so Ltkrn15u.so Ltfil15u.so ZqImgPdf.so; do
+  test -f "$prefix/lib/zqpmfcnv/$file" || { echo "not installed: lib/zqpmfcnv/$file"; exit 1; }
+done
+test -f "$prefix/include/ZqPmFcnv.h" || { echo "not installed: include/ZqPmFcnv.h"; exit 1; }
+test -L "$prefix/bin/fcnv" || { echo "no link bin/fcnv"; exit 1; }
+
+mkdir "$scratch/samples"
+"$build/bin/fcnv_make_samples" "$scratch/samples" --scale 8
+cd "$scratch/samples"
+export PATH="$prefix/bin:$PATH"
+test "$(command -v fcnv)" = "$prefix/bin/fcnv"
+fcnv info scan-04-bilevel.tif | grep -q "1 bit per pixel" || { echo "info failed"; exit 1; }
+fcnv pdf scans.pdf scan-01-colour.jpg scan-04-bilevel.tif | grep -q "wrote 2 pages"
+test "$(fcnv info --json scans.pdf | sed -E 's/.*"pages": ([0-9]+).*/\1/')" = 2
+echo "installed fcnv works from $prefix/bin"
