@@ -53,8 +53,10 @@ std::uint32_t CPdfReader::ReadBuffered(std::uint32_t offset, std::uint32_t count
     if (count != 0 && count <= ScanBuffer::kBlockSize) {
         if (!m_scanBuffer.Answers(offset, count)) {
             if (std::uint8_t* storage = m_scanBuffer.Storage()) {
-                const std::uint32_t got = ReadAtCount(offset, ScanBuffer::kBlockSize, storage);
-                m_scanBuffer.Filled(offset, got, ScanBuffer::kBlockSize);
+                std::uint32_t size = m_scanBuffer.RefillSize(offset);
+                if (size < count) size = ScanBuffer::kBlockSize;
+                const std::uint32_t got = ReadAtCount(offset, size, storage);
+                m_scanBuffer.Filled(offset, got, size);
             }
         }
         if (m_scanBuffer.Answers(offset, count)) {

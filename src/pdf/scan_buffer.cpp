@@ -9,9 +9,16 @@ std::uint8_t* ScanBuffer::Storage() {
     return m_block.get();
 }
 
+std::uint32_t ScanBuffer::RefillSize(std::uint64_t offset) const {
+    const bool readingOn = m_valid && offset >= m_start && offset <= m_start + m_length;
+    if (!readingOn || m_lastAsked == 0) return kFirstRefill;
+    return m_lastAsked >= kBlockSize / 2 ? kBlockSize : m_lastAsked * 2;
+}
+
 void ScanBuffer::Filled(std::uint64_t start, std::uint32_t length, std::uint32_t asked) {
     m_start = start;
     m_length = length;
+    m_lastAsked = asked;
     m_valid = length > 0;
     m_endOfFile = length < asked;
 }

@@ -11,11 +11,15 @@ namespace zq {
 class ScanBuffer {
 public:
     static constexpr std::uint32_t kBlockSize = 16 * 1024;
+    // After a jump (a skipped stream) the text that follows is usually short: refills start
+    // small and double while the scan reads on from the end of the block.
+    static constexpr std::uint32_t kFirstRefill = 1024;
 
     // Forgets the block (the file was opened or closed).
     void Reset() {
         m_start = 0;
         m_length = 0;
+        m_lastAsked = 0;
         m_valid = false;
         m_endOfFile = false;
     }
@@ -23,6 +27,9 @@ public:
     // Storage for a refill of kBlockSize bytes; null when no memory can be had, and the
     // caller then reads directly.
     std::uint8_t* Storage();
+    // How many bytes a refill at offset reads: kFirstRefill after a jump, twice the last
+    // refill (up to kBlockSize) when the scan goes on from the end of the block.
+    std::uint32_t RefillSize(std::uint64_t offset) const;
     // Records what a refill read: length bytes at start (fewer than asked: the file ends).
     void Filled(std::uint64_t start, std::uint32_t length, std::uint32_t asked);
 
@@ -38,6 +45,7 @@ private:
     std::unique_ptr<std::uint8_t[]> m_block;
     std::uint64_t m_start = 0;
     std::uint32_t m_length = 0;
+    std::uint32_t m_lastAsked = 0;
     bool m_valid = false;
     bool m_endOfFile = false;
 };

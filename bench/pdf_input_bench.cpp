@@ -1,0 +1,192 @@
+// PDF input against poppler's pdfimages on a scanner-style PDF of 500 JPEG pages (gray,
+// 1700 x 2200, as a 200 dpi letter scan): the information of page 500, and walking all
+// pages, by the library's reader and loaders and by pdfimages in the same run. After the
+// runs the ratios (library time / pdfimages time) are printed.
+//
+// - info: GetImageInfoEx for page 500 (the reader counts the pages, then finds the image)
+//   against "pdfimages -list -f 500 -l 500".
+// - extract: ExtractPdfPageImage of every page with the page count known, as the page walk
+//   does it, against "pdfimages -all" writing every page's JPEG.
+// - walk: OpenPageFile and LoadPage of every page, decoding each into a DIB through the
+//   toolkit (needs the modules in the output folder), against "pdfimages -all".
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ZqPmFcnv.h"
+#include "frame/img_fcnv.h"
+#include "pdf/pdf_reader.h"
+#include "scanner_pdf.h"
+
+namespace {
+
+constexpr int kPages = 500;
+constexpr int kWidth = 1700;
+constexpr int kHeight = 2200;
+
+// A page as a scanner sees a letter: white paper with dark lines of text.
+zqtest::Raster TextPage() {
+    zqtest::Raster page{kWidth, kHeight, 1, std::vector<std::uint8_t>(std::size_t(kWidth) * kHeight, 250)};
+    for (int y = 200; y + 30 < kHeight - 200; y += 60) {
+        for (int x = 200; x < kWidth - 200; ++x) {
+            // Words of varying length separated by gaps.
+            if ((x / 23 + y / 60) % 7 == 0) continue;
+            for (int dy = 4; dy < 26; ++dy) page.samples[std::size_t(y + dy) * kWidth + x] = 20;
+        }
+    }
+    return page;
+}
+
+struct Fixture {
+    std::string folder;
+    std::string pdf;
+    std::u16string widePdf;
+    bool pdfimages = false;
+
+    Fixture() {
+        folder = zqtest::MakeScratchFolder();
+        // The reader's temporary files go to a folder of the benchmark's own.
+        ::setenv("TMPDIR", folder.c_str(), 1);
+        pdf = folder + "/scan500.pdf";
+        std::vector<zqtest::PdfPage> pages;
+        const zqtest::PdfPage first = zqtest::JpegPage(TextPage(), 75);
+        pages.assign(kPages, first);
+        zqtest::WriteFileBytes(pdf, zqtest::BuildScannerPdf(pages));
+        std::printf("%d pages of %zu bytes each\n", kPages, first.data.size());
+        widePdf = zqtest::Wide(pdf);
+        pdfimages = zqtest::HaveTool("pdfimages");
+    }
+    ~Fixture() { zqtest::RemoveTree(folder); }
+};
+
+Fixture& Shared() {
+    static Fixture fixture;
+    return fixture;
+}
+
+void BM_Info_Page500_Library(benchmark::State& state) {
+    zq::CImgFcnv object;  // a PDF is described without the toolkit
+    for (auto _ : state) {
+        std::int32_t w = 0;
+        std::int32_t h = 0;
+        std::int16_t bits = 0;
+        std::int32_t pages = 0;
+        const FcnvResult r = object.GetImageInfoEx(Shared().widePdf.c_str(), &w, &h, &bits, &pages, kPages);
+        if (r != FCNV_OK || pages != kPages) state.SkipWithError("GetImageInfoEx failed");
+        benchmark::DoNotOptimize(w);
+    }
+}
+
+void BM_Info_Page500_Pdfimages(benchmark::State& state) {
+    if (!Shared().pdfimages) {
+        state.SkipWithError("pdfimages is not installed");
+        return;
+    }
+    const std::string command = "pdfimages -list -f 500 -l 500 '" + Shared().pdf + "' >/dev/null 2>&1";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) state.SkipWithError("pdfimages failed");
+    }
+}
+
+void BM_ExtractAll_Library(benchmark::State& state) {
+    for (auto _ : state) {
+        for (int page = 1; page <= kPages; ++page) {
+            std::int32_t w = 0;
+            std::int32_t h = 0;
+            std::int16_t bits = 0;
+            std::int32_t count = kPages;
+            zq::PdfImageQuery query{Shared().widePdf.c_str(), &w, &h, &bits, page, &count};
+            zq::CPdfReader reader;
+            zq::PathBuffer image;
+            if (reader.ExtractPdfPageImage(&query, image) != FCNV_OK) {
+                state.SkipWithError("extraction failed");
+                break;
+            }
+        }
+    }
+}
+
+void BM_ExtractAll_Pdfimages(benchmark::State& state) {
+    if (!Shared().pdfimages) {
+        state.SkipWithError("pdfimages is not installed");
+        return;
+    }
+    const std::string command =
+        "pdfimages -all '" + Shared().pdf + "' '" + Shared().folder + "/img' >/dev/null 2>&1";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) state.SkipWithError("pdfimages failed");
+    }
+    zqtest::RunQuiet("rm -f '" + Shared().folder + "'/img-*");
+}
+
+void BM_WalkAll_Library(benchmark::State& state) {
+    IImgFcnv* object = CreateImgFcnvClass();
+    if (object == nullptr) {
+        state.SkipWithError("the toolkit and PDF-writer modules are not in the output folder");
+        return;
+    }
+    std::vector<std::uint8_t> buffer(std::size_t(kWidth) * kHeight + 64 * 1024);
+    const auto size = static_cast<std::uint32_t>(buffer.size());
+    for (auto _ : state) {
+        if (object->OpenPageFile(Shared().widePdf.c_str(), buffer.data(), size) != FCNV_OK) {
+            state.SkipWithError("OpenPageFile failed");
+            break;
+        }
+        for (int page = 2; page <= kPages; ++page) {
+            if (object->LoadPage(page, buffer.data(), size) != FCNV_OK) {
+                state.SkipWithError("LoadPage failed");
+                break;
+            }
+        }
+        object->ClosePageFile();
+    }
+    object->Release();
+}
+
+BENCHMARK(BM_Info_Page500_Library)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Info_Page500_Pdfimages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtractAll_Library)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExtractAll_Pdfimages)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WalkAll_Library)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Keeps each run's time per iteration so the ratios can be printed at the end.
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    RecordingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+void PrintRatio(const RecordingReporter& r, const char* label, const char* ours, const char* theirs) {
+    const auto a = r.times.find(ours), b = r.times.find(theirs);
+    if (a == r.times.end() || b == r.times.end() || b->second <= 0) return;
+    std::printf("%-58s %7.3f\n", label, a->second / b->second);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    Shared();
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nratios (library time / pdfimages time), %d-page scanner PDF:\n", kPages);
+    PrintRatio(reporter, "page 500 info: GetImageInfoEx / pdfimages -list", "BM_Info_Page500_Library",
+               "BM_Info_Page500_Pdfimages");
+    PrintRatio(reporter, "all pages: ExtractPdfPageImage / pdfimages -all", "BM_ExtractAll_Library/iterations:3",
+               "BM_ExtractAll_Pdfimages/iterations:3");
+    PrintRatio(reporter, "all pages: OpenPageFile + LoadPage (decoding) / pdfimages -all",
+               "BM_WalkAll_Library/iterations:1", "BM_ExtractAll_Pdfimages/iterations:3");
+    benchmark::Shutdown();
+    return 0;
+}
