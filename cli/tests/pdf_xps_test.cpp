@@ -52,6 +52,28 @@ TEST_F(FcnvPdfTest, OnePagePerScanReadBackByTheLibrary) {
     }
 }
 
+// Every page of the written PDF loads back, page by page, at the size it was drawn.
+TEST_F(FcnvPdfTest, EveryPageLoadsBackAsABitmap) {
+    ASSERT_EQ(Pdf({}).status, 0);
+    const std::vector<std::string> scans = Scans();
+    for (std::size_t page = 0; page < scans.size(); ++page) {
+        SCOPED_TRACE(scans[page]);
+        const Outcome run = Fcnv({"load", "scans.pdf", "--page", std::to_string(page + 1), "-o", "page.bmp"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const BmpImage image = ReadBmp(Path("page.bmp"));
+        const PageSize& drawn = Pages(scans[page])[0];
+        ASSERT_TRUE(image.valid);
+        EXPECT_EQ(image.width, drawn.width);
+        EXPECT_EQ(std::abs(image.height), drawn.height);
+        EXPECT_EQ(image.bits == 1, drawn.bits == 1);
+    }
+    const Outcome beyond = Fcnv({"load", "scans.pdf", "--page", "7", "-o", "page7.bmp"});
+    EXPECT_EQ(beyond.status, 1);
+    EXPECT_EQ(beyond.err, "fcnv load: GetImageInfoEx failed with -12: the PDF has no such page, or the page holds no "
+                          "image the reader accepts\n");
+    EXPECT_FALSE(Exists(Path("page7.bmp")));
+}
+
 TEST_F(FcnvPdfTest, EncodingsAsAnOutsideReaderSeesThem) {
     if (!ToolAvailable("pdfimages")) GTEST_SKIP() << "pdfimages (poppler-utils) is not installed";
     ASSERT_EQ(Pdf({"--quality", "5"}).status, 0);
