@@ -76,6 +76,15 @@ TEST(KernelBitmap, FreeIsSafeOnZeroedFreedAndNullRecords) {
     EXPECT_EQ(ltkit::CheckHoldsImage(&bitmap), ltkit::ERROR_BITMAP_EMPTY);
 }
 
+TEST(KernelBitmap, FreeingACopiedRecordTwiceDoesNoHarm) {
+    BitmapRecord bitmap{};
+    ASSERT_EQ(FillRecord(&bitmap, MakeImage(8, 8, 24)), ltkit::SUCCESS);
+    BitmapRecord copy = bitmap;  // a host's shallow copy: the same block twice
+    ltkit::FreeRecord(&bitmap);
+    ltkit::FreeRecord(&copy);    // the platform's checked handles refuse the stale one
+    EXPECT_FALSE(ltkit::HoldsImage(&copy));
+}
+
 TEST(KernelBitmap, ConvertFromDibReplacesTheImageAlreadyHeld) {
     BitmapRecord bitmap{};
     ASSERT_EQ(FillRecord(&bitmap, MakeImage(8, 8, 24)), ltkit::SUCCESS);
