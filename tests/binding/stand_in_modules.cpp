@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
+#include <cstdarg>
+#include <cstring>
 
 #define STAND_IN_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -57,23 +58,34 @@ STAND_IN_EXPORT int L_ColorResBitmap() { return 1; }
 // The writer stand-in records every call in the log and fails the step that
 // ZQ_STAND_IN_FAIL names: "open", "setup", "page:N" (the N-th page) or "close". It creates
 // the output at open, so tests see what the job deletes.
+// Plain C state only: C++ library objects would make the module impossible to unload,
+// and the tests count loads.
 namespace {
 
-std::string g_output;
+char g_output[4096];
 int g_pages = 0;
 
-void Log(const std::string& line) {
+void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Log(const char* format, ...) {
     const char* log = std::getenv("ZQ_STAND_IN_LOG");
     if (log == nullptr) return;
     if (std::FILE* file = std::fopen(log, "a")) {
-        std::fprintf(file, "%s\n", line.c_str());
+        va_list args;
+        va_start(args, format);
+        std::vfprintf(file, format, args);
+        va_end(args);
+        std::fputc('\n', file);
         std::fclose(file);
     }
 }
 
-bool Fails(const std::string& step) {
+bool Fails(const char* step, int page = 0) {
     const char* fail = std::getenv("ZQ_STAND_IN_FAIL");
-    return fail != nullptr && step == fail;
+    if (fail == nullptr) return false;
+    if (page == 0) return std::strcmp(fail, step) == 0;
+    char wanted[32];
+    std::snprintf(wanted, sizeof wanted, "%s:%d", step, page);
+    return std::strcmp(fail, wanted) == 0;
 }
 
 }  // namespace
@@ -82,26 +94,26 @@ bool Fails(const std::string& step) {
 STAND_IN_EXPORT std::int32_t ZqImgPdfOpen(const char*) { return 1; }
 #endif
 STAND_IN_EXPORT std::int32_t ZqImgPdfOpenOverWrite(const char* path, std::int32_t overwrite) {
-    Log("open " + std::to_string(overwrite));
+    Log("open %d", static_cast<int>(overwrite));
     if (Fails("open")) return 0;
-    g_output = path;
+    std::snprintf(g_output, sizeof g_output, "%s", path);
     g_pages = 0;
     if (std::FILE* file = std::fopen(path, "w")) std::fclose(file);
     return 1;
 }
 STAND_IN_EXPORT std::int32_t ZqImgPdfSetup(std::int32_t mode, const char* text) {
-    Log("setup " + std::to_string(mode) + " [" + text + "]");
+    Log("setup %d [%s]", static_cast<int>(mode), text);
     return Fails("setup") ? 0 : 1;
 }
 STAND_IN_EXPORT std::int32_t ZqImgPdfFileWrite(const char*, const std::int32_t* page) {
     ++g_pages;
-    Log("page " + std::to_string(page[0]) + " " + std::to_string(page[1]) + "x" + std::to_string(page[2]));
-    return Fails("page:" + std::to_string(g_pages)) ? 0 : 1;
+    Log("page %d %dx%d", static_cast<int>(page[0]), static_cast<int>(page[1]), static_cast<int>(page[2]));
+    return Fails("page", g_pages) ? 0 : 1;
 }
 #if !defined(OMIT_ZqImgPdfClose)
 STAND_IN_EXPORT std::int32_t ZqImgPdfClose() {
     Log("close");
-    if (std::FILE* file = std::fopen(g_output.c_str(), "a")) {
+    if (std::FILE* file = std::fopen(g_output, "a")) {
         std::fprintf(file, "%d pages\n", g_pages);
         std::fclose(file);
     }
