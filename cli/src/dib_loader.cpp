@@ -71,12 +71,16 @@ LoadOutcome LoadDib(IImgFcnv& object, const LoadRequest& request) {
         });
     }
 
-    // A later page: open the file page by page. Opening delivers page 1 too; a buffer too
-    // small for it still leaves the file open, so that answer counts as opened.
-    LoadOutcome opened = DeliverGrowing(size, "OpenPageFile", [&](std::uint8_t* buffer, std::uint32_t bytes) {
-        return object.OpenPageFile(request.path.c_str(), buffer, bytes);
-    });
-    if (!opened.Ok() && opened.result != FCNV_E_BUFFER) return opened;
+    // A later page: open the file page by page. Opening delivers page 1 as well, which is not
+    // wanted here: a small buffer makes that delivery answer -4, and the file is open all the same.
+    LoadOutcome opened;
+    opened.operation = "OpenPageFile";
+    std::uint8_t firstPage[64];
+    opened.result = object.OpenPageFile(request.path.c_str(), firstPage, sizeof firstPage);
+    if (opened.result != FCNV_OK && opened.result != FCNV_E_BUFFER) {
+        object.ClosePageFile();
+        return opened;
+    }
     LoadOutcome page = DeliverGrowing(size, "LoadPage", [&](std::uint8_t* buffer, std::uint32_t bytes) {
         return object.LoadPage(request.page, buffer, bytes);
     });

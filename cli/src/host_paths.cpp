@@ -25,16 +25,6 @@ bool ToWide(const std::string& text, std::u16string& wide) {
     return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, wide.data(), needed) == needed;
 }
 
-std::string ToUtf8(const std::u16string& wide) {
-    if (wide.empty() || wide.size() > static_cast<std::size_t>(INT_MAX)) return std::string();
-    const int length = static_cast<int>(wide.size());
-    const int needed = WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
-    if (needed <= 0) return std::string();
-    std::string text(static_cast<std::size_t>(needed), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, text.data(), needed, nullptr, nullptr);
-    return text;
-}
-
 std::u16string WidePath(const std::string& path) {
     if (path.empty()) throw PathError{path, "an empty path"};
     std::u16string wide;

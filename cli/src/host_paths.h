@@ -20,7 +20,6 @@ std::string AbsolutePath(const std::string& path);
 
 // UTF-8 to UTF-16 through the platform's conversion; false for text that is not UTF-8.
 bool ToWide(const std::string& text, std::u16string& wide);
-std::string ToUtf8(const std::u16string& wide);
 
 // The absolute UTF-16 form of a path argument; throws PathError.
 std::u16string WidePath(const std::string& path);

@@ -135,7 +135,7 @@ TEST_F(FcnvLoadTest, LoadsEveryPageOfAMultiPageFile) {
         EXPECT_EQ(std::abs(image.height), pages[page - 1].height);
         EXPECT_EQ(image.bits, 1);
     }
-    // Page 1 through the page-by-page path equals the plain load.
+    // --page 1 gives what a load without a page gives.
     ASSERT_EQ(Fcnv({"load", "multipage.tif", "-o", "plain.bmp"}).status, 0);
     EXPECT_EQ(ReadFile(Path("plain.bmp")), ReadFile(Path("page1.bmp")));
 }
