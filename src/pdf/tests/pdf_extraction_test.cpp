@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pdf/ccitt_tiff_header.h"
@@ -359,4 +361,33 @@ TEST_F(ExtractionTest, LockKeepsTwoProcessesApart) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0) << "rounds that read the other process's page";
     }
+}
+
+// Threads of one process exclude each other as processes do: each lock has its own open
+// file, and the lock belongs to that.
+TEST_F(ExtractionTest, LockKeepsTwoThreadsApart) {
+    std::vector<std::string> pdfs;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 2; ++i) {
+        const PdfPage page = zqtest::JpegPage(zqtest::ColorPattern(400, 300, 30 + i), 95);
+        expected.push_back(page.data);
+        pdfs.push_back(WritePdf({page}, {}, "thread" + std::to_string(i) + ".pdf"));
+    }
+    const std::string jpg = TempFolder() + "ZqTemplateFile.jpg";
+    std::atomic<int> wrong{0};
+    std::atomic<int> unlocked{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 2; ++i) {
+        threads.emplace_back([&, i] {
+            for (int round = 0; round < 100; ++round) {
+                zq::TempImageLock lock;
+                if (!lock.Held()) ++unlocked;
+                const Extraction e = Extract(pdfs[std::size_t(i)], 1);
+                if (e.result != FCNV_OK || zqtest::ReadFileBytes(jpg) != expected[std::size_t(i)]) ++wrong;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(unlocked.load(), 0);
+    EXPECT_EQ(wrong.load(), 0);
 }
