@@ -142,11 +142,7 @@ TEST(BindingTest, LibraryUnloadDropsTheModules) {
     app.Add("file_complete", "Ltfil15u.so");
     app.Add("kernel_complete", "Ltkrn15u.so");
     app.Add("writer_complete", "ZqImgPdf.so");
-    // Unloading the library unloads the parallel runtime it brought, whose own start-up
-    // allocation a leak checker would then report; leaks are not what this case is about.
-    const std::string noLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
-    EXPECT_EQ(app.Run("create release unload loaded Ltfil15u.dll loaded Ltkrn15u.dll loaded ZqImgPdf.dll",
-                      noLeakCheck),
+    EXPECT_EQ(app.Run("create release unload loaded Ltfil15u.dll loaded Ltkrn15u.dll loaded ZqImgPdf.dll"),
               (Lines{"object", "unloaded", "Ltfil15u.dll absent", "Ltkrn15u.dll absent",
                      "ZqImgPdf.dll absent"}));
 }
@@ -248,6 +244,23 @@ TEST_P(WriterFailureTest, EndsWithItsCodeAndCleansUp) {
     std::fgets(count, sizeof count, pipe);
     pclose(pipe);
     EXPECT_EQ(std::string(count), "0\n") << "no temporary page file is left";
+}
+
+// A host may unload the library after a batch job: the job's worker threads stay with the
+// parallel runtime, which the library keeps in the process, so nothing runs unloaded code.
+TEST(BindingTest, UnloadingTheLibraryAfterABatchJobIsSafe) {
+    AppFolder app;
+    app.AddReal("Ltfil15u.so");
+    app.AddReal("Ltkrn15u.so");
+    app.AddReal("ZqImgPdf.so");
+    const std::string in = app.Path() + "/in";
+    ASSERT_EQ(mkdir(in.c_str(), 0700), 0);
+    for (int i = 1; i <= 4; ++i) WriteSmallBmp(in + "/p" + std::to_string(i) + ".bmp");
+    for (int round = 0; round < 5; ++round) {
+        EXPECT_EQ(app.Run("create pdf " + in + " " + app.Path() + "/out.pdf p1.bmp,p2.bmp,p3.bmp,p4.bmp release unload",
+                          "TMPDIR=" + app.Path()),
+                  (Lines{"object", "pdf 0", "unloaded"}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
