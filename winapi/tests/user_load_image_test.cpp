@@ -118,6 +118,55 @@ std::vector<std::uint8_t> Core(const Dib& d) {
     return file;
 }
 
+// 16 bits with BI_BITFIELDS masks 5-6-5 after the 40-byte header.
+std::vector<std::uint8_t> Bitfields565(const Dib& d) {
+    const std::size_t stride = ((static_cast<std::size_t>(d.width) * 16 + 31) / 32) * 4;
+    std::vector<std::uint8_t> pixels(stride * d.height, 0);
+    for (int y = 0; y < d.height; ++y) {
+        for (int x = 0; x < d.width; ++x) {
+            const Rgb c = d.At(x, y);
+            const unsigned v = ((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3);
+            std::uint8_t* p = pixels.data() + (d.height - 1 - y) * stride + 2 * x;
+            p[0] = static_cast<std::uint8_t>(v & 0xFF);
+            p[1] = static_cast<std::uint8_t>(v >> 8);
+        }
+    }
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof h;
+    h.biWidth = d.width;
+    h.biHeight = d.height;
+    h.biPlanes = 1;
+    h.biBitCount = 16;
+    h.biCompression = BI_BITFIELDS;
+    const std::uint32_t masks[3] = {0xF800, 0x07E0, 0x001F};
+    const std::size_t offset = 14 + sizeof h + sizeof masks;
+    std::vector<std::uint8_t> file(offset + pixels.size());
+    BITMAPFILEHEADER f{};
+    f.bfType = 0x4D42;
+    f.bfSize = static_cast<DWORD>(file.size());
+    f.bfOffBits = static_cast<DWORD>(offset);
+    std::memcpy(file.data(), &f, 14);
+    std::memcpy(file.data() + 14, &h, sizeof h);
+    std::memcpy(file.data() + 14 + sizeof h, masks, sizeof masks);
+    std::memcpy(file.data() + offset, pixels.data(), pixels.size());
+    return file;
+}
+
+// The 124-byte version 5 header in front of the same colour table and rows.
+std::vector<std::uint8_t> V5Header(const Dib& d) {
+    std::vector<std::uint8_t> plain = d.BmpFile();
+    std::vector<std::uint8_t> file(plain.begin(), plain.begin() + 14 + 40);
+    file.resize(14 + 124, 0);
+    const std::uint32_t size = 124;
+    std::memcpy(file.data() + 14, &size, 4);
+    file.insert(file.end(), plain.begin() + 14 + 40, plain.end());
+    const auto total = static_cast<std::uint32_t>(file.size());
+    const auto offBits = static_cast<std::uint32_t>(14 + 124 + d.palette.size() * 4);
+    std::memcpy(file.data() + 2, &total, 4);
+    std::memcpy(file.data() + 10, &offBits, 4);
+    return file;
+}
+
 Dib PrimaryPicture() {
     Dib d = gdi_test::ColourPicture(37, 23);
     for (int y = 0; y < d.height; ++y) {
@@ -142,6 +191,9 @@ const Variant kVariants[] = {
     {"rle8", Rle8, [] { return gdi_test::PalettedPicture(70, 9, 8); }, 0},
     {"rgb555", Rgb555, PrimaryPicture, 8},
     {"core_header8", Core, [] { return gdi_test::PalettedPicture(20, 6, 8); }, 0},
+    {"bitfields565", Bitfields565, PrimaryPicture, 8},
+    {"v5_header8", V5Header, [] { return gdi_test::PalettedPicture(25, 5, 8); }, 0},
+    {"v5_header24", V5Header, [] { return gdi_test::ColourPicture(25, 5); }, 0},
 };
 
 class LoadBmpVariant : public ::testing::TestWithParam<Variant> {};
