@@ -136,12 +136,26 @@ inline bool ReadPngFile(const std::string& path, Raster& out) {
     return png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) != 0;
 }
 
-inline bool HaveXpsToPng() { return std::system("command -v xpstopng >/dev/null 2>&1") == 0; }
+// The outside XPS renderers: libgxps's xpstopng and mupdf's mutool.
+enum class Renderer { XpsToPng, MuTool };
 
-// Renders every page at `dpi` with xpstopng; the pages in order, none when it fails.
-inline std::vector<Raster> Render(const std::string& xps, int dpi, const std::string& prefix) {
-    const std::string command = "xpstopng -r " + std::to_string(dpi) + " '" + xps + "' '" +
-                                prefix + "' >/dev/null 2>&1";
+inline const char* RendererName(Renderer r) { return r == Renderer::XpsToPng ? "xpstopng" : "mutool"; }
+
+inline bool HaveRenderer(Renderer r) {
+    const std::string command = std::string("command -v ") + RendererName(r) + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+inline bool HaveXpsToPng() { return HaveRenderer(Renderer::XpsToPng); }
+
+// Renders every page at `dpi`; the pages in order, none when the renderer fails.
+inline std::vector<Raster> Render(const std::string& xps, int dpi, const std::string& prefix,
+                                  Renderer renderer = Renderer::XpsToPng) {
+    const std::string command =
+        renderer == Renderer::XpsToPng
+            ? "xpstopng -r " + std::to_string(dpi) + " '" + xps + "' '" + prefix + "' >/dev/null 2>&1"
+            : "mutool draw -q -r " + std::to_string(dpi) + " -o '" + prefix + "-%d.png' '" + xps +
+                  "' >/dev/null 2>&1";
     std::vector<Raster> pages;
     if (std::system(command.c_str()) != 0) return pages;
     for (int page = 1;; ++page) {

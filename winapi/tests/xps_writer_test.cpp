@@ -129,16 +129,21 @@ bool Near(const Rgb& a, const Rgb& b, int tolerance) {
            std::abs(a.b - b.b) <= tolerance;
 }
 
-TEST_F(PrintedDocument, RenderedPagesShowEachBitmapAtItsRectangle) {
+class RenderedDocument : public PrintedDocument,
+                         public ::testing::WithParamInterface<xps_test::Renderer> {};
+
+TEST_P(RenderedDocument, ShowsEachBitmapAtItsRectangle) {
     ASSERT_TRUE(s_printed);
-    if (!xps_test::HaveXpsToPng()) GTEST_SKIP() << "xpstopng (libgxps-utils) is not installed";
+    if (!xps_test::HaveRenderer(GetParam())) {
+        GTEST_SKIP() << xps_test::RendererName(GetParam()) << " is not installed";
+    }
     // At 60 dpi one rendered pixel is ten device pixels.
-    const auto pages = xps_test::Render(*s_path, 60, TestPath("render"));
+    const auto pages = xps_test::Render(*s_path, 60, TestPath("render"), GetParam());
     ASSERT_EQ(pages.size(), 3u);
     const Rgb white{255, 255, 255};
     for (const auto& page : pages) {
         EXPECT_EQ(page.width, 496);
-        EXPECT_EQ(page.height, 702);
+        EXPECT_NEAR(page.height, 702, 1);  // 701.6
     }
     // Page 1: 200 x 100 scaled to 496 x 248; each source pixel is 2.48 rendered ones.
     const auto& p1 = pages[0];
@@ -183,5 +188,9 @@ TEST_F(PrintedDocument, RenderedPagesShowEachBitmapAtItsRectangle) {
     }
     EXPECT_EQ(p3.At(10, 10), white);
 }
+
+INSTANTIATE_TEST_SUITE_P(Readers, RenderedDocument,
+                         ::testing::Values(xps_test::Renderer::XpsToPng, xps_test::Renderer::MuTool),
+                         [](const auto& info) { return std::string(xps_test::RendererName(info.param)); });
 
 }  // namespace
