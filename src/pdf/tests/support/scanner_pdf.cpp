@@ -1,5 +1,6 @@
 #include "scanner_pdf.h"
 
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -327,8 +328,14 @@ std::string MakeScratchFolder() {
     return name.data();
 }
 
+namespace {
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+
+}  // namespace
+
 void RemoveTree(const std::string& path) {
-    if (path.size() > 5) RunQuiet("rm -rf '" + path + "'");
+    if (path.size() > 5) ::nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 int RunQuiet(const std::string& command) {
