@@ -46,7 +46,7 @@ public:
     }
     void Tick() {
         ++frame_;
-        if (style_ == ProgressStyle::kSpinner) Draw();
+        Draw();
     }
     void Draw() const {
         if (style_ == ProgressStyle::kSpinner) {
@@ -75,19 +75,45 @@ private:
 
 }  // namespace
 
-FcnvResult RunWithProgress(const char* label, ProgressStyle style, const ProgressOperation& operation) {
-    if (!isatty(STDERR_FILENO)) return operation(nullptr, 0);
+namespace {
+
+// The operation stays on this thread (the batch job's parallel runtime then keeps its
+// workers with the main thread); a second thread turns the spinner until it returns.
+FcnvResult RunWithSpinner(const char* label, const ProgressOperation& operation) {
+    Display display(label, ProgressStyle::kSpinner);
+    display.Draw();
+    std::atomic<bool> finished{false};
+    std::thread spinner([&] {
+        while (!finished.load()) {
+            std::this_thread::sleep_for(kTick);
+            if (!finished.load()) display.Tick();
+        }
+    });
+    FcnvResult result = FCNV_OK;
+    try {
+        result = operation(nullptr, 0);
+    } catch (...) {
+        result = FCNV_E_OUT_OF_MEMORY;
+    }
+    finished.store(true);
+    spinner.join();
+    display.Erase();
+    return result;
+}
+
+// The operation runs on a worker thread and posts its notices to a window of this thread,
+// which pumps the window's queue and draws the bar.
+FcnvResult RunWithBar(const char* label, const ProgressOperation& operation) {
     MessageWindow window;
     if (window.Get() == nullptr) return operation(nullptr, 0);
 
-    Display display(label, style);
+    Display display(label, ProgressStyle::kBar);
     display.Draw();
     std::atomic<bool> finished{false};
     FcnvResult result = FCNV_OK;
-    const HWND target = style == ProgressStyle::kBar ? window.Get() : nullptr;
     std::thread worker([&] {
         try {
-            result = operation(target, target != nullptr ? kProgressMessage : 0);
+            result = operation(window.Get(), kProgressMessage);
         } catch (...) {
             result = FCNV_E_OUT_OF_MEMORY;
         }
@@ -113,11 +139,17 @@ FcnvResult RunWithProgress(const char* label, ProgressStyle style, const Progres
             break;
         }
         std::this_thread::sleep_for(kTick);
-        display.Tick();
     }
     worker.join();
     display.Erase();
     return result;
+}
+
+}  // namespace
+
+FcnvResult RunWithProgress(const char* label, ProgressStyle style, const ProgressOperation& operation) {
+    if (!isatty(STDERR_FILENO)) return operation(nullptr, 0);
+    return style == ProgressStyle::kSpinner ? RunWithSpinner(label, operation) : RunWithBar(label, operation);
 }
 
 }  // namespace fcnv
