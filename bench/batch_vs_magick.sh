@@ -19,9 +19,16 @@ mkdir -p "$work/colour" "$work/bilevel"
 for k in 0 1 2 3; do
   "$convert" -size 2480x3508 plasma:fractal -seed $k -blur 0x1 -density 300 -units PixelsPerInch \
     -quality 90 "$work/colour/seed$k.jpg"
-  "$convert" -size 2480x3508 xc:white -fill black -pointsize 40 \
-    -draw "text 200,$((300 + 40 * k)) 'Page $k of a scanned letter, set in lines of text'" \
-    -draw "rectangle 200,600 2200,640" -draw "rectangle 200,900 1800,930" \
+  # Lines of "text": short black bars, shifted per page.
+  bars=""
+  for line in $(seq 0 60); do
+    y=$((300 + 50 * line + 3 * k))
+    for word in $(seq 0 11); do
+      x=$((200 + 170 * word + (line * 7 + k * 13) % 40))
+      bars="$bars rectangle $x,$y $((x + 120 + (word * 11 + line) % 30)),$((y + 22))"
+    done
+  done
+  "$convert" -size 2480x3508 xc:white -fill black -draw "$bars" \
     -density 300 -units PixelsPerInch -monochrome -compress Group4 "$work/bilevel/seed$k.tif"
 done
 for i in $(seq -w 1 "$pages"); do

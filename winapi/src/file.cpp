@@ -68,10 +68,31 @@ FileObject::~FileObject() {
     if (fd >= 0) ::close(fd);
 }
 
+HANDLE AddFileObject(std::shared_ptr<FileObject> object) {
+    try {
+        return Files().Add(std::move(object));
+    } catch (...) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+}
+
 std::shared_ptr<FileObject> FindFile(HANDLE handle) {
     std::shared_ptr<FileObject> file = Files().Find(handle);
-    if (file == nullptr) SetLastError(ERROR_INVALID_HANDLE);
+    if (file == nullptr || file->IsMapping()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
     return file;
+}
+
+std::shared_ptr<FileObject> FindMapping(HANDLE handle) {
+    std::shared_ptr<FileObject> mapping = Files().Find(handle);
+    if (mapping == nullptr || !mapping->IsMapping()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return mapping;
 }
 
 }  // namespace winapi

@@ -203,3 +203,37 @@ TEST(LastErrorTest, IsKeptPerThread) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileTest, ReadOnlyMappingsShowTheFileAndAreTheirOwnKindOfHandle) {
+    MakeFile("m.bin", "mapped bytes");
+    MakeFile("empty", "");
+    HANDLE file = CreateFileW(Wide(Path("m.bin")).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    ASSERT_NE(mapping, nullptr);
+    EXPECT_TRUE(CloseHandle(file)) << "the mapping keeps its own reference to the file";
+    const auto* view = static_cast<const char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(std::string(view, 12), "mapped bytes");
+
+    char byte;
+    DWORD read = 0;
+    EXPECT_FALSE(ReadFile(mapping, &byte, 1, &read, nullptr)) << "a mapping is no file handle";
+    EXPECT_EQ(MapViewOfFile(mapping, FILE_MAP_READ, 0, 1, 0), nullptr) << "offsets are page-aligned";
+    EXPECT_EQ(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 13), nullptr) << "no view past the end";
+    EXPECT_TRUE(CloseHandle(mapping));
+    EXPECT_EQ(std::string(view, 12), "mapped bytes") << "the view outlives its mapping handle";
+    EXPECT_TRUE(UnmapViewOfFile(view));
+    EXPECT_FALSE(UnmapViewOfFile(view));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_ADDRESS));
+
+    HANDLE empty = CreateFileW(Wide(Path("empty")).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(CreateFileMappingW(empty, nullptr, PAGE_READONLY, 0, 0, nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_INVALID)) << "an empty file cannot be mapped";
+    EXPECT_EQ(CreateFileMappingW(empty, nullptr, 0x04, 0, 0, nullptr), nullptr) << "read-only mappings only";
+    CloseHandle(empty);
+}
+
+}  // namespace

@@ -25,6 +25,18 @@ std::int64_t FileSizeOf(HANDLE file) {
     return size.QuadPart;
 }
 
+FileContent::~FileContent() {
+    if (view_ != nullptr) UnmapViewOfFile(view_);
+}
+
+bool FileContent::Map(HANDLE file) {
+    FileHandle mapping(CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr));
+    if (!mapping.valid()) return false;
+    // The view stays valid after the mapping handle is closed.
+    view_ = static_cast<const std::uint8_t*>(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0));
+    return view_ != nullptr;
+}
+
 int FileContent::Read(const WCHAR* path) {
     FileHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
@@ -33,6 +45,10 @@ int FileContent::Read(const WCHAR* path) {
     if (size < 0) return ERROR_FILE_READ;
     if (static_cast<std::uint64_t>(size) > LTKIT_MAX_FILE_BYTES) return ERROR_FILE_TOO_LARGE;
     const auto bytes = static_cast<std::size_t>(size);
+    if (bytes > 0 && Map(file.get())) {
+        size_ = bytes;
+        return SUCCESS;
+    }
     std::unique_ptr<std::uint8_t[]> data(new (std::nothrow) std::uint8_t[bytes == 0 ? 1 : bytes]);
     if (!data) return ERROR_NO_MEMORY;
     std::size_t done = 0;

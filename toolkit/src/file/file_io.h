@@ -35,16 +35,26 @@ private:
     HANDLE handle_ = nullptr;
 };
 
-// A whole input file in memory.
+// A whole input file as memory: a read-only view of the file, so that a codec touches only
+// the parts it decodes (one page of a long multi-page file costs that page, not the file);
+// read into memory where the file cannot be mapped.
 class FileContent {
 public:
-    ByteSpan span() const { return ByteSpan{data_.get(), size_}; }
+    FileContent() = default;
+    FileContent(const FileContent&) = delete;
+    FileContent& operator=(const FileContent&) = delete;
+    ~FileContent();
+
+    ByteSpan span() const { return ByteSpan{view_ != nullptr ? view_ : data_.get(), size_}; }
     // Reads the file: ERROR_FILE_OPEN when it cannot be opened, ERROR_FILE_TOO_LARGE past
     // LTKIT_MAX_FILE_BYTES, ERROR_FILE_READ on a failed or short read, ERROR_NO_MEMORY.
     int Read(const WCHAR* path);
 
 private:
+    bool Map(HANDLE file);
+
     std::unique_ptr<std::uint8_t[]> data_;
+    const std::uint8_t* view_ = nullptr;
     std::size_t size_ = 0;
 };
 

@@ -37,6 +37,8 @@
 #define ERROR_BAD_EXE_FORMAT 193L
 #define ERROR_ALREADY_EXISTS 183L
 #define ERROR_FILENAME_EXCED_RANGE 206L
+#define ERROR_INVALID_ADDRESS 487L
+#define ERROR_FILE_INVALID 1006L
 #define ERROR_FILE_TOO_LARGE 223L
 #define ERROR_DIRECTORY 267L
 #define ERROR_NO_UNICODE_TRANSLATION 1113L
@@ -84,6 +86,18 @@ WINAPI_EXPORT BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanc
 WINAPI_EXPORT BOOL WINAPI GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize);
 WINAPI_EXPORT BOOL WINAPI CloseHandle(HANDLE hObject);
 WINAPI_EXPORT BOOL WINAPI DeleteFileW(LPCWSTR lpFileName);
+
+// Read-only file mappings: a view shows the file's bytes without reading them.
+#define PAGE_READONLY 0x02
+#define FILE_MAP_READ 0x0004
+
+WINAPI_EXPORT HANDLE WINAPI CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES lpAttributes,
+                                               DWORD flProtect, DWORD dwMaximumSizeHigh,
+                                               DWORD dwMaximumSizeLow, LPCWSTR lpName);
+WINAPI_EXPORT LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess,
+                                          DWORD dwFileOffsetHigh, DWORD dwFileOffsetLow,
+                                          SIZE_T dwNumberOfBytesToMap);
+WINAPI_EXPORT BOOL WINAPI UnmapViewOfFile(LPCVOID lpBaseAddress);
 
 // Temporary folder and unique temporary names.
 WINAPI_EXPORT DWORD WINAPI GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer);

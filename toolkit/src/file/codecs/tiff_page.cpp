@@ -6,6 +6,8 @@
 
 #include "file/codecs/tiff_page.h"
 
+#include "file/codecs/tiff_chain.h"
+
 #include <cmath>
 #include <limits>
 
@@ -22,26 +24,20 @@ bool IsTiffSignature(const std::uint8_t* head, std::size_t size) {
 
 namespace {
 
-// Counts the directories and leaves the handle on page `page`. A chain that does not end
-// (a link back to a directory already read, or to one that cannot be read) refuses the
-// whole file: it is damaged, and its page count is not known.
-int SelectPage(TiffPage& out, int page) {
-    TIFF* tif = out.tif.get();
-    int count = 1;
-    for (;;) {
-        const int errorsBefore = out.diagnostics.errors;
-        if (TIFFReadDirectory(tif)) {
-            ++count;
-            continue;
-        }
-        // The walk must end at a directory whose link is 0; libtiff declines to follow a
-        // link back into the chain without always saying so.
-        if (out.diagnostics.errors != errorsBefore || !TIFFLastDirectory(tif)) return ERROR_FILE_CORRUPT;
-        break;
-    }
-    out.pageCount = count;
-    if (page < 1 || page > count) return ERROR_PAGE_NOT_FOUND;
-    if (!TIFFSetDirectory(tif, static_cast<tdir_t>(page - 1))) return ERROR_FILE_CORRUPT;
+// Counts the directories from the raw chain and moves the handle to page `page`'s. A chain
+// that does not end (a link back into it, or to bytes outside the file) refuses the whole
+// file: it is damaged, and its page count is not known.
+int SelectPage(ByteSpan file, TiffPage& out, int page) {
+    std::vector<std::uint64_t> directories;
+    const int status = WalkTiffDirectoryChain(file, &directories);
+    if (status < 1) return status;
+    out.pageCount = static_cast<int>(directories.size());
+    if (page < 1 || page > out.pageCount) return ERROR_PAGE_NOT_FOUND;
+    if (page == 1) return SUCCESS;  // libtiff has read the first directory on opening
+    const int errorsBefore = out.diagnostics.errors;
+    if (!TIFFSetSubDirectory(out.tif.get(), directories[static_cast<std::size_t>(page - 1)]) ||
+        out.diagnostics.errors != errorsBefore)
+        return ERROR_FILE_CORRUPT;
     return SUCCESS;
 }
 
@@ -223,7 +219,7 @@ int OpenTiffPage(ByteSpan file, int page, TiffPage& out) {
     out.stream.size = file.size;
     out.tif = OpenTiffForReading(out.stream, out.diagnostics);
     if (!out.tif) return ERROR_FILE_CORRUPT;
-    const int status = SelectPage(out, page);
+    const int status = SelectPage(file, out, page);
     if (status < 1) return status;
     return Classify(out.tif.get(), out.layout);
 }

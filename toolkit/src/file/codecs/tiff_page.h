@@ -48,7 +48,7 @@ struct TiffPage {
 // True when the first bytes are a TIFF or BigTIFF header.
 bool IsTiffSignature(const std::uint8_t* head, std::size_t size);
 
-// Opens `file`, walks the whole directory chain (a loop or a broken link refuses the file),
+// Opens `file`, walks the raw directory chain (a loop or a broken link refuses the file),
 // selects page `page` (from 1) and classifies it. Returns a status.
 int OpenTiffPage(ByteSpan file, int page, TiffPage& out);
 
