@@ -70,7 +70,7 @@ TEST_P(FcnvFailureTest, PrintsOneLineAndExitsWithOne) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, std::string(GetParam().line) + "\n");
-    EXPECT_FALSE(Exists(Path("out.bmp")));
+    for (const char* output : {"out.bmp", "out.png", "out.pdf"}) EXPECT_FALSE(Exists(Path(output))) << output;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -95,6 +95,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"LoadLaterPageOfSinglePage", {"load", "scan-06-chart.png", "-o", "out.bmp", "--page", "2"},
                     "fcnv load: GetImageInfoEx failed with -2: bad argument (no such page, or a type or count out "
                     "of range)"},
+        FailureCase{"PdfOfUnreadablePdf", {"pdf", "out.pdf", "scan-01-colour.jpg", "other.pdf"},
+                    "fcnv pdf: ConvertFilesToPdf failed with -24: a bitmap could not be turned into a DIB or back, "
+                    "or a listed file failed to load"},
+        FailureCase{"SaveOfUnreadablePdf", {"save", "other.pdf", "out.png", "--type", "png"},
+                    "fcnv save: GetImageInfo failed with -11: the file is not a PDF that the reader accepts"},
         FailureCase{"LoadIntoMissingFolder", {"load", "scan-06-chart.png", "-o", "no/such/out.bmp"},
                     "fcnv load: no/such/out.bmp: cannot create the file (error 3)"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
