@@ -46,8 +46,11 @@ echo "40 pages to one G4 TIFF: fcnv multi ${ours}s, tiffcp ${peer}s, fcnv / tiff
 
 mkdir -p "$work/split40" "$work/im40"
 ours40=$(seconds "$fcnv" split "$work/multi.tif" "$work/split40")
-peer40=$(seconds "$convert" "$work/multi.tif" "$work/im40/page_%03d.bmp")
-echo "40-page split to BMP: fcnv split ${ours40}s, ImageMagick ${peer40}s, ImageMagick / fcnv = $(ratio "$peer40" "$ours40")"
+# Debian's ImageMagick policy caps its pixel cache below 40 A4 pages at once, so it splits
+# page by page, as one does with it for long files.
+peer40=$(seconds bash -c 'for i in $(seq 0 39); do "$0" "$1[$i]" "$2/page_$i.bmp" || exit 1; done' \
+  "$convert" "$work/multi.tif" "$work/im40")
+echo "40-page split to BMP: fcnv split ${ours40}s, ImageMagick (page by page) ${peer40}s, ImageMagick / fcnv = $(ratio "$peer40" "$ours40")"
 
 for round in $(seq 1 10); do cp "$work/multi.tif" "$work/part$round.tif"; done
 tiffcp "$work"/part*.tif "$work/big.tif"
