@@ -1,0 +1,145 @@
+// The host's own pieces without the library: file lists as one folder and relative names,
+// DIB sizes, and the words for every result code.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dib_layout.h"
+#include "host_paths.h"
+#include "result_text.h"
+#include "winapi.h"
+
+namespace fcnv {
+namespace {
+
+struct GroupCase {
+    const char* name;
+    std::vector<std::string> paths;
+    std::string folder;
+    std::vector<std::string> names;
+};
+
+void PrintTo(const GroupCase& test, std::ostream* out) { *out << test.name; }
+
+class FileGroupTest : public ::testing::TestWithParam<GroupCase> {};
+
+std::string Narrow(const std::u16string& wide) { return std::string(wide.begin(), wide.end()); }
+
+TEST_P(FileGroupTest, DeepestCommonFolderAndNamesInsideIt) {
+    const FileGroup group(GetParam().paths);
+    EXPECT_EQ(Narrow(group.Folder()), GetParam().folder);
+    std::vector<std::string> names;
+    for (const std::u16string& name : group.Names()) names.push_back(Narrow(name));
+    EXPECT_EQ(names, GetParam().names);
+    ASSERT_EQ(group.Count(), static_cast<std::int32_t>(GetParam().names.size()));
+    EXPECT_EQ(group.List()->folder, group.Folder().c_str());
+    for (std::int32_t i = 0; i < group.Count(); ++i)
+        EXPECT_EQ(Narrow(group.List()->names[i]), GetParam().names[static_cast<std::size_t>(i)]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, FileGroupTest,
+    ::testing::Values(
+        GroupCase{"OneFile", {"/scans/a.tif"}, "/scans", {"a.tif"}},
+        GroupCase{"SameFolder", {"/scans/a.tif", "/scans/b.jpg"}, "/scans", {"a.tif", "b.jpg"}},
+        GroupCase{"Nested", {"/scans/a.tif", "/scans/in/b.jpg", "/scans/in/deep/c.png"}, "/scans",
+                  {"a.tif", "in/b.jpg", "in/deep/c.png"}},
+        GroupCase{"Siblings", {"/s/one/a.tif", "/s/two/b.tif"}, "/s", {"one/a.tif", "two/b.tif"}},
+        GroupCase{"OnlyTheRootInCommon", {"/a/x.tif", "/b/y.tif"}, "/", {"a/x.tif", "b/y.tif"}},
+        GroupCase{"PrefixOfANameIsNoFolder", {"/scan/a.tif", "/scans/b.tif"}, "/", {"scan/a.tif", "scans/b.tif"}},
+        GroupCase{"DotsResolved", {"/s/in/../a.tif", "/s/./b.tif"}, "/s", {"a.tif", "b.tif"}},
+        GroupCase{"OrderKept", {"/s/z.tif", "/s/a.tif", "/s/m.tif"}, "/s", {"z.tif", "a.tif", "m.tif"}}),
+    [](const ::testing::TestParamInfo<GroupCase>& info) { return std::string(info.param.name); });
+
+TEST(FileGroupPaths, RelativePathsStartAtTheWorkingFolder) {
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    const FileGroup group({"a.tif", "sub/b.tif"});
+    EXPECT_EQ(Narrow(group.Folder()), std::string(here));
+    EXPECT_EQ(Narrow(group.Names()[1]), "sub/b.tif");
+}
+
+TEST(FileGroupPaths, RefusesNamesThatAreNotUtf8) {
+    EXPECT_THROW(FileGroup({"/s/\xC3(.tif"}), PathError);
+    EXPECT_THROW(WidePath("/s/\xFF.tif"), PathError);
+    EXPECT_THROW(WidePath(""), PathError);
+    EXPECT_EQ(WidePath("/s/M\xC3\xA4rz.tif"), u"/s/M\u00E4rz.tif");
+}
+
+// A packed DIB in memory: header, colour table, rows.
+std::vector<std::uint8_t> Dib(int width, int height, int bits, std::uint32_t colours = 0,
+                              std::uint32_t compression = BI_RGB) {
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = static_cast<WORD>(bits);
+    header.biCompression = compression;
+    header.biClrUsed = colours;
+    const std::size_t table = colours != 0 ? colours : (bits <= 8 ? (1u << bits) : 0);
+    const std::size_t masks = compression == BI_BITFIELDS ? 12 : 0;
+    const std::size_t rows = static_cast<std::size_t>((width * bits + 31) / 32 * 4) * static_cast<std::size_t>(std::abs(height));
+    std::vector<std::uint8_t> dib(sizeof header + masks + 4 * table + rows, 0);
+    std::memcpy(dib.data(), &header, sizeof header);
+    return dib;
+}
+
+TEST(DibLayout, SizeOfADeliveredDibFromItsHeader) {
+    for (const auto& dib : {Dib(13, 7, 1), Dib(13, 7, 4), Dib(13, 7, 8), Dib(13, 7, 8, 3), Dib(13, -7, 24),
+                            Dib(13, 7, 32, 0, BI_BITFIELDS), Dib(1, 1, 16, 0, BI_BITFIELDS)}) {
+        EXPECT_EQ(DibByteSize(dib.data(), dib.size()), dib.size());
+        // With padding behind it the DIB keeps its own size; one byte short it is refused.
+        std::vector<std::uint8_t> padded = dib;
+        padded.resize(dib.size() + 100);
+        EXPECT_EQ(DibByteSize(padded.data(), padded.size()), dib.size());
+        EXPECT_EQ(DibByteSize(dib.data(), dib.size() - 1), 0u);
+        // The estimate for the same shape is never smaller.
+        BITMAPINFOHEADER header;
+        std::memcpy(&header, dib.data(), sizeof header);
+        EXPECT_GE(EstimateDibSize(header.biWidth, std::abs(header.biHeight), header.biBitCount), dib.size());
+    }
+}
+
+TEST(DibLayout, RefusesHeadersThatDescribeNoImage) {
+    std::vector<std::uint8_t> dib = Dib(4, 4, 24);
+    EXPECT_EQ(DibByteSize(dib.data(), 39), 0u);
+    EXPECT_EQ(DibByteSize(nullptr, 100), 0u);
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, dib.data(), sizeof header);
+    for (auto spoil : {+[](BITMAPINFOHEADER& h) { h.biWidth = 0; }, +[](BITMAPINFOHEADER& h) { h.biHeight = 0; },
+                       +[](BITMAPINFOHEADER& h) { h.biBitCount = 0; }, +[](BITMAPINFOHEADER& h) { h.biSize = 12; },
+                       +[](BITMAPINFOHEADER& h) { h.biClrUsed = 1u << 30; }}) {
+        BITMAPINFOHEADER bad = header;
+        spoil(bad);
+        std::vector<std::uint8_t> copy = dib;
+        std::memcpy(copy.data(), &bad, sizeof bad);
+        EXPECT_EQ(DibByteSize(copy.data(), copy.size()), 0u);
+    }
+    EXPECT_EQ(EstimateDibSize(0, 10, 24), 0u);
+    EXPECT_EQ(EstimateDibSize(10, -1, 24), 0u);
+    EXPECT_EQ(DibBitsOffset(Dib(2, 2, 8).data()), 40u + 1024u);
+    EXPECT_EQ(DibBitsOffset(Dib(2, 2, 32, 0, BI_BITFIELDS).data()), 52u);
+}
+
+TEST(ResultText, EveryCodeOfTheInterfaceHasItsWords) {
+    std::vector<FcnvResult> codes = {FCNV_OK, -1, -2, -3, -4, -5, -6, -11, -12, -14, -15, -20, -21, -22, -23, -24, -25};
+    for (FcnvResult code = -31; code >= -34; --code) codes.push_back(code);
+    for (FcnvResult code = FCNV_E_XPS_FIRST; code >= FCNV_E_XPS_LAST; --code) codes.push_back(code);
+    std::vector<std::string> seen;
+    for (FcnvResult code : codes) {
+        const std::string words = ResultMeaning(code);
+        EXPECT_NE(words, "unknown result code") << code;
+        EXPECT_EQ(std::find(seen.begin(), seen.end(), words), seen.end()) << code << " repeats " << words;
+        seen.push_back(words);
+    }
+    EXPECT_STREQ(ResultMeaning(-7), "unknown result code");
+    EXPECT_STREQ(ResultMeaning(1), "unknown result code");
+}
+
+}  // namespace
+}  // namespace fcnv
