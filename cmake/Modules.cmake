@@ -44,6 +44,11 @@ function(zq_apply_sanitizers)
   if(ZQ_SANITIZE STREQUAL "address")
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      # Clang's function-type check would flag every call into the toolkit: the library binds
+      # it by name with its own declarations of the records, as a host of a closed module does.
+      add_compile_options(-fno-sanitize=function)
+    endif()
   elseif(ZQ_SANITIZE STREQUAL "thread")
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)

@@ -1,0 +1,24 @@
+// Helpers shared by the fuzz targets: a private scratch folder per process (also the
+// platform's temporary folder, so that the library's temporary files stay in it) and the
+// file that carries one input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zqfuzz {
+
+// The scratch folder of this process, created on first use and set as TMPDIR.
+const std::string& ScratchFolder();
+// Writes the input into a file of the scratch folder; false when it cannot be written.
+bool WriteInput(const std::string& name, const std::uint8_t* data, std::size_t size);
+// A path of the scratch folder, narrow and as the platform layer's UTF-16.
+std::string ScratchPath(const std::string& name);
+std::u16string WidePath(const std::string& name);
+void RemoveScratchFile(const std::string& name);
+
+}  // namespace zqfuzz
+
+// The entry point every target defines (libFuzzer's convention).
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
