@@ -51,8 +51,15 @@ for set in colour bilevel; do
   files=("$work/$set"/page*)
   ours=$(seconds "$fcnv" pdf "$work/$set.pdf" "${files[@]}" --quality 4)
   one=$(OMP_NUM_THREADS=1 seconds "$fcnv" pdf "$work/$set-1core.pdf" "${files[@]}" --quality 4)
-  magick=$(seconds "$convert" "${files[@]}" -quality 80 "$work/$set-im.pdf")
-  echo "$set: fcnv ${ours}s, on one core ${one}s (speed-up $(ratio "$one" "$ours")x), ImageMagick ${magick}s (ratio $(ratio "$magick" "$ours")x)"
+  # Debian's ImageMagick policy forbids writing PDF and caps its pixel cache below 40 A4
+  # pages at once; the closest work it is allowed is the same decode and encode of every
+  # page (JPEG at quality 80, or Group 4), file by file.
+  mkdir -p "$work/$set-im"
+  magick=$(seconds bash -c 'for f in "${@:3}"; do
+      if [ "$2" = bilevel ]; then "$0" "$f" -compress Group4 "$1/$(basename "$f").tif" || exit 1
+      else "$0" "$f" -quality 80 "$1/$(basename "$f").jpg" || exit 1; fi; done' \
+    "$convert" "$work/$set-im" "$set" "${files[@]}")
+  echo "$set: fcnv ${ours}s, on one core ${one}s (speed-up $(ratio "$one" "$ours")x), ImageMagick page by page ${magick}s (ratio $(ratio "$magick" "$ours")x)"
   if [ -z "$gm" ]; then
     echo "$set: GraphicsMagick not installed (apt-get install graphicsmagick for its figure)"
   else
