@@ -6,7 +6,21 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DZQ_WERROR=ON
 endif
 
-.PHONY: all deps configure build test demo clean
+# Sanitizer and fuzz builds, each in a folder of its own.
+ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
+FUZZ_BUILD ?= build-fuzz
+# Seconds each fuzz target runs in `make test`; scripts/fuzz.sh takes longer runs.
+FUZZ_SECONDS ?= 20
+FUZZ_SEED ?= 1
+# ThreadSanitizer runs the tests that use threads: the batch job's parallel loop, several
+# objects at once, the toolkit's, the writer's and the platform layer's thread tests.
+TSAN_TESTS ?= ^(BatchTest|Concurrency[A-Za-z]*|FileThreads|JpegThreads|PngThreads|TiffThreads|LastErrorTest|GetMessage|PostMessage)\.|^ExtractionTest\.LockKeepsTwoThreadsApart|^WriterTest\.Concurrent
+TSAN_TARGETS ?= batch_test concurrency_test toolkit_file_threads_test toolkit_jpeg_codec_test \
+  toolkit_png_codec_test toolkit_tiff_codec_write_test pdf_reader_test winapi_file_test \
+  winapi_user_messages_test pdfwriter_tests Ltfil15u Ltkrn15u ZqImgPdf
+
+.PHONY: all deps configure build test test-plain test-asan test-tsan test-fuzz demo clean
 
 all: build
 
@@ -19,11 +33,27 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+# The whole suite on the plain build, then under AddressSanitizer with UBSan, the thread
+# tests under ThreadSanitizer, and every fuzz target for FUZZ_SECONDS.
+test: test-plain
+	$(MAKE) --no-print-directory test-asan
+	$(MAKE) --no-print-directory test-tsan
+	$(MAKE) --no-print-directory test-fuzz
+
+test-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+test-asan: deps
+	JOBS=$(JOBS) bash scripts/sanitize.sh address $(ASAN_BUILD)
+
+test-tsan: deps
+	JOBS=$(JOBS) TARGETS="$(TSAN_TARGETS)" bash scripts/sanitize.sh thread $(TSAN_BUILD) '$(TSAN_TESTS)'
+
+test-fuzz: deps
+	JOBS=$(JOBS) FUZZ_BUILD=$(FUZZ_BUILD) FUZZ_SEED=$(FUZZ_SEED) bash scripts/fuzz.sh $(FUZZ_SECONDS)
 
 demo: build
 	@bash scripts/demo.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

@@ -6,6 +6,7 @@
 # $FUZZ_BUILD (default build-fuzz). Each target starts from the seed corpus that the build
 # makes and keeps what it learns in $FUZZ_BUILD/fuzz/work/TARGET; whatever it finds lands in
 # $FUZZ_BUILD/fuzz/findings/TARGET (copy a crash into fuzz/regressions/TARGET once fixed).
+# FUZZ_SEED fixes libFuzzer's random seed (make test does, so that its short runs repeat).
 # Exit status 1 when any target found anything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -47,6 +48,7 @@ for t in "${targets[@]}"; do
   args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -print_final_stats=1
         -artifact_prefix="$findings/")
   [ -f "fuzz/dictionaries/$t.dict" ] && args+=(-dict="fuzz/dictionaries/$t.dict")
+  [ -n "${FUZZ_SEED:-}" ] && args+=(-seed="$FUZZ_SEED")
   start=$(date +%s.%N)
   status=0
   "$bin/fuzz_$t" "${args[@]}" "$work" "$corpus/$t" >"$log" 2>&1 || status=$?

@@ -6,7 +6,7 @@
 # The thread build uses clang with LLVM's OpenMP runtime and its TSan support (Archer), so
 # that the fork-join barriers of the batch job are visible to the race detector; GCC's
 # libgomp is not instrumented and its barriers would show as races in our own code. No race
-# is suppressed. Warnings are enforced by the plain gcc build; these builds do not add
+# is suppressed in our code. Warnings are enforced by the plain gcc build; these builds do not add
 # -Werror, so that a compiler-specific warning cannot hide a sanitizer's verdict.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,7 +34,9 @@ thread)
   CC=clang CXX=clang++ cmake -S . -B "$build" -DZQ_SANITIZE=thread >/dev/null
   export OMP_TOOL_LIBRARIES="$archer"
   export ARCHER_OPTIONS="verbose=0"
-  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+  # The runtime's own internals are left out (scripts/sanitizers/tsan.supp); Archer supplies
+  # the synchronisation OpenMP guarantees.
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/sanitizers/tsan.supp"
   ;;
 *)
   echo "sanitize.sh: unknown sanitizer $kind" >&2
