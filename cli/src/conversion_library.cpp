@@ -20,10 +20,9 @@ ConversionLibrary::ConversionLibrary() {
                    "writer (Ltfil15u, Ltkrn15u, ZqImgPdf) could not be loaded or bound";
 }
 
-// The module stays loaded until the process ends: the batch job's parallel runtime keeps
-// its worker threads, and unloading the code under them would bring the process down.
 ConversionLibrary::~ConversionLibrary() {
     if (object_ != nullptr) object_->Release();
+    if (module_ != nullptr) FreeLibrary(module_);
 }
 
 }  // namespace fcnv

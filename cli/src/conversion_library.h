@@ -8,7 +8,7 @@
 
 namespace fcnv {
 
-// The loaded module and one conversion object of it; the object is released at the end.
+// The loaded module and one conversion object of it, released in reverse order.
 class ConversionLibrary {
 public:
     ConversionLibrary();

@@ -39,7 +39,6 @@ int main(int argc, char** argv) {
     else
         std::fprintf(stderr, "GetImageInfo failed with %d\n", static_cast<int>(result));
     object->Release();
-    // The module stays loaded until the process ends: unloading it after a PDF job would take
-    // the parallel runtime away from under its idle worker threads.
+    FreeLibrary(library);
     return result == FCNV_OK ? 0 : 1;
 }
