@@ -157,12 +157,13 @@ TEST_F(FcnvXpsTest, MultiAndSaveWriteXpsPackages) {
     EXPECT_EQ(run.out + run.err, "");
     run = Fcnv({"save", "scan-01-colour.jpg", "one.xps", "--type", "xps"});
     ASSERT_EQ(run.status, 0) << run.err;
-    if (!ToolAvailable("unzip")) GTEST_SKIP() << "unzip is not installed";
+    if (!ToolAvailable("xpstopng")) GTEST_SKIP() << "xpstopng (libgxps-utils) is not installed";
+    // The pages an outside reader renders.
     auto pages = [&](const std::string& file) {
-        const std::string listing = Capture("unzip -Z1 '" + Path(file) + "' 2>/dev/null");
+        const std::string prefix = Path(file + "-page");
+        std::system(("xpstopng -r 10 '" + Path(file) + "' '" + prefix + "' >/dev/null 2>&1").c_str());
         std::size_t count = 0;
-        for (std::size_t at = listing.find(".fpage\n"); at != std::string::npos; at = listing.find(".fpage\n", at + 1))
-            ++count;
+        while (Exists(prefix + "-" + std::to_string(count + 1) + ".png")) ++count;
         return count;
     };
     EXPECT_EQ(pages("scans.xps"), 6u);
