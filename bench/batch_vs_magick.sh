@@ -9,42 +9,14 @@ build=${1:-build}
 pages=${2:-40}
 fcnv="$(cd "$build/bin" && pwd)/fcnv"
 [ -x "$fcnv" ] || { echo "build $build first (fcnv missing)"; exit 1; }
-convert=/usr/bin/convert
 gm=$(command -v gm || true)
 work=$(mktemp -d /tmp/zq-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-# Scans: a few distinct pages, copied to the page count.
-mkdir -p "$work/colour" "$work/bilevel"
-for k in 0 1 2 3; do
-  "$convert" -size 2480x3508 plasma:fractal -seed $k -blur 0x1 -density 300 -units PixelsPerInch \
-    -quality 90 "$work/colour/seed$k.jpg"
-  # Lines of "text": short black bars, shifted per page.
-  bars=""
-  for line in $(seq 0 60); do
-    y=$((300 + 50 * line + 3 * k))
-    for word in $(seq 0 11); do
-      x=$((200 + 170 * word + (line * 7 + k * 13) % 40))
-      bars="$bars rectangle $x,$y $((x + 120 + (word * 11 + line) % 30)),$((y + 22))"
-    done
-  done
-  "$convert" -size 2480x3508 xc:white -fill black -draw "$bars" \
-    -density 300 -units PixelsPerInch -monochrome -compress Group4 "$work/bilevel/seed$k.tif"
-done
-for i in $(seq -w 1 "$pages"); do
-  cp "$work/colour/seed$((10#$i % 4)).jpg" "$work/colour/page$i.jpg"
-  cp "$work/bilevel/seed$((10#$i % 4)).tif" "$work/bilevel/page$i.tif"
-done
-rm -f "$work"/colour/seed* "$work"/bilevel/seed*
+source "$(dirname "$0")/bench_common.sh"
 
-seconds() {
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null 2>&1 || echo "failed: $*" >&2
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }'
-}
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+make_pages make_colour_scan "$work/colour" jpg "$pages"
+make_pages make_bilevel_scan "$work/bilevel" tif "$pages"
 
 echo "cores: $(nproc); pages per set: $pages"
 for set in colour bilevel; do

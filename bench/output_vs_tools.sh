@@ -8,35 +8,12 @@ set -euo pipefail
 build=${1:-build}
 fcnv="$(cd "$build/bin" && pwd)/fcnv"
 [ -x "$fcnv" ] || { echo "build $build first (fcnv missing)"; exit 1; }
-convert=/usr/bin/convert
 work=$(mktemp -d /tmp/zq-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-seconds() {
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null 2>&1 || echo "failed: $*" >&2
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
-}
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+source "$(dirname "$0")/bench_common.sh"
 
-mkdir -p "$work/pages"
-for k in 0 1 2 3; do
-  # Lines of "text": short black bars, shifted per page.
-  bars=""
-  for line in $(seq 0 60); do
-    y=$((300 + 50 * line + 3 * k))
-    for word in $(seq 0 11); do
-      x=$((200 + 170 * word + (line * 7 + k * 13) % 40))
-      bars="$bars rectangle $x,$y $((x + 120 + (word * 11 + line) % 30)),$((y + 22))"
-    done
-  done
-  "$convert" -size 2480x3508 xc:white -fill black -draw "$bars" \
-    -density 300 -units PixelsPerInch -monochrome -compress Group4 "$work/pages/seed$k.tif"
-done
-for i in $(seq -w 1 40); do cp "$work/pages/seed$((10#$i % 4)).tif" "$work/pages/page$i.tif"; done
-rm -f "$work"/pages/seed*
+make_pages make_bilevel_scan "$work/pages" tif 40
 pages=("$work"/pages/page*)
 
 echo "cores: $(nproc)"
