@@ -11,12 +11,13 @@ namespace fcnv {
 namespace {
 
 constexpr std::uint64_t kFirstGuess = 64 * 1024;   // when the query gives no usable size
-constexpr int kAttempts = 4;                       // the estimate, then three doublings
+constexpr int kAttempts = 4;                       // the estimate, the deepest, then doublings
 constexpr std::uint64_t kLargestBuffer = std::numeric_limits<std::uint32_t>::max();
 
-// Calls one delivering slot with buffers of growing size until the bitmap fits.
+// Calls one delivering slot with buffers of growing size until the bitmap fits: first the
+// estimate, then the size at the deepest depth a DIB has, then doublings of that.
 template <typename Deliver>
-LoadOutcome DeliverGrowing(std::uint64_t size, const char* operation, Deliver deliver) {
+LoadOutcome DeliverGrowing(std::uint64_t size, std::uint64_t deepest, const char* operation, Deliver deliver) {
     LoadOutcome outcome;
     outcome.operation = operation;
     size = std::clamp<std::uint64_t>(size, sizeof(std::uint32_t) * 16, kLargestBuffer);
@@ -30,7 +31,7 @@ LoadOutcome DeliverGrowing(std::uint64_t size, const char* operation, Deliver de
         }
         outcome.result = deliver(outcome.dib.data(), static_cast<std::uint32_t>(size));
         if (outcome.result != FCNV_E_BUFFER || size == kLargestBuffer) break;
-        size = std::min(size * 2, kLargestBuffer);
+        size = std::min(std::max(size * 2, deepest), kLargestBuffer);
     }
     if (outcome.result != FCNV_OK) {
         outcome.dib.clear();
@@ -63,10 +64,11 @@ LoadOutcome LoadDib(IImgFcnv& object, const LoadRequest& request) {
     }
     std::uint64_t size = EstimateDibSize(width, height, request.bitsPerPixel != 0 ? request.bitsPerPixel : bits);
     if (size == 0) size = kFirstGuess;
+    const std::uint64_t deepest = EstimateDibSize(width, height, 32);
 
     if (!chosenPage || request.page == 1) {
         object.SetLoadBitsPerPixel(request.bitsPerPixel);
-        return DeliverGrowing(size, "LoadImageFile", [&](std::uint8_t* buffer, std::uint32_t bytes) {
+        return DeliverGrowing(size, deepest, "LoadImageFile", [&](std::uint8_t* buffer, std::uint32_t bytes) {
             return object.LoadImageFile(request.path.c_str(), buffer, bytes);
         });
     }
@@ -81,7 +83,7 @@ LoadOutcome LoadDib(IImgFcnv& object, const LoadRequest& request) {
         object.ClosePageFile();
         return opened;
     }
-    LoadOutcome page = DeliverGrowing(size, "LoadPage", [&](std::uint8_t* buffer, std::uint32_t bytes) {
+    LoadOutcome page = DeliverGrowing(size, deepest, "LoadPage", [&](std::uint8_t* buffer, std::uint32_t bytes) {
         return object.LoadPage(request.page, buffer, bytes);
     });
     object.ClosePageFile();
