@@ -121,6 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SetupCase{"None", {}, "", "", false},
                       SetupCase{"Title", {"--title", "Scans; March"}, "Scans; March", "", false},
                       SetupCase{"TitleWithEquals", {"--title", "a=b"}, "a=b", "", false},
+                      SetupCase{"TitleOutsideAscii", {"--title", "Übersicht – März"}, "Übersicht – März", "", false},
                       SetupCase{"Setup", {"--setup", "Title=Report;Author=Ann"}, "Report", "Ann", false},
                       SetupCase{"FitA4", {"--fit-a4"}, "", "", true}),
     [](const ::testing::TestParamInfo<SetupCase>& info) { return std::string(info.param.name); });
