@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace fcnv {
@@ -34,6 +35,7 @@ private:
     HWND window_;
 };
 
+// One line on standard error: a bar with its percentage, or a spinner.
 class Display {
 public:
     Display(const char* label, ProgressStyle style) : label_(label), style_(style) {}
@@ -72,10 +74,6 @@ private:
     int percent_ = -1;
     unsigned frame_ = 0;
 };
-
-}  // namespace
-
-namespace {
 
 // The operation stays on this thread (the batch job's parallel runtime then keeps its
 // workers with the main thread); a second thread turns the spinner until it returns.
@@ -149,7 +147,14 @@ FcnvResult RunWithBar(const char* label, const ProgressOperation& operation) {
 
 FcnvResult RunWithProgress(const char* label, ProgressStyle style, const ProgressOperation& operation) {
     if (!isatty(STDERR_FILENO)) return operation(nullptr, 0);
-    return style == ProgressStyle::kSpinner ? RunWithSpinner(label, operation) : RunWithBar(label, operation);
+    try {
+        return style == ProgressStyle::kSpinner ? RunWithSpinner(label, operation) : RunWithBar(label, operation);
+    } catch (const std::system_error&) {
+        // No thread to be had: the operation runs here, without a display. It has not
+        // started yet, since a thread is made before it is called.
+        std::fputs("\r\x1b[2K", stderr);
+        return operation(nullptr, 0);
+    }
 }
 
 }  // namespace fcnv
