@@ -6,12 +6,6 @@
 #include <chrono>
 #include <random>
 
-#if !defined(_WIN32)
-#include <cerrno>
-#include <cstdio>
-#include <unistd.h>
-#endif
-
 namespace zqpdf {
 
 bool ToWide(const char* text, std::u16string& out) {
@@ -142,46 +136,10 @@ bool WriteAll(HANDLE handle, const void* data, std::size_t size) {
 
 bool DeleteName(const std::u16string& path) { return DeleteFileW(path.c_str()) != FALSE; }
 
-#if defined(_WIN32)
-
 bool RenameFile(const std::u16string& from, const std::u16string& to, bool replace) {
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
     return MoveFileExW(reinterpret_cast<LPCWSTR>(from.c_str()), reinterpret_cast<LPCWSTR>(to.c_str()),
                        flags) != FALSE;
 }
-
-#else
-
-namespace {
-
-// The platform layer names files by UTF-8 with '/' separators; it has no rename of its own.
-bool ToNative(const std::u16string& path, std::string& out) {
-    const int needed = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, path.c_str(), -1, nullptr, 0,
-                                           nullptr, nullptr);
-    if (needed <= 1) return false;
-    std::string native(static_cast<std::size_t>(needed), '\0');
-    if (WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, path.c_str(), -1, native.data(), needed, nullptr,
-                            nullptr) != needed)
-        return false;
-    native.resize(static_cast<std::size_t>(needed - 1));
-    for (char& c : native)
-        if (c == '\\') c = '/';
-    out = std::move(native);
-    return true;
-}
-
-}  // namespace
-
-bool RenameFile(const std::u16string& from, const std::u16string& to, bool replace) {
-    std::string nativeFrom, nativeTo;
-    if (!ToNative(from, nativeFrom) || !ToNative(to, nativeTo)) return false;
-    if (replace) return std::rename(nativeFrom.c_str(), nativeTo.c_str()) == 0;
-    // A second name that cannot replace anything, then the temporary name goes.
-    if (::link(nativeFrom.c_str(), nativeTo.c_str()) != 0) return false;
-    ::unlink(nativeFrom.c_str());
-    return true;
-}
-
-#endif
 
 }  // namespace zqpdf

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 
 #include "error_map.h"
@@ -253,6 +254,60 @@ WINAPI_EXPORT BOOL WINAPI CloseHandle(HANDLE hObject) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    return TRUE;
+}
+
+namespace winapi {
+namespace {
+
+// Flushes a file or folder to disk; false when it cannot be opened or synced.
+bool SyncPath(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+std::string FolderOfPath(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+}  // namespace winapi
+
+WINAPI_EXPORT BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName,
+                                      DWORD dwFlags) {
+    std::string from;
+    std::string to;
+    if (!ToNativePath(lpExistingFileName, from) || !ToNativePath(lpNewFileName, to)) return FALSE;
+    if ((dwFlags & ~(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const bool writeThrough = (dwFlags & MOVEFILE_WRITE_THROUGH) != 0;
+    if (writeThrough && !SyncPath(from, O_RDONLY)) {
+        SetErrorForPath(from, errno);
+        return FALSE;
+    }
+    int moved;
+    if (dwFlags & MOVEFILE_REPLACE_EXISTING) {
+        moved = ::rename(from.c_str(), to.c_str());
+    } else {
+        moved = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+        if (moved != 0 && errno == EINVAL) {
+            // A file system without the no-replace rename: a second name, then the first goes.
+            moved = ::link(from.c_str(), to.c_str());
+            if (moved == 0) ::unlink(from.c_str());
+        }
+    }
+    if (moved != 0) {
+        SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrorFromErrno(errno));
+        return FALSE;
+    }
+    if (writeThrough) SyncPath(FolderOfPath(to), O_RDONLY | O_DIRECTORY);
     return TRUE;
 }
 

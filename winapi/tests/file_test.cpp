@@ -237,3 +237,24 @@ TEST_F(FileTest, ReadOnlyMappingsShowTheFileAndAreTheirOwnKindOfHandle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileTest, MoveReplacesOnlyWhenAskedTo) {
+    MakeFile("a", "first");
+    MakeFile("b", "second");
+    const std::u16string a = Wide(Path("a"));
+    const std::u16string b = Wide(Path("b"));
+    const std::u16string c = Wide(Path("c"));
+    EXPECT_FALSE(MoveFileExW(a.c_str(), b.c_str(), MOVEFILE_WRITE_THROUGH));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(Read(Path("b")), "second") << "nothing replaced";
+    EXPECT_TRUE(MoveFileExW(a.c_str(), b.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    EXPECT_EQ(Read(Path("b")), "first");
+    EXPECT_TRUE(MoveFileExW(b.c_str(), c.c_str(), 0));
+    EXPECT_EQ(Read(Path("c")), "first");
+    EXPECT_FALSE(MoveFileExW(a.c_str(), c.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+}  // namespace

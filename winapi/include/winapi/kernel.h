@@ -87,6 +87,14 @@ WINAPI_EXPORT BOOL WINAPI GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize)
 WINAPI_EXPORT BOOL WINAPI CloseHandle(HANDLE hObject);
 WINAPI_EXPORT BOOL WINAPI DeleteFileW(LPCWSTR lpFileName);
 
+#define MOVEFILE_REPLACE_EXISTING 0x00000001UL
+#define MOVEFILE_WRITE_THROUGH 0x00000008UL
+// Renames a file in one step: replacing a file under the new name only with
+// MOVEFILE_REPLACE_EXISTING; with MOVEFILE_WRITE_THROUGH the data and the new name are on
+// disk when the call returns.
+WINAPI_EXPORT BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName,
+                                      DWORD dwFlags);
+
 // Read-only file mappings: a view shows the file's bytes without reading them.
 #define PAGE_READONLY 0x02
 #define FILE_MAP_READ 0x0004
