@@ -13,7 +13,12 @@ std::u16string MakeTempFileName() {
     if (GetTempPathW(needed, folder.data()) == 0) return std::u16string();
     std::vector<WCHAR> name(std::char_traits<WCHAR>::length(folder.data()) + MAX_PATH);
     if (GetTempFileNameW(folder.data(), u"PMT", 0, name.data()) == 0) return std::u16string();
-    return std::u16string(name.data());
+    try {
+        return std::u16string(name.data());
+    } catch (...) {
+        DeleteFileW(name.data());  // the file exists now: no one else would know its name
+        throw;
+    }
 }
 
 }  // namespace zq

@@ -1,5 +1,7 @@
 #include "native_path.h"
 
+#include <new>
+
 #include "utf.h"
 #include "winapi/kernel.h"
 
@@ -11,8 +13,14 @@ bool ToNativePath(LPCWSTR path, std::string& out) {
         return false;
     }
     const std::size_t length = Utf16Length(path);
-    if (length == 0 || !Utf16ToUtf8(path, length, out)) {
-        SetLastError(length == 0 ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_NAME);
+    try {
+        if (length == 0 || !Utf16ToUtf8(path, length, out)) {
+            SetLastError(length == 0 ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_NAME);
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        // Callers are C functions: an exhausted memory is their failure, not an exception.
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
     for (char& c : out) {

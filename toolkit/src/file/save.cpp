@@ -63,10 +63,15 @@ ImageView ViewOf(const ImageRef& image) {
 }
 
 // An existing file that already holds pages of the format, opened for reading and writing.
-bool OpenForAppend(const WCHAR* path, const Codec& codec, FileHandle* out) {
+// `noMemory` tells a file that could not be opened for want of memory, which must not be
+// taken for an absent one (that would start the file anew over its pages).
+bool OpenForAppend(const WCHAR* path, const Codec& codec, FileHandle* out, bool* noMemory) {
     FileHandle file(CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                 nullptr));
-    if (!file.valid()) return false;
+    if (!file.valid()) {
+        *noMemory = GetLastError() == ERROR_NOT_ENOUGH_MEMORY;
+        return false;
+    }
     std::uint8_t head[64];
     DWORD got = 0;
     if (!ReadFile(file.get(), head, sizeof head, &got, nullptr) || got == 0) return false;
@@ -112,7 +117,9 @@ int SaveFile(const WCHAR* path, BitmapRecord* bitmap, int format, int bitsPerPix
     const ImageView view = ViewOf(written);
 
     FileHandle file;
-    const bool append = page > 1 && OpenForAppend(path, *codec, &file);
+    bool noMemory = false;
+    const bool append = page > 1 && OpenForAppend(path, *codec, &file, &noMemory);
+    if (noMemory) return ERROR_NO_MEMORY;
     bool created = false;
     if (!append) {
         file.Reset(CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
