@@ -3,6 +3,8 @@
 # six pages each, which outside readers open where they are installed.
 #   demo_test.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
+# shellcheck source=sanitizer_env.sh
+source "$(dirname "$0")/sanitizer_env.sh"
 source=$1
 build=$2
 scratch=$(mktemp -d)

@@ -4,6 +4,8 @@
 #   example_host_test.sh SOURCE_DIR BUILD_DIR [COMPILER_FLAGS]
 # COMPILER_FLAGS: the sanitizer flags of a sanitizer build, which its hosts need as well.
 set -euo pipefail
+# shellcheck source=sanitizer_env.sh
+source "$(dirname "$0")/sanitizer_env.sh"
 source=$(cd "$1" && pwd)
 build=$(cd "$2" && pwd)
 flags=${3:-}

@@ -64,11 +64,14 @@ std::vector<char*> Argv(const std::string& program, const std::vector<std::strin
     return argv;
 }
 
-// In a sanitizer build, the leak checker's note on its built-in suppressions would land on
-// the program's standard error; real findings still do.
-void QuietSanitizerNotes() {
+// Sanitizer builds: the leak checker's note on its built-in suppressions would land on the
+// program's standard error (real findings still do), and the thread checker is told, as
+// the OpenMP tool asks, not to report from the uninstrumented OpenMP runtime itself.
+void SanitizerOptionsForTheProgram() {
     if (const char* options = std::getenv("LSAN_OPTIONS"))
         setenv("LSAN_OPTIONS", (std::string(options) + ":print_suppressions=0").c_str(), 1);
+    if (const char* options = std::getenv("TSAN_OPTIONS"))
+        setenv("TSAN_OPTIONS", (std::string(options) + ":ignore_noninstrumented_modules=1").c_str(), 1);
 }
 
 int ExitStatus(pid_t child) {
@@ -141,7 +144,7 @@ Outcome FcnvTest::Fcnv(const std::vector<std::string>& arguments, const std::str
         const int err = open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int in = open("/dev/null", O_RDONLY);
         if (out < 0 || err < 0 || in < 0 || chdir(folder_.c_str()) != 0) _exit(127);
-        QuietSanitizerNotes();
+        SanitizerOptionsForTheProgram();
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
@@ -166,7 +169,7 @@ Outcome FcnvTest::FcnvOnTerminal(const std::vector<std::string>& arguments) cons
     const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
     if (child == 0) {
         if (chdir(folder_.c_str()) != 0) _exit(127);
-        QuietSanitizerNotes();
+        SanitizerOptionsForTheProgram();
         execv(binary.c_str(), argv.data());
         _exit(127);
     }

@@ -3,6 +3,8 @@
 # converts with the installed modules alone.
 #   install_test.sh BUILD_DIR
 set -euo pipefail
+# shellcheck source=sanitizer_env.sh
+source "$(dirname "$0")/sanitizer_env.sh"
 build=$1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

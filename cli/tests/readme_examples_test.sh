@@ -3,6 +3,8 @@
 # demo's sample scans, with fcnv on the PATH. Every line must succeed.
 #   readme_examples_test.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
+# shellcheck source=sanitizer_env.sh
+source "$(dirname "$0")/sanitizer_env.sh"
 source=$1
 build=$(cd "$2" && pwd)
 scratch=$(mktemp -d)
