@@ -53,6 +53,32 @@ bool WriteInput(const std::string& name, const std::uint8_t* data, std::size_t s
     return std::fclose(file) == 0 && written;
 }
 
+namespace {
+
+std::uint32_t Le(const std::uint8_t* p, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+
+std::uint64_t Magnitude(std::uint32_t v) {
+    const auto s = static_cast<std::int32_t>(v);
+    return s < 0 ? std::uint64_t(-std::int64_t{s}) : std::uint64_t(s);
+}
+
+}  // namespace
+
+std::uint64_t DibHeaderPixels(const std::uint8_t* dib, std::size_t size) {
+    if (size < 12) return 0;
+    if (Le(dib, 4) == 12) return std::uint64_t(Le(dib + 4, 2)) * Le(dib + 6, 2);
+    return Magnitude(Le(dib + 4, 4)) * Magnitude(Le(dib + 8, 4));
+}
+
+std::uint64_t BmpHeaderPixels(const std::uint8_t* file, std::size_t size) {
+    if (size < 14) return 0;
+    return DibHeaderPixels(file + 14, size - 14);
+}
+
 void RemoveScratchFile(const std::string& name) { ::unlink(ScratchPath(name).c_str()); }
 
 }  // namespace zqfuzz

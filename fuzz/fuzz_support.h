@@ -9,6 +9,14 @@
 
 namespace zqfuzz {
 
+// The most pixels an input's image may have to be loaded (not only described): larger
+// images are within the toolkit's limits but take seconds each.
+constexpr std::uint64_t kPixelBudget = std::uint64_t{16} << 20;
+// Width times height that a BMP file's header claims (0 when there is no header).
+std::uint64_t BmpHeaderPixels(const std::uint8_t* file, std::size_t size);
+// Width times height that a packed DIB's header claims.
+std::uint64_t DibHeaderPixels(const std::uint8_t* dib, std::size_t size);
+
 // The scratch folder of this process, created on first use and set as TMPDIR.
 const std::string& ScratchFolder();
 // Writes the input into a file of the scratch folder; false when it cannot be written.

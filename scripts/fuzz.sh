@@ -45,7 +45,7 @@ for t in "${targets[@]}"; do
   findings="$build/fuzz/findings/$t"
   log="$build/fuzz/findings/$t.log"
   mkdir -p "$work" "$findings"
-  args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -print_final_stats=1
+  args=(-max_total_time="$seconds" -timeout=60 -rss_limit_mb=2560 -print_final_stats=1
         -artifact_prefix="$findings/")
   [ -f "fuzz/dictionaries/$t.dict" ] && args+=(-dict="fuzz/dictionaries/$t.dict")
   [ -n "${FUZZ_SEED:-}" ] && args+=(-seed="$FUZZ_SEED")

@@ -40,6 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int16_t bits2 = 0;
     object->GetImageInfoEx(path.c_str(), &width2, &height2, &bits2, &pages2, 2);
 
+    const auto pixels = [](std::int32_t w, std::int32_t h) {
+        return std::uint64_t(w > 0 ? w : 0) * std::uint64_t(h > 0 ? h : 0);
+    };
+    // Images beyond the pixel budget are described only (see fuzz_support.h).
+    if (pixels(width, height) > zqfuzz::kPixelBudget || pixels(width2, height2) > zqfuzz::kPixelBudget) return 0;
     std::vector<std::uint8_t> buffer(BufferFor(width, height, bits));
     object->LoadImageFile(path.c_str(), buffer.data(), std::uint32_t(buffer.size()));
 

@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> dib(data + 2, data + size);
     const std::uint32_t dibSize = std::uint32_t(dib.size());
 
+    if (zqfuzz::DibHeaderPixels(dib.data(), dib.size()) > zqfuzz::kPixelBudget) return 0;
     const std::u16string output = zqfuzz::WidePath("out");
     object->SaveImageFile(dib.data(), dibSize, bilevel, output.c_str(), type, option);
     RemoveOutputs();

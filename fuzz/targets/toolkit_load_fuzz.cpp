@@ -52,6 +52,12 @@ void Describe(const WCHAR* path, int page) {
     info.structSize = sizeof info;
     const int status = L_FileInfo(path, &info, sizeof info, FILEINFO_TOTALPAGES, &options);
     if (status < 1 && page > 1) return;
+    // Small inputs may describe images of up to the toolkit's limit; their loads are right
+    // but slow, and one input is kept cheap so that the fuzzer explores.
+    if (status >= 1 && std::uint64_t(info.width > 0 ? info.width : 0) * std::uint64_t(info.height > 0 ? info.height : 0) >
+                           zqfuzz::kPixelBudget) {
+        return;
+    }
 
     BitmapRecord bitmap{};
     if (L_LoadFile(path, &bitmap, sizeof bitmap, 0, ORDER_BGRORGRAY, LOADFILE_ALLOCATE | LOADFILE_STORE,

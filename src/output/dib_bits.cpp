@@ -12,6 +12,7 @@ namespace {
 constexpr std::uint32_t kMinimumHeader = 40;
 constexpr std::uint32_t kBiRgb = 0;
 constexpr std::uint32_t kBiBitfields = 3;
+constexpr std::uint32_t kBiAlphaBitfields = 6;
 
 template <typename T>
 T ReadField(const std::uint8_t* dib, std::size_t offset) {
@@ -33,7 +34,7 @@ bool DescribedRowBytes(const std::uint8_t* dib, std::uint64_t* bytes) {
     const std::uint16_t bitCount = ReadField<std::uint16_t>(dib, 14);
     const std::uint32_t compression = ReadField<std::uint32_t>(dib, 16);
     const std::uint32_t sizeImage = ReadField<std::uint32_t>(dib, 20);
-    if (compression != kBiRgb && compression != kBiBitfields) {
+    if (compression != kBiRgb && compression != kBiBitfields && compression != kBiAlphaBitfields) {
         // Compressed rows: their length is what the header gives.
         *bytes = sizeImage;
         return true;
@@ -61,7 +62,13 @@ const std::uint8_t* LocateDibBits(const std::uint8_t* dib, std::uint32_t size) {
     const std::uint16_t bitCount = ReadField<std::uint16_t>(dib, 14);
     const std::uint32_t clrUsed = ReadField<std::uint32_t>(dib, 32);
 
-    const std::uint64_t offset = std::uint64_t{headerSize} + 4 * ColourCount(bitCount, clrUsed);
+    // Colour masks of a 40-byte header stand where the colour table would (three, four with
+    // alpha); the toolkit reads them there, so they must lie inside the block too.
+    const std::uint32_t compression = ReadField<std::uint32_t>(dib, 16);
+    std::uint64_t masks = 0;
+    if (headerSize == kMinimumHeader && compression == kBiBitfields) masks = 12;
+    if (headerSize == kMinimumHeader && compression == kBiAlphaBitfields) masks = 16;
+    const std::uint64_t offset = std::uint64_t{headerSize} + masks + 4 * ColourCount(bitCount, clrUsed);
     if (offset > size) return nullptr;
 
     std::uint64_t rowBytes = 0;
