@@ -9,6 +9,7 @@
 //   does it, against "pdfimages -all" writing every page's JPEG.
 // - walk: OpenPageFile and LoadPage of every page, decoding each into a DIB through the
 //   toolkit (needs the modules in the output folder), against "pdfimages -all".
+#include "support/ratio_reporter.h"
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -154,25 +155,11 @@ BENCHMARK(BM_ExtractAll_Library)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExtractAll_Pdfimages)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WalkAll_Library)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Keeps each run's time per iteration so the ratios can be printed at the end.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    RecordingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
-void PrintRatio(const RecordingReporter& r, const char* label, const char* ours, const char* theirs) {
-    const auto a = r.times.find(ours), b = r.times.find(theirs);
-    if (a == r.times.end() || b == r.times.end() || b->second <= 0) return;
-    std::printf("%-58s %7.3f\n", label, a->second / b->second);
-}
 
 }  // namespace
+
+using benchsupport::PrintRatio;
+using benchsupport::RecordingReporter;
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -1,6 +1,7 @@
 // JPEG and PNG codecs of the toolkit against the bare libraries on an A4 300 dpi colour page
 // (2480 x 3508), and PNG at libpng's default settings against the codec's. After the runs
 // the ratios (codec time / bare time) and the two PNG sizes are printed.
+#include "support/ratio_reporter.h"
 #include "ltkit/status.h"  // before the platform header, whose error macros share a name
 
 #include <benchmark/benchmark.h>
@@ -282,27 +283,11 @@ BENCHMARK(BM_PngEncode_LibpngDefaults)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngEncode_Bare)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngEncode_Codec)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time per iteration so the ratios can be printed at the end.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    RecordingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
-void PrintRatio(const RecordingReporter& r, const char* label, const char* codec, const char* bare) {
-    const auto a = r.times.find(codec), b = r.times.find(bare);
-    if (a == r.times.end() || b == r.times.end() || b->second <= 0) return;
-    std::printf("%-44s %6.3f\n", label, a->second / b->second);
-}
 
 }  // namespace
+
+using benchsupport::PrintRatio;
+using benchsupport::RecordingReporter;
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -3,6 +3,7 @@
 // file and decoding it with libjpeg-turbo, and saving it through L_SaveFile as JPEG, PNG and
 // Group 4 TIFF against libjpeg-turbo, libpng (at the codec's settings) and libtiff writing
 // the same file. After the runs the ratios (toolkit time / bare time) are printed.
+#include "support/ratio_reporter.h"
 #include "ltkit/status.h"  // before the platform header, whose error macros share a name
 
 #include <benchmark/benchmark.h>
@@ -261,25 +262,11 @@ BENCHMARK(BM_SavePng_Toolkit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveG4_Bare)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveG4_Toolkit)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time per iteration so the ratios can be printed at the end.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    RecordingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
-void PrintRatio(const RecordingReporter& r, const char* label, const char* ours, const char* bare) {
-    const auto a = r.times.find(ours), b = r.times.find(bare);
-    if (a == r.times.end() || b == r.times.end() || b->second <= 0) return;
-    std::printf("%-52s %6.3f\n", label, a->second / b->second);
-}
 
 }  // namespace
+
+using benchsupport::PrintRatio;
+using benchsupport::RecordingReporter;
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
