@@ -72,8 +72,7 @@ std::uint32_t CPdfReader::ReadBuffered(std::uint32_t offset, std::uint32_t count
 
 bool CPdfReader::HasHeader(const char* text, std::uint32_t n) {
     if (m_openHandle == nullptr || text == nullptr) return false;
-    std::unique_ptr<char[]> bytes(new (std::nothrow) char[std::size_t{n} + 1]());
-    if (!bytes) return false;
+    std::unique_ptr<char[]> bytes(new char[std::size_t{n} + 1]());
     if (ReadAtCount(0, n, bytes.get()) < n) return false;
     return lstrcmpiA(bytes.get(), text) == 0;
 }

@@ -138,9 +138,12 @@ const char* CPdfReader::ReadDictionary(std::uint32_t position, std::uint32_t len
         std::uint64_t capacity = m_textCapacity == 0 ? 1024 : m_textCapacity;
         while (capacity < needed) capacity *= 2;
         if (capacity > UINT32_MAX) capacity = needed;
-        m_text.reset(new (std::nothrow) char[capacity]);
-        m_textCapacity = m_text ? static_cast<std::uint32_t>(capacity) : 0;
-        if (!m_text) return nullptr;
+        // Exhausted memory leaves the reader as std::bad_alloc: the operation answers -3,
+        // not a verdict on the file.
+        m_text.reset();
+        m_textCapacity = 0;
+        m_text.reset(new char[capacity]);
+        m_textCapacity = static_cast<std::uint32_t>(capacity);
     }
     char* text = m_text.get();
     std::memset(text, 0, length + std::size_t{1});

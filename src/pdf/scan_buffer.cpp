@@ -5,7 +5,8 @@
 namespace zq {
 
 std::uint8_t* ScanBuffer::Storage() {
-    if (!m_block) m_block.reset(new (std::nothrow) std::uint8_t[kBlockSize]);
+    // Exhausted memory leaves the reader as std::bad_alloc: the operation answers -3.
+    if (!m_block) m_block.reset(new std::uint8_t[kBlockSize]);
     return m_block.get();
 }
 

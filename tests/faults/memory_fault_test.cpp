@@ -248,11 +248,11 @@ TEST_P(MemoryFaultTest, EveryAllocationFailureEndsInACodeAndLeavesNothing) {
             EXPECT_TRUE(Observe() == reference) << operation.name << ": allocation " << n
                                                 << " failed and the call reported success with another result";
         } else {
-            // The PDF reader reports a file it could not open as not accepted, whatever the
-            // platform's reason; a failed allocation inside the platform's open is one. Open
-            // fault, tolerated here and reported: a dictionary buffer the scanner could not
-            // get reads as a missing page (-12), a PDF without pages (-1) or fewer pages, so
-            // that the page asked for next is out of range (-2).
+            // The PDF reader reports a file it could not open as not accepted (-11), whatever the
+            // platform's reason, and a failed allocation inside the platform's open is one.
+            // Open fault, tolerated here and reported: an open that fails in the middle of a
+            // page search reads as a missing page (-12), a PDF without pages (-1) or fewer
+            // pages, so that the page asked for next is out of range (-2).
             const bool readerCode = operation.pdfInput && (r == FCNV_E_NOT_ACCEPTED_PDF || r == FCNV_E_NO_PDF_PAGE ||
                                                            r == FCNV_E_SINGLE_PAGE || r == FCNV_E_BAD_ARGUMENT);
             EXPECT_TRUE(kMemoryFailureCodes.count(r) == 1 || readerCode)
