@@ -1,6 +1,8 @@
 // The PDF writer appending A4 scans at 300 dpi: colour JPEG pages and bilevel Group 3
 // pages, ten per document, against copying the same page files to one file (the floor:
 // the writer reads every page file once and writes it once). Prints the ratios at the end.
+#include "support/ratio_reporter.h"
+#include "support/scratch_folder.h"
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <tiffio.h>
@@ -22,20 +24,8 @@ constexpr int kWidth = 2480;  // A4 at 300 dpi
 constexpr int kHeight = 3508;
 constexpr int kPages = 10;
 
-struct Scratch {
-    Scratch() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zqimgpdf-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data())) dir = pattern;
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
-    }
-    std::string dir;
-};
-
-Scratch& TheScratch() {
-    static Scratch scratch;
+benchsupport::ScratchFolder& TheScratch() {
+    static benchsupport::ScratchFolder scratch("zqimgpdf-bench");
     return scratch;
 }
 
@@ -106,11 +96,6 @@ const std::string& PageFileOf(int kind) {
     return kind == ZQIMGPDF_KIND_JPEG ? colour : bilevel;
 }
 
-std::map<std::string, double>& Seconds() {
-    static std::map<std::string, double> seconds;
-    return seconds;
-}
-
 void BM_WriteDocument(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
     const std::string& page = PageFileOf(kind);
@@ -145,30 +130,18 @@ void BM_CopyPages(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyPages)->Arg(ZQIMGPDF_KIND_JPEG)->Arg(ZQIMGPDF_KIND_CCITT)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.iterations > 0)
-                Seconds()[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (TheScratch().dir.empty()) return 1;
-    RatioReporter reporter;
+    benchsupport::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const char* kinds[] = {"", "JPEG", "CCITT"};
+    const char* kinds[] = {"", "JPEG pages: writer / plain copy", "CCITT pages: writer / plain copy"};
     for (int kind : {ZQIMGPDF_KIND_JPEG, ZQIMGPDF_KIND_CCITT}) {
-        const auto write = Seconds().find("BM_WriteDocument/" + std::to_string(kind));
-        const auto copy = Seconds().find("BM_CopyPages/" + std::to_string(kind));
-        if (write != Seconds().end() && copy != Seconds().end() && copy->second > 0)
-            std::printf("%s pages: writer / plain copy = %.2f\n", kinds[kind], write->second / copy->second);
+        benchsupport::PrintRatio(reporter, kinds[kind], ("BM_WriteDocument/" + std::to_string(kind)).c_str(),
+                                 ("BM_CopyPages/" + std::to_string(kind)).c_str(), 34);
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 // 100 in the same run, bilevel and colour: the time should grow linearly with the pages and
 // the peak memory stay that of one page, since the writer streams each page into the
 // package. Prints both ratios at the end.
+#include "support/scratch_folder.h"
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -21,20 +22,8 @@ namespace {
 constexpr int kWidth = 2480;  // A4 at 300 dpi
 constexpr int kHeight = 3508;
 
-struct Scratch {
-    Scratch() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zqxps-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data())) dir = pattern;
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
-    }
-    std::string dir;
-};
-
-Scratch& TheScratch() {
-    static Scratch scratch;
+benchsupport::ScratchFolder& TheScratch() {
+    static benchsupport::ScratchFolder scratch("zqxps-bench");
     return scratch;
 }
 

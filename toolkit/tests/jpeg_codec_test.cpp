@@ -622,27 +622,9 @@ TEST(JpegThreads, ConcurrentSavesAndLoadsMatchOneThread) {
     std::vector<std::uint8_t> cut = expected;
     cut.resize(cut.size() / 2);
 
-    constexpr int kThreads = 8;
-    std::vector<int> failures(kThreads, 0);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            for (int round = 0; round < 20; ++round) {
-                const std::string path = dir + "t" + std::to_string(t) + ".jpg";
-                if (SaveThrough(kJpegCodec, path, image.View(), ltkit::FORMAT_JPEG, 50) != ltkit::SUCCESS ||
-                    ReadAll(path) != expected)
-                    ++failures[t];
-                VectorSink sink;
-                if (kJpegCodec.decode({expected.data(), expected.size()}, 1, sink) != ltkit::SUCCESS ||
-                    sink.pixels != reference.pixels)
-                    ++failures[t];
-                VectorSink damaged;
-                if (kJpegCodec.decode({cut.data(), cut.size()}, 1, damaged) != ltkit::ERROR_FILE_CORRUPT) ++failures[t];
-            }
-        });
-    }
-    for (std::thread& thread : threads) thread.join();
-    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
+    const std::vector<int> failures = RunConcurrently(kJpegCodec, dir, ".jpg", image.View(), ltkit::FORMAT_JPEG, 50, expected,
+                                                      reference, cut, ltkit::ERROR_FILE_CORRUPT);
+    for (std::size_t t = 0; t < failures.size(); ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
 }
 
 }  // namespace

@@ -445,27 +445,9 @@ TEST(PngThreads, ConcurrentSavesAndLoadsMatchOneThread) {
     VectorSink reference;
     ASSERT_EQ(kPngCodec.decode({expected.data(), expected.size()}, 1, reference), ltkit::SUCCESS);
 
-    constexpr int kThreads = 8;
-    std::vector<int> failures(kThreads, 0);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            for (int round = 0; round < 20; ++round) {
-                const std::string path = dir + "t" + std::to_string(t) + ".png";
-                if (SaveThrough(kPngCodec, path, image.View(), ltkit::FORMAT_PNG) != ltkit::SUCCESS ||
-                    ReadAll(path) != expected)
-                    ++failures[t];
-                VectorSink sink;
-                if (kPngCodec.decode({expected.data(), expected.size()}, 1, sink) != ltkit::SUCCESS ||
-                    sink.pixels != reference.pixels)
-                    ++failures[t];
-                VectorSink refused;
-                if (kPngCodec.decode({bad.data(), bad.size()}, 1, refused) != ltkit::ERROR_FILE_CORRUPT) ++failures[t];
-            }
-        });
-    }
-    for (std::thread& thread : threads) thread.join();
-    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
+    const std::vector<int> failures = RunConcurrently(kPngCodec, dir, ".png", image.View(), ltkit::FORMAT_PNG, 0, expected,
+                                                      reference, bad, ltkit::ERROR_FILE_CORRUPT);
+    for (std::size_t t = 0; t < failures.size(); ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "file/codec.h"
@@ -204,6 +205,36 @@ inline int Pattern(int x, int y, int channel) {
     const int ramp = (x * 7 + y * 3 + channel * 60) % 256;
     const int texture = ((x * 131 + y * 71 + channel * 17) * 2654435761u >> 28) & 7;
     return std::min(255, ramp + texture);
+}
+
+// Saves and loads on eight threads at once, 20 rounds each: every save must give the bytes
+// of `expected`, every decode of `expected` the pixels of `reference`, and every decode of
+// `damaged` the status `damagedStatus`. Returns the failures counted per thread.
+inline std::vector<int> RunConcurrently(const ltkit::Codec& codec, const std::string& dir, const char* extension,
+                                        const ltkit::ImageView& view, int formatCode, int qualityFactor,
+                                        const std::vector<std::uint8_t>& expected, const VectorSink& reference,
+                                        const std::vector<std::uint8_t>& damaged, int damagedStatus) {
+    constexpr int kThreads = 8;
+    std::vector<int> failures(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round) {
+                const std::string path = dir + "t" + std::to_string(t) + extension;
+                if (SaveThrough(codec, path, view, formatCode, qualityFactor) != ltkit::SUCCESS ||
+                    ReadAll(path) != expected)
+                    ++failures[t];
+                VectorSink sink;
+                if (codec.decode({expected.data(), expected.size()}, 1, sink) != ltkit::SUCCESS ||
+                    sink.pixels != reference.pixels)
+                    ++failures[t];
+                VectorSink refused;
+                if (codec.decode({damaged.data(), damaged.size()}, 1, refused) != damagedStatus) ++failures[t];
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    return failures;
 }
 
 }  // namespace codec_test
