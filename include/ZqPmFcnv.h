@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+#include "ZqPmFcnvDibSize.h"
+#include "ZqPmFcnvVersion.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #define ZQPMFCNV_CALL __cdecl

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ZqPmFcnvDibSize.h"
 #include "winapi.h"
 
 namespace fcnv {
@@ -29,14 +30,10 @@ std::uint64_t MaskBytes(const BITMAPINFOHEADER& header) {
 }  // namespace
 
 std::uint64_t EstimateDibSize(std::int64_t width, std::int64_t height, int bitsPerPixel) {
-    if (width <= 0 || height <= 0 || width > (1 << 24) || height > (1 << 24)) return 0;
-    std::uint64_t bits = 32;
-    if (bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8 || bitsPerPixel == 16 ||
-        bitsPerPixel == 24)
-        bits = static_cast<std::uint64_t>(bitsPerPixel);
-    const std::uint64_t palette = bits <= 8 ? (std::uint64_t{4} << bits) : 0;
-    return sizeof(BITMAPINFOHEADER) + 12 + palette +
-           RowBytes(static_cast<std::uint64_t>(width), bits) * static_cast<std::uint64_t>(height);
+    if (width <= 0 || height <= 0 || width > ZQPMFCNV_MAX_DIMENSION || height > ZQPMFCNV_MAX_DIMENSION) return 0;
+    const bool delivered = bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8 || bitsPerPixel == 24;
+    return ZqPmFcnvDibBufferSize(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height),
+                                 delivered ? bitsPerPixel : 32);
 }
 
 std::size_t DibBitsOffset(const std::uint8_t* dib) {

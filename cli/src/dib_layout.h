@@ -7,8 +7,9 @@
 
 namespace fcnv {
 
-// Bytes of a packed DIB of that size and depth: header, colour table, bit masks, padded
-// rows. Depths the library does not deliver are sized as 32 bits. 0 when the size is unusable.
+// Bytes of the buffer a delivered DIB of that size and depth needs (ZqPmFcnvDibBufferSize).
+// Depths the library does not deliver are sized as 32 bits. 0 when the size is unusable or
+// larger than the library ever delivers.
 std::uint64_t EstimateDibSize(std::int64_t width, std::int64_t height, int bitsPerPixel);
 
 // Bytes that the DIB at the start of a buffer occupies, read from its header; 0 when the

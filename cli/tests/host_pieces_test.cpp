@@ -90,7 +90,7 @@ std::vector<std::uint8_t> Dib(int width, int height, int bits, std::uint32_t col
 }
 
 TEST(DibLayout, SizeOfADeliveredDibFromItsHeader) {
-    for (const auto& dib : {Dib(13, 7, 1), Dib(13, 7, 4), Dib(13, 7, 8), Dib(13, 7, 8, 3), Dib(13, -7, 24),
+    for (const auto& dib : {Dib(13, 7, 1), Dib(13, 7, 4), Dib(13, 7, 8), Dib(13, 7, 8, 3), Dib(13, -7, 24), Dib(13, 7, 32),
                             Dib(13, 7, 32, 0, BI_BITFIELDS), Dib(1, 1, 16, 0, BI_BITFIELDS)}) {
         EXPECT_EQ(DibByteSize(dib.data(), dib.size()), dib.size());
         // With padding behind it the DIB keeps its own size; one byte short it is refused.
@@ -98,10 +98,13 @@ TEST(DibLayout, SizeOfADeliveredDibFromItsHeader) {
         padded.resize(dib.size() + 100);
         EXPECT_EQ(DibByteSize(padded.data(), padded.size()), dib.size());
         EXPECT_EQ(DibByteSize(dib.data(), dib.size() - 1), 0u);
-        // The estimate for the same shape is never smaller.
+        // The estimate for the same shape is never smaller than a DIB the library delivers
+        // (a 40-byte header without bit masks).
         BITMAPINFOHEADER header;
         std::memcpy(&header, dib.data(), sizeof header);
-        EXPECT_GE(EstimateDibSize(header.biWidth, std::abs(header.biHeight), header.biBitCount), dib.size());
+        if (header.biCompression == BI_RGB) {
+            EXPECT_GE(EstimateDibSize(header.biWidth, std::abs(header.biHeight), header.biBitCount), dib.size());
+        }
     }
 }
 
