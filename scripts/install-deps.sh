@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   poppler-utils qpdf libtiff-tools mupdf-tools libgxps-utils
   imagemagick libjpeg-turbo-progs netpbm
+  doxygen  # the host's reference, generated when present
   libclang-rt-dev libomp-dev  # sanitizer and fuzzer runtimes of clang, LLVM OpenMP for TSan
 )
 

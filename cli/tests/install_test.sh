@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # cmake --install into a scratch prefix; the installed fcnv, reached through the PATH,
 # converts with the installed modules alone.
-#   install_test.sh BUILD_DIR
+#   install_test.sh BUILD_DIR [HAVE_REFERENCE]
+# HAVE_REFERENCE: true when the build generated the host's reference with Doxygen.
 set -euo pipefail
 # shellcheck source=sanitizer_env.sh
 source "$(dirname "$0")/sanitizer_env.sh"
 build=$1
+have_reference=${2:-}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 prefix="$scratch/prefix"
@@ -16,6 +18,14 @@ for file in fcnv libwinapi.so ZqPmFcnv.so Ltkrn15u.so Ltfil15u.so ZqImgPdf.so; d
 done
 test -f "$prefix/include/ZqPmFcnv.h" || { echo "not installed: include/ZqPmFcnv.h"; exit 1; }
 test -L "$prefix/bin/fcnv" || { echo "no link bin/fcnv"; exit 1; }
+for header in ZqPmFcnv.h ZqPmFcnvDibSize.h ZqPmFcnvVersion.h; do
+  test -f "$prefix/include/$header" || { echo "not installed: include/$header"; exit 1; }
+done
+case "$have_reference" in
+  1|ON|TRUE|true|YES|yes)
+    grep -rq "SetLoadBitsPerPixel" "$prefix/share/doc/ZqPmFcnv/reference/" ||
+      { echo "the reference is not installed, or does not describe the interface"; exit 1; } ;;
+esac
 
 mkdir "$scratch/samples"
 "$build/bin/fcnv_make_samples" "$scratch/samples" --scale 8
