@@ -2,7 +2,7 @@
 // (2480 x 3508), and PNG at libpng's default settings against the codec's. After the runs
 // the ratios (codec time / bare time) and the two PNG sizes are printed.
 #include "support/ratio_reporter.h"
-#include "ltkit/status.h"  // before the platform header, whose error macros share a name
+#include "ltkit/status.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>
@@ -176,7 +176,7 @@ public:
     int Begin(const ltkit::ImageHeader& h) override {
         stride_ = (std::size_t(h.width) * h.bitsPerPixel + 31) / 32 * 4;
         pixels_.resize(stride_ * std::size_t(h.height));
-        return ltkit::SUCCESS;
+        return ltkit::LTKIT_SUCCESS;
     }
     std::uint8_t* Row(std::int32_t y) override { return pixels_.data() + std::size_t(y) * stride_; }
 
@@ -189,7 +189,7 @@ int CodecSave(const ltkit::Codec& codec, int format, const std::string& path) {
     const std::u16string wide(path.begin(), path.end());
     HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return ltkit::ERROR_FILE_CREATE;
+    if (file == INVALID_HANDLE_VALUE) return ltkit::LTKIT_ERROR_FILE_CREATE;
     const ltkit::ImageView view = ThePage().View();
     ltkit::SaveRequest request;
     request.file = file;
@@ -213,7 +213,7 @@ void BM_JpegDecode_Codec(benchmark::State& state) {
     const auto& file = PageJpeg();
     BufferSink sink;  // kept across runs, as the bare decode keeps its buffer
     for (auto _ : state) {
-        if (ltkit::kJpegCodec.decode({file.data(), file.size()}, 1, sink) != ltkit::SUCCESS)
+        if (ltkit::kJpegCodec.decode({file.data(), file.size()}, 1, sink) != ltkit::LTKIT_SUCCESS)
             state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(sink.Row(0));
     }
@@ -233,7 +233,7 @@ void BM_JpegEncode_Bare(benchmark::State& state) {
 void BM_JpegEncode_Codec(benchmark::State& state) {
     const std::string path = OutputPath("codec.jpg");
     for (auto _ : state) {
-        if (CodecSave(ltkit::kJpegCodec, ltkit::FORMAT_JPEG, path) != ltkit::SUCCESS)
+        if (CodecSave(ltkit::kJpegCodec, ltkit::FORMAT_JPEG, path) != ltkit::LTKIT_SUCCESS)
             state.SkipWithError("encode failed");
     }
     gSizes["JpegEncode_Codec"] = double(FileSize(path));
@@ -267,7 +267,7 @@ void BM_PngEncode_Bare(benchmark::State& state) {
 void BM_PngEncode_Codec(benchmark::State& state) {
     const std::string path = OutputPath("codec.png");
     for (auto _ : state) {
-        if (CodecSave(ltkit::kPngCodec, ltkit::FORMAT_PNG, path) != ltkit::SUCCESS)
+        if (CodecSave(ltkit::kPngCodec, ltkit::FORMAT_PNG, path) != ltkit::LTKIT_SUCCESS)
             state.SkipWithError("encode failed");
     }
     gSizes["PngEncode_Codec"] = double(FileSize(path));

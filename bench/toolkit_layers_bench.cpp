@@ -4,7 +4,7 @@
 // Group 4 TIFF against libjpeg-turbo, libpng (at the codec's settings) and libtiff writing
 // the same file. After the runs the ratios (toolkit time / bare time) are printed.
 #include "support/ratio_reporter.h"
-#include "ltkit/status.h"  // before the platform header, whose error macros share a name
+#include "ltkit/status.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>
@@ -144,7 +144,7 @@ void BM_LoadJpeg_Toolkit(benchmark::State& state) {
     for (auto _ : state) {
         BitmapRecord bitmap{};
         if (ltkit::LoadFile(path.c_str(), &bitmap, sizeof bitmap, 0, ORDER_BGRORGRAY, LOADFILE_ALLOCATE | LOADFILE_STORE,
-                            nullptr, nullptr, nullptr, nullptr) != ltkit::SUCCESS) {
+                            nullptr, nullptr, nullptr, nullptr) != ltkit::LTKIT_SUCCESS) {
             state.SkipWithError("load failed");
             break;
         }
@@ -235,7 +235,7 @@ void SaveThroughToolkit(benchmark::State& state, BitmapRecord* bitmap, int forma
     const std::string path = TempPath(name);
     const std::u16string wide = Wide(path);
     for (auto _ : state) {
-        if (ltkit::SaveFile(wide.c_str(), bitmap, format, 0, 0, 0, nullptr, nullptr, nullptr) != ltkit::SUCCESS) {
+        if (ltkit::SaveFile(wide.c_str(), bitmap, format, 0, 0, 0, nullptr, nullptr, nullptr) != ltkit::LTKIT_SUCCESS) {
             state.SkipWithError("save failed");
             break;
         }

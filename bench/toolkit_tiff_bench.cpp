@@ -1,8 +1,6 @@
 // CCITT Group 4 encoding of an A4 page at 300 dpi: the toolkit's TIFF codec (format 17 at
 // 1 bit, through a platform file handle) against bare libtiff writing the same coding to
 // a file. Prints the ratio of the two times at the end.
-#include "ltkit/status.h"
-
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -16,9 +14,8 @@
 
 #include "file/codec.h"
 #include "ltkit/formats.h"
+#include "ltkit/status.h"
 #include "winapi.h"
-
-#undef ERROR_INVALID_PARAMETER
 
 namespace ltkit {
 extern const Codec kTiffCodec;
@@ -91,7 +88,7 @@ void ToolkitG4(benchmark::State& state) {
         request.formatCode = ltkit::FORMAT_TIFF_COMPRESSED;
         const int status = ltkit::kTiffCodec.encode(request);
         CloseHandle(file);
-        if (status != ltkit::SUCCESS) state.SkipWithError("encode failed");
+        if (status != ltkit::LTKIT_SUCCESS) state.SkipWithError("encode failed");
     }
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
     std::filesystem::remove(path);

@@ -13,7 +13,7 @@
 //   pixels are 1, 4 or 8 bits (with a palette; gray images have a gray palette), 24 (B, G,
 //   R) or 32 bits (B, G, R, A). L_ChangeToDIB hands that block over as it is.
 // - Size limit: no bitmap's DIB may pass LTKIT_MAX_DIB_BYTES (1 GiB) and no side may pass
-//   LTKIT_MAX_DIMENSION pixels; larger images are refused with ERROR_IMAGE_TOO_LARGE before
+//   LTKIT_MAX_DIMENSION pixels; larger images are refused with LTKIT_ERROR_IMAGE_TOO_LARGE before
 //   anything is allocated. A 1200 dpi A0 bilevel scan and a 600 dpi A3 colour scan fit.
 // - Thread safety: there is no global mutable state. Any function may run on several
 //   threads at once as long as each thread uses its own records and files.
@@ -23,7 +23,8 @@
 #include <cstdint>
 
 #include "ltkit/formats.h"
-#include "ltkit/status.h"  // includes the platform header
+#include "ltkit/status.h"
+#include "winapi.h"  // HGLOBAL, RGBQUAD
 
 #if defined(LTKIT_BUILDING)
 #define LTKIT_EXPORT extern "C" __attribute__((visibility("default")))
@@ -75,9 +76,9 @@
 // JPEG quality factor (L_SaveFile with FORMAT_JPEG): 1 .. 255, more compression as it
 // grows. Factor f becomes the JPEG quality 100 - round((f - 1) * 99 / 254): f 1 -> 100,
 // 10 -> 96, 50 -> 81, 80 -> 69, 120 -> 54, 255 -> 1. 0 takes quality 75; a factor outside
-// 0 .. 255 is refused with ERROR_INVALID_PARAMETER.
+// 0 .. 255 is refused with LTKIT_ERROR_INVALID_PARAMETER.
 
-// Input files larger than this are refused with ERROR_FILE_TOO_LARGE before they are read.
+// Input files larger than this are refused with LTKIT_ERROR_FILE_TOO_LARGE before they are read.
 #define LTKIT_MAX_FILE_BYTES (std::uint64_t{3} << 29)
 
 // ---------------------------------------------------------------------------------------
@@ -219,7 +220,7 @@ LTKIT_EXPORT int L_GetDefaultLoadFileOption(LoadOptionRecord* options, std::uint
 LTKIT_EXPORT int L_GetDefaultSaveFileOption(SaveOptionRecord* options, std::uint32_t structSize);
 
 // Describes the page the options name (page 1 without options): size, the depth a load at
-// 0 delivers, page count, resolutions. ERROR_PAGE_NOT_FOUND past the last page. `info`
+// 0 delivers, page count, resolutions. LTKIT_ERROR_PAGE_NOT_FOUND past the last page. `info`
 // must carry its size at offset 0; `flags` FILEINFO_TOTALPAGES or 0.
 LTKIT_EXPORT int L_FileInfo(const WCHAR* path, FileInfoRecord* info, std::uint32_t structSize, std::uint32_t flags,
                             LoadOptionRecord* options);
@@ -248,7 +249,7 @@ LTKIT_EXPORT int L_LoadBitmapResize(const WCHAR* path, BitmapRecord* bitmap, std
 // the format or the argument asks: 0 keeps the bitmap's depth where the format holds it
 // (PNG writes 4-bit images at 8; JPEG writes gray bitmaps saved at 0 or 8 bits as 8-bit
 // gray and everything else as 24-bit colour; format 27 is always 1 bit). The file is
-// created through the platform layer: ERROR_FILE_CREATE when it cannot be, ERROR_FILE_WRITE
+// created through the platform layer: LTKIT_ERROR_FILE_CREATE when it cannot be, LTKIT_ERROR_FILE_WRITE
 // when writing fails; a file this call created and could not finish is removed (a file a
 // page was being appended to is left to the caller). `flags` SAVEFILE_*, `callback` and
 // `userData` null, `options` may be null.

@@ -20,11 +20,11 @@ namespace {
 std::vector<std::uint8_t> ValidFile(int format, int bits = 24) {
     TempDir dir;
     BitmapRecord bitmap{};
-    if (FillRecord(&bitmap, MakeImage(40, 30, bits, bits == 1)) != ltkit::SUCCESS) return {};
+    if (FillRecord(&bitmap, MakeImage(40, 30, bits, bits == 1)) != ltkit::LTKIT_SUCCESS) return {};
     const std::string path = dir.path("valid");
     const int status = ltkit::SaveFile(Wide(path).c_str(), &bitmap, format, 0, 0, 0, nullptr, nullptr, nullptr);
     ltkit::FreeRecord(&bitmap);
-    return status == ltkit::SUCCESS ? ReadBytes(path) : std::vector<std::uint8_t>{};
+    return status == ltkit::LTKIT_SUCCESS ? ReadBytes(path) : std::vector<std::uint8_t>{};
 }
 
 std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> v, double fraction) {
@@ -163,7 +163,7 @@ TEST_P(FileBadInput, EndsInANegativeStatusWithNothingLoaded) {
     // The information query may describe a header it cannot decode, but must not fail
     // in any other way than with a status.
     const int described = ltkit::FileInfo(Wide(path).c_str(), &info, sizeof info, 1, nullptr);
-    EXPECT_TRUE(described < 0 || described == ltkit::SUCCESS);
+    EXPECT_TRUE(described < 0 || described == ltkit::LTKIT_SUCCESS);
     ltkit::FreeRecord(&bitmap);
 }
 
@@ -182,7 +182,7 @@ TEST(FileBadInput, AbsurdSizesAreRefusedAsTooLarge) {
         BitmapRecord bitmap{};
         EXPECT_EQ(ltkit::LoadFile(Wide(dir.path(c.name)).c_str(), &bitmap, 168, 0, 4, 3, nullptr, nullptr, nullptr,
                                   nullptr),
-                  ltkit::ERROR_IMAGE_TOO_LARGE)
+                  ltkit::LTKIT_ERROR_IMAGE_TOO_LARGE)
             << c.name;
     }
 }

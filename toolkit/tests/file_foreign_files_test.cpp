@@ -33,7 +33,7 @@ TEST_P(FileForeignFiles, DecodeAsImageMagickDoes) {
     ASSERT_EQ(std::system(("convert '" + file + "[0]' -depth 8 rgb:" + rgb + " 2>/dev/null").c_str()), 0);
     BitmapRecord bitmap{};
     ASSERT_EQ(ltkit::LoadFile(Wide(file).c_str(), &bitmap, 168, 0, 4, 3, nullptr, nullptr, nullptr, nullptr),
-              ltkit::SUCCESS);
+              ltkit::LTKIT_SUCCESS);
     EXPECT_EQ(bitmap.bitsPerPixel, f.bits);
     const std::vector<std::uint8_t> want = ReadBytes(rgb);
     const std::vector<std::uint32_t> got = Colours(bitmap);

@@ -71,45 +71,45 @@ SaveOptionRecord PageOptions(int page) {
 TEST(FileOptions, DefaultsNamePageOneAndCheckTheRecordSize) {
     LoadOptionRecord load;
     std::memset(&load, 0xAB, sizeof load);
-    ASSERT_EQ(ltkit::GetDefaultLoadOptions(&load, sizeof load), ltkit::SUCCESS);
+    ASSERT_EQ(ltkit::GetDefaultLoadOptions(&load, sizeof load), ltkit::LTKIT_SUCCESS);
     EXPECT_EQ(load.structSize, 44u);
     EXPECT_EQ(load.pageNumber, 1);
     EXPECT_EQ(load.flags, 0u);
-    EXPECT_EQ(ltkit::GetDefaultLoadOptions(&load, 43), ltkit::ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(ltkit::GetDefaultLoadOptions(nullptr, 44), ltkit::ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(ltkit::GetDefaultLoadOptions(&load, 43), ltkit::LTKIT_ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(ltkit::GetDefaultLoadOptions(nullptr, 44), ltkit::LTKIT_ERROR_INVALID_PARAMETER);
     SaveOptionRecord save;
     std::memset(&save, 0xAB, sizeof save);
-    ASSERT_EQ(ltkit::GetDefaultSaveOptions(&save, sizeof save), ltkit::SUCCESS);
+    ASSERT_EQ(ltkit::GetDefaultSaveOptions(&save, sizeof save), ltkit::LTKIT_SUCCESS);
     EXPECT_EQ(save.structSize, 1905u);
     EXPECT_EQ(save.flags, 0u);
     EXPECT_EQ(save.reserved3[1880], 0);
-    EXPECT_EQ(ltkit::GetDefaultSaveOptions(&save, 1904), ltkit::ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(ltkit::GetDefaultSaveOptions(&save, 1904), ltkit::LTKIT_ERROR_INVALID_PARAMETER);
 }
 
 TEST(FileFormat, FoundFromTheContentNeverFromTheName) {
     TempDir dir;
     Bitmap bitmap;
-    ASSERT_EQ(FillRecord(&bitmap.record, MakeImage(9, 5, 24)), ltkit::SUCCESS);
-    ASSERT_EQ(Save(dir.path("a.png"), bitmap.record, FORMAT_BMP), ltkit::SUCCESS);  // a BMP named .png
-    ASSERT_EQ(Save(dir.path("b.bmp"), bitmap.record, FORMAT_PNG), ltkit::SUCCESS);  // a PNG named .bmp
+    ASSERT_EQ(FillRecord(&bitmap.record, MakeImage(9, 5, 24)), ltkit::LTKIT_SUCCESS);
+    ASSERT_EQ(Save(dir.path("a.png"), bitmap.record, FORMAT_BMP), ltkit::LTKIT_SUCCESS);  // a BMP named .png
+    ASSERT_EQ(Save(dir.path("b.bmp"), bitmap.record, FORMAT_PNG), ltkit::LTKIT_SUCCESS);  // a PNG named .bmp
     const std::vector<std::uint8_t> bmp = ReadBytes(dir.path("a.png"));
     ASSERT_GE(bmp.size(), 2u);
     EXPECT_EQ(bmp[0], 'B');
     FileInfoRecord info;
-    ASSERT_EQ(Info(dir.path("a.png"), info), ltkit::SUCCESS);
+    ASSERT_EQ(Info(dir.path("a.png"), info), ltkit::LTKIT_SUCCESS);
     EXPECT_EQ(info.format, FORMAT_BMP);
-    ASSERT_EQ(Info(dir.path("b.bmp"), info), ltkit::SUCCESS);
+    ASSERT_EQ(Info(dir.path("b.bmp"), info), ltkit::LTKIT_SUCCESS);
     EXPECT_EQ(info.format, FORMAT_PNG);
     Bitmap back;
-    ASSERT_EQ(Load(dir.path("b.bmp"), back.record), ltkit::SUCCESS);
+    ASSERT_EQ(Load(dir.path("b.bmp"), back.record), ltkit::LTKIT_SUCCESS);
     EXPECT_EQ(Colours(back.record), Colours(bitmap.record));
     WriteBytes(dir.path("text.bmp"), {'h', 'e', 'l', 'l', 'o', '\n'});
     Bitmap none;
-    EXPECT_EQ(Load(dir.path("text.bmp"), none.record), ltkit::ERROR_FILE_FORMAT);
+    EXPECT_EQ(Load(dir.path("text.bmp"), none.record), ltkit::LTKIT_ERROR_FILE_FORMAT);
     EXPECT_FALSE(ltkit::HoldsImage(&none.record));
-    EXPECT_EQ(Load(dir.path("missing.bmp"), none.record), ltkit::ERROR_FILE_OPEN);
+    EXPECT_EQ(Load(dir.path("missing.bmp"), none.record), ltkit::LTKIT_ERROR_FILE_OPEN);
     // A failed load leaves the image a record already held as it was.
-    EXPECT_EQ(Load(dir.path("text.bmp"), back.record), ltkit::ERROR_FILE_FORMAT);
+    EXPECT_EQ(Load(dir.path("text.bmp"), back.record), ltkit::LTKIT_ERROR_FILE_FORMAT);
     EXPECT_EQ(Colours(back.record), Colours(bitmap.record));
 }
 
@@ -128,16 +128,16 @@ TEST_P(FileInfoDepth, IsTheDepthALoadAtZeroDelivers) {
     const DepthCase c = GetParam();
     TempDir dir;
     Bitmap bitmap;
-    ASSERT_EQ(FillRecord(&bitmap.record, MakeImage(33, 17, c.bits, c.gray)), ltkit::SUCCESS);
+    ASSERT_EQ(FillRecord(&bitmap.record, MakeImage(33, 17, c.bits, c.gray)), ltkit::LTKIT_SUCCESS);
     bitmap.record.xResolution = 0;
     const std::string path = dir.path("file");
-    ASSERT_EQ(Save(path, bitmap.record, c.format, c.bits), ltkit::SUCCESS);
+    ASSERT_EQ(Save(path, bitmap.record, c.format, c.bits), ltkit::LTKIT_SUCCESS);
     FileInfoRecord info;
-    ASSERT_EQ(Info(path, info), ltkit::SUCCESS);
+    ASSERT_EQ(Info(path, info), ltkit::LTKIT_SUCCESS);
     Bitmap loaded;
     FileInfoRecord loadInfo{};
     loadInfo.structSize = sizeof loadInfo;
-    ASSERT_EQ(Load(path, loaded.record, 0, 1, &loadInfo), ltkit::SUCCESS);
+    ASSERT_EQ(Load(path, loaded.record, 0, 1, &loadInfo), ltkit::LTKIT_SUCCESS);
     EXPECT_EQ(info.width, 33);
     EXPECT_EQ(info.height, 17);
     EXPECT_EQ(info.pageCount, 1);
@@ -169,39 +169,39 @@ TEST(FileLoad, RefusesInputsPastTheFileLimitBeforeReadingThem) {
     WriteBytes(path, {'B', 'M'});
     std::filesystem::resize_file(path, LTKIT_MAX_FILE_BYTES + 1);  // sparse: no disk is used
     Bitmap bitmap;
-    EXPECT_EQ(Load(path, bitmap.record), ltkit::ERROR_FILE_TOO_LARGE);
+    EXPECT_EQ(Load(path, bitmap.record), ltkit::LTKIT_ERROR_FILE_TOO_LARGE);
     FileInfoRecord info;
-    EXPECT_EQ(Info(path, info), ltkit::ERROR_FILE_TOO_LARGE);
-    EXPECT_EQ(Info(path, info, -1), ltkit::ERROR_PAGE_NOT_FOUND);
+    EXPECT_EQ(Info(path, info), ltkit::LTKIT_ERROR_FILE_TOO_LARGE);
+    EXPECT_EQ(Info(path, info, -1), ltkit::LTKIT_ERROR_PAGE_NOT_FOUND);
 }
 
 TEST(FileLoad, ConvertsToTheRequestedDepth) {
     TempDir dir;
     Bitmap bitmap;
-    ASSERT_EQ(FillRecord(&bitmap.record, MakeImage(20, 10, 24)), ltkit::SUCCESS);
-    ASSERT_EQ(Save(dir.path("c.bmp"), bitmap.record, FORMAT_BMP), ltkit::SUCCESS);
+    ASSERT_EQ(FillRecord(&bitmap.record, MakeImage(20, 10, 24)), ltkit::LTKIT_SUCCESS);
+    ASSERT_EQ(Save(dir.path("c.bmp"), bitmap.record, FORMAT_BMP), ltkit::LTKIT_SUCCESS);
     for (int bits : {1, 4, 8, 24, 32}) {
         Bitmap loaded;
-        ASSERT_EQ(Load(dir.path("c.bmp"), loaded.record, bits), ltkit::SUCCESS) << bits;
+        ASSERT_EQ(Load(dir.path("c.bmp"), loaded.record, bits), ltkit::LTKIT_SUCCESS) << bits;
         EXPECT_EQ(loaded.record.bitsPerPixel, bits);
         // The same rule as the kernel's colour resolution.
         Bitmap expected;
         ASSERT_EQ(ltkit::ColorResBitmap(&bitmap.record, &expected.record, 168, bits, 1, nullptr, nullptr, 0, nullptr,
                                         nullptr),
-                  ltkit::SUCCESS);
+                  ltkit::LTKIT_SUCCESS);
         EXPECT_EQ(Colours(loaded.record), Colours(expected.record)) << bits;
     }
     Bitmap loaded;
-    EXPECT_EQ(Load(dir.path("c.bmp"), loaded.record, 16), ltkit::ERROR_BITS_PER_PIXEL);
+    EXPECT_EQ(Load(dir.path("c.bmp"), loaded.record, 16), ltkit::LTKIT_ERROR_BITS_PER_PIXEL);
     EXPECT_EQ(ltkit::LoadFile(Wide(dir.path("c.bmp")).c_str(), &loaded.record, 168, 0, 2, 3, nullptr, nullptr, nullptr,
                               nullptr),
-              ltkit::ERROR_INVALID_PARAMETER);
+              ltkit::LTKIT_ERROR_INVALID_PARAMETER);
     EXPECT_EQ(ltkit::LoadFile(Wide(dir.path("c.bmp")).c_str(), &loaded.record, 160, 0, 4, 3, nullptr, nullptr, nullptr,
                               nullptr),
-              ltkit::ERROR_INVALID_PARAMETER);
+              ltkit::LTKIT_ERROR_INVALID_PARAMETER);
     ASSERT_EQ(ltkit::LoadBitmapResize(Wide(dir.path("c.bmp")).c_str(), &loaded.record, 168, 40, 5, 0, 0, 4, nullptr,
                                       nullptr),
-              ltkit::SUCCESS);
+              ltkit::LTKIT_SUCCESS);
     EXPECT_EQ(loaded.record.width, 40);
     EXPECT_EQ(loaded.record.height, 5);
 }
@@ -224,27 +224,27 @@ TEST(FilePages, SaveSequenceBuildsOneFileOfPagesInOrder) {
     const int widths[3] = {31, 47, 12};
     for (int i = 0; i < 3; ++i) {
         Bitmap page;
-        ASSERT_EQ(FillRecord(&page.record, MakeImage(widths[i], 9 + i, i == 1 ? 1 : 24, i == 1)), ltkit::SUCCESS);
+        ASSERT_EQ(FillRecord(&page.record, MakeImage(widths[i], 9 + i, i == 1 ? 1 : 24, i == 1)), ltkit::LTKIT_SUCCESS);
         const SaveOptionRecord options = PageOptions(i + 1);
         ASSERT_EQ(ltkit::SaveFile(Wide(path).c_str(), &page.record, FORMAT_TIFF_COMPRESSED, 0, 0, SAVEFILE_MULTIPAGE,
                                   nullptr, nullptr, &options),
-                  ltkit::SUCCESS);
+                  ltkit::LTKIT_SUCCESS);
     }
     for (int i = 0; i < 3; ++i) {
         FileInfoRecord info;
-        ASSERT_EQ(Info(path, info, i + 1), ltkit::SUCCESS);
+        ASSERT_EQ(Info(path, info, i + 1), ltkit::LTKIT_SUCCESS);
         EXPECT_EQ(info.pageCount, 3);
         EXPECT_EQ(info.width, widths[i]);
         EXPECT_EQ(info.height, 9 + i);
         Bitmap loaded;
-        ASSERT_EQ(Load(path, loaded.record, 0, i + 1), ltkit::SUCCESS);
+        ASSERT_EQ(Load(path, loaded.record, 0, i + 1), ltkit::LTKIT_SUCCESS);
         EXPECT_EQ(loaded.record.width, widths[i]);
         EXPECT_EQ(Colours(loaded.record), Colours(MakeImage(widths[i], 9 + i, i == 1 ? 1 : 24, i == 1)));
     }
     FileInfoRecord info;
-    EXPECT_EQ(Info(path, info, 4), ltkit::ERROR_PAGE_NOT_FOUND);
+    EXPECT_EQ(Info(path, info, 4), ltkit::LTKIT_ERROR_PAGE_NOT_FOUND);
     Bitmap loaded;
-    EXPECT_EQ(Load(path, loaded.record, 0, 4), ltkit::ERROR_PAGE_NOT_FOUND);
+    EXPECT_EQ(Load(path, loaded.record, 0, 4), ltkit::LTKIT_ERROR_PAGE_NOT_FOUND);
     const int pages = TiffPages(path);
     if (pages >= 0) {
         EXPECT_EQ(pages, 3);
@@ -267,8 +267,8 @@ TEST(FilePages, FormatTwentySevenIsOneStripOfGroupThreeOneDimensional) {
     if (!HaveTool("tiffinfo")) GTEST_SKIP() << "tiffinfo (libtiff-tools) not installed";
     TempDir dir;
     Bitmap bitmap;
-    ASSERT_EQ(FillRecord(&bitmap.record, MakeImage(200, 120, 24)), ltkit::SUCCESS);
-    ASSERT_EQ(Save(dir.path("fax.tif"), bitmap.record, FORMAT_TIFF_CCITT_G3), ltkit::SUCCESS);
+    ASSERT_EQ(FillRecord(&bitmap.record, MakeImage(200, 120, 24)), ltkit::LTKIT_SUCCESS);
+    ASSERT_EQ(Save(dir.path("fax.tif"), bitmap.record, FORMAT_TIFF_CCITT_G3), ltkit::LTKIT_SUCCESS);
     const std::string info = ToolOutput("tiffinfo " + dir.path("fax.tif") + " 2>&1");
     EXPECT_NE(info.find("Compression Scheme: CCITT Group 3"), std::string::npos) << info;
     EXPECT_NE(info.find("Bits/Sample: 1"), std::string::npos) << info;
@@ -282,30 +282,30 @@ TEST(FilePages, FormatTwentySevenIsOneStripOfGroupThreeOneDimensional) {
 TEST(FilePages, LaterPageOnAbsentEmptyOrForeignFileStartsANewFile) {
     TempDir dir;
     Bitmap bitmap;
-    ASSERT_EQ(FillRecord(&bitmap.record, MakeImage(16, 8, 1)), ltkit::SUCCESS);
+    ASSERT_EQ(FillRecord(&bitmap.record, MakeImage(16, 8, 1)), ltkit::LTKIT_SUCCESS);
     WriteBytes(dir.path("empty.tif"), {});
     Bitmap other;
-    ASSERT_EQ(FillRecord(&other.record, MakeImage(5, 5, 24)), ltkit::SUCCESS);
-    ASSERT_EQ(Save(dir.path("foreign.tif"), other.record, FORMAT_PNG), ltkit::SUCCESS);
+    ASSERT_EQ(FillRecord(&other.record, MakeImage(5, 5, 24)), ltkit::LTKIT_SUCCESS);
+    ASSERT_EQ(Save(dir.path("foreign.tif"), other.record, FORMAT_PNG), ltkit::LTKIT_SUCCESS);
     const SaveOptionRecord options = PageOptions(5);
     for (const char* name : {"absent.tif", "empty.tif", "foreign.tif"}) {
-        ASSERT_EQ(Save(dir.path(name), bitmap.record, FORMAT_TIFF_CCITT_G3, 1, 0, &options), ltkit::SUCCESS) << name;
+        ASSERT_EQ(Save(dir.path(name), bitmap.record, FORMAT_TIFF_CCITT_G3, 1, 0, &options), ltkit::LTKIT_SUCCESS) << name;
         FileInfoRecord info;
-        ASSERT_EQ(Info(dir.path(name), info), ltkit::SUCCESS) << name;
+        ASSERT_EQ(Info(dir.path(name), info), ltkit::LTKIT_SUCCESS) << name;
         EXPECT_EQ(info.pageCount, 1) << name;
         EXPECT_EQ(info.width, 16) << name;
     }
     // Page 1 on an existing TIFF starts it anew as well.
     const SaveOptionRecord first = PageOptions(1);
-    ASSERT_EQ(Save(dir.path("absent.tif"), other.record, FORMAT_TIFF, 0, 0, &first), ltkit::SUCCESS);
+    ASSERT_EQ(Save(dir.path("absent.tif"), other.record, FORMAT_TIFF, 0, 0, &first), ltkit::LTKIT_SUCCESS);
     FileInfoRecord info;
-    ASSERT_EQ(Info(dir.path("absent.tif"), info), ltkit::SUCCESS);
+    ASSERT_EQ(Info(dir.path("absent.tif"), info), ltkit::LTKIT_SUCCESS);
     EXPECT_EQ(info.pageCount, 1);
     EXPECT_EQ(info.width, 5);
     // Formats of one image ignore the page flag.
-    ASSERT_EQ(Save(dir.path("one.png"), other.record, FORMAT_PNG, 0, 0, &options), ltkit::SUCCESS);
-    ASSERT_EQ(Save(dir.path("one.png"), bitmap.record, FORMAT_PNG, 0, 0, &options), ltkit::SUCCESS);
-    ASSERT_EQ(Info(dir.path("one.png"), info), ltkit::SUCCESS);
+    ASSERT_EQ(Save(dir.path("one.png"), other.record, FORMAT_PNG, 0, 0, &options), ltkit::LTKIT_SUCCESS);
+    ASSERT_EQ(Save(dir.path("one.png"), bitmap.record, FORMAT_PNG, 0, 0, &options), ltkit::LTKIT_SUCCESS);
+    ASSERT_EQ(Info(dir.path("one.png"), info), ltkit::LTKIT_SUCCESS);
     EXPECT_EQ(info.width, 16);
 }
 
@@ -320,10 +320,10 @@ TEST(FileSave, JpegKeepsGrayBitmapsGrayAtZeroOrEightBitsOnly) {
                  {8, false, 0, 24}, {8, false, 8, 24}, {24, false, 0, 24}, {32, false, 0, 24}, {4, true, 1, 24}};
     for (const Case& c : cases) {
         Bitmap bitmap;
-        ASSERT_EQ(FillRecord(&bitmap.record, MakeImage(16, 16, c.bits, c.gray)), ltkit::SUCCESS);
-        ASSERT_EQ(Save(dir.path("g.jpg"), bitmap.record, FORMAT_JPEG, c.saveBits, 20), ltkit::SUCCESS);
+        ASSERT_EQ(FillRecord(&bitmap.record, MakeImage(16, 16, c.bits, c.gray)), ltkit::LTKIT_SUCCESS);
+        ASSERT_EQ(Save(dir.path("g.jpg"), bitmap.record, FORMAT_JPEG, c.saveBits, 20), ltkit::LTKIT_SUCCESS);
         Bitmap loaded;
-        ASSERT_EQ(Load(dir.path("g.jpg"), loaded.record), ltkit::SUCCESS);
+        ASSERT_EQ(Load(dir.path("g.jpg"), loaded.record), ltkit::LTKIT_SUCCESS);
         EXPECT_EQ(loaded.record.bitsPerPixel, c.expected) << c.bits << (c.gray ? " gray" : "") << " at " << c.saveBits;
     }
 }
@@ -331,16 +331,16 @@ TEST(FileSave, JpegKeepsGrayBitmapsGrayAtZeroOrEightBitsOnly) {
 TEST(FileSave, FailuresHaveTheirStatusAndLeaveNoFile) {
     TempDir dir;
     Bitmap bitmap;
-    ASSERT_EQ(FillRecord(&bitmap.record, MakeImage(8, 8, 24)), ltkit::SUCCESS);
-    EXPECT_EQ(Save(dir.path("no/such/folder/x.bmp"), bitmap.record, FORMAT_BMP), ltkit::ERROR_FILE_CREATE);
-    EXPECT_EQ(Save(dir.path("x.bmp"), bitmap.record, FORMAT_NONE), ltkit::ERROR_SAVE_FORMAT);
-    EXPECT_EQ(Save(dir.path("x.bmp"), bitmap.record, 99), ltkit::ERROR_SAVE_FORMAT);
-    EXPECT_EQ(Save(dir.path("x.bmp"), bitmap.record, FORMAT_BMP, 16), ltkit::ERROR_BITS_PER_PIXEL);
+    ASSERT_EQ(FillRecord(&bitmap.record, MakeImage(8, 8, 24)), ltkit::LTKIT_SUCCESS);
+    EXPECT_EQ(Save(dir.path("no/such/folder/x.bmp"), bitmap.record, FORMAT_BMP), ltkit::LTKIT_ERROR_FILE_CREATE);
+    EXPECT_EQ(Save(dir.path("x.bmp"), bitmap.record, FORMAT_NONE), ltkit::LTKIT_ERROR_SAVE_FORMAT);
+    EXPECT_EQ(Save(dir.path("x.bmp"), bitmap.record, 99), ltkit::LTKIT_ERROR_SAVE_FORMAT);
+    EXPECT_EQ(Save(dir.path("x.bmp"), bitmap.record, FORMAT_BMP, 16), ltkit::LTKIT_ERROR_BITS_PER_PIXEL);
     EXPECT_FALSE(std::filesystem::exists(dir.path("x.bmp")));
     Bitmap empty;
-    EXPECT_EQ(Save(dir.path("x.bmp"), empty.record, FORMAT_BMP), ltkit::ERROR_BITMAP_EMPTY);
+    EXPECT_EQ(Save(dir.path("x.bmp"), empty.record, FORMAT_BMP), ltkit::LTKIT_ERROR_BITMAP_EMPTY);
     EXPECT_EQ(ltkit::SaveFile(nullptr, &bitmap.record, FORMAT_BMP, 0, 0, 0, nullptr, nullptr, nullptr),
-              ltkit::ERROR_INVALID_PARAMETER);
+              ltkit::LTKIT_ERROR_INVALID_PARAMETER);
     EXPECT_FALSE(std::filesystem::exists(dir.path("x.bmp")));
 }
 
@@ -348,7 +348,7 @@ TEST(FileSave, FailuresHaveTheirStatusAndLeaveNoFile) {
 TEST(FileSave, AWriteFailureIsReportedAndThePartialFileRemoved) {
     TempDir dir;
     Bitmap bitmap;
-    ASSERT_EQ(FillRecord(&bitmap.record, MakeImage(300, 300, 24)), ltkit::SUCCESS);
+    ASSERT_EQ(FillRecord(&bitmap.record, MakeImage(300, 300, 24)), ltkit::LTKIT_SUCCESS);
     struct rlimit saved {};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     std::signal(SIGXFSZ, SIG_IGN);
@@ -360,7 +360,7 @@ TEST(FileSave, AWriteFailureIsReportedAndThePartialFileRemoved) {
     for (int i = 0; i < 4; ++i) status[i] = Save(dir.path("full" + std::to_string(i)), bitmap.record, formats[i]);
     setrlimit(RLIMIT_FSIZE, &saved);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(status[i], ltkit::ERROR_FILE_WRITE) << formats[i];
+        EXPECT_EQ(status[i], ltkit::LTKIT_ERROR_FILE_WRITE) << formats[i];
         EXPECT_FALSE(std::filesystem::exists(dir.path("full" + std::to_string(i)))) << formats[i];
     }
 }

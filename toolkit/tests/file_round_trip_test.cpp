@@ -80,21 +80,21 @@ TEST_P(FileRoundTrip, LoadsBackTheSavedPixels) {
     if (lossy) {
         // Lossy rows start from smooth content brought to the depth.
         BitmapRecord smooth{};
-        ASSERT_EQ(FillRecord(&smooth, MakeImage(64, 48, 24, c.gray)), ltkit::SUCCESS);
+        ASSERT_EQ(FillRecord(&smooth, MakeImage(64, 48, 24, c.gray)), ltkit::LTKIT_SUCCESS);
         ASSERT_EQ(ltkit::ColorResBitmap(&smooth, &source, 168, c.bits, 1, nullptr, nullptr, 0, nullptr, nullptr),
-                  ltkit::SUCCESS);
+                  ltkit::LTKIT_SUCCESS);
         ltkit::FreeRecord(&smooth);
     } else {
-        ASSERT_EQ(FillRecord(&source, MakeImage(37, 21, c.bits, c.gray)), ltkit::SUCCESS);
+        ASSERT_EQ(FillRecord(&source, MakeImage(37, 21, c.bits, c.gray)), ltkit::LTKIT_SUCCESS);
     }
     source.xResolution = 300;
     const std::string path = dir.path("round");
     ASSERT_EQ(ltkit::SaveFile(Wide(path).c_str(), &source, c.format, 0, lossy ? 10 : 0, 0, nullptr, nullptr, nullptr),
-              ltkit::SUCCESS);
+              ltkit::LTKIT_SUCCESS);
     BitmapRecord loaded{};
     ASSERT_EQ(ltkit::LoadFile(Wide(path).c_str(), &loaded, 168, 0, ORDER_BGRORGRAY, 3, nullptr, nullptr, nullptr,
                               nullptr),
-              ltkit::SUCCESS);
+              ltkit::LTKIT_SUCCESS);
     const int written = WrittenDepth(c, source);
     EXPECT_EQ(loaded.bitsPerPixel, written);
     EXPECT_EQ(loaded.width, source.width);
@@ -104,7 +104,7 @@ TEST_P(FileRoundTrip, LoadsBackTheSavedPixels) {
     BitmapRecord reference{};
     ASSERT_EQ(ltkit::ColorResBitmap(&source, &reference, 168, written == 1 ? 1 : 32, 1, nullptr, nullptr, 0,
                                     nullptr, nullptr),
-              ltkit::SUCCESS);
+              ltkit::LTKIT_SUCCESS);
     const bool alpha = c.bits == 32 && (c.format == ltkit::FORMAT_BMP || c.format == ltkit::FORMAT_PNG);
     const bool fax = written == 1 && c.format != ltkit::FORMAT_TIFF && c.format != ltkit::FORMAT_BMP &&
                      c.format != ltkit::FORMAT_PNG;

@@ -21,18 +21,18 @@ int RunJob(const TempDir& dir, int i, const std::string& tag) {
     BitmapRecord bitmap{};
     const std::string input = dir.path("in" + std::to_string(i) + ".bmp");
     int status = ltkit::LoadFile(Wide(input).c_str(), &bitmap, 168, 0, 4, 3, nullptr, nullptr, nullptr, nullptr);
-    if (status != ltkit::SUCCESS) return status;
+    if (status != ltkit::LTKIT_SUCCESS) return status;
     for (int format : kFormats) {
         const std::string out = dir.path(tag + std::to_string(i) + "_" + std::to_string(format));
         status = ltkit::SaveFile(Wide(out).c_str(), &bitmap, format, 0, 30, 0, nullptr, nullptr, nullptr);
-        if (status != ltkit::SUCCESS) break;
+        if (status != ltkit::LTKIT_SUCCESS) break;
         BitmapRecord back{};
         status = ltkit::LoadFile(Wide(out).c_str(), &back, 168, 1, 4, 3, nullptr, nullptr, nullptr, nullptr);
-        if (status == ltkit::SUCCESS)
+        if (status == ltkit::LTKIT_SUCCESS)
             status = ltkit::SaveFile(Wide(out + "_bilevel").c_str(), &back, ltkit::FORMAT_BMP, 0, 0, 0, nullptr,
                                      nullptr, nullptr);
         ltkit::FreeRecord(&back);
-        if (status != ltkit::SUCCESS) break;
+        if (status != ltkit::LTKIT_SUCCESS) break;
     }
     ltkit::FreeRecord(&bitmap);
     return status;
@@ -44,13 +44,13 @@ TEST(FileThreads, ParallelJobsWriteTheSameFilesAsOneThread) {
     for (int i = 0; i < kJobs; ++i) {
         BitmapRecord bitmap{};
         ASSERT_EQ(FillRecord(&bitmap, MakeImage(120 + 17 * i, 90 + 5 * i, i % 3 == 0 ? 8 : 24, i % 3 == 0)),
-                  ltkit::SUCCESS);
+                  ltkit::LTKIT_SUCCESS);
         const std::string input = dir.path("in" + std::to_string(i) + ".bmp");
         ASSERT_EQ(ltkit::SaveFile(Wide(input).c_str(), &bitmap, ltkit::FORMAT_BMP, 0, 0, 0, nullptr, nullptr, nullptr),
-                  ltkit::SUCCESS);
+                  ltkit::LTKIT_SUCCESS);
         ltkit::FreeRecord(&bitmap);
     }
-    for (int i = 0; i < kJobs; ++i) ASSERT_EQ(RunJob(dir, i, "serial"), ltkit::SUCCESS);
+    for (int i = 0; i < kJobs; ++i) ASSERT_EQ(RunJob(dir, i, "serial"), ltkit::LTKIT_SUCCESS);
 
     std::vector<int> results(kJobs, 0);
     std::vector<std::thread> threads;
@@ -58,7 +58,7 @@ TEST(FileThreads, ParallelJobsWriteTheSameFilesAsOneThread) {
     for (std::thread& t : threads) t.join();
 
     for (int i = 0; i < kJobs; ++i) {
-        EXPECT_EQ(results[i], ltkit::SUCCESS) << "job " << i;
+        EXPECT_EQ(results[i], ltkit::LTKIT_SUCCESS) << "job " << i;
         for (int format : kFormats)
             for (const char* suffix : {"", "_bilevel"}) {
                 const std::string name = std::to_string(i) + "_" + std::to_string(format) + suffix;

@@ -36,14 +36,14 @@ TEST(GifCodec, FirstImageOnTheScreenWithTheBackgroundAround) {
     ASSERT_TRUE(WriteTwoFrameGif(path));
     FileInfoRecord info{};
     info.structSize = sizeof info;
-    ASSERT_EQ(ltkit::FileInfo(Wide(path).c_str(), &info, sizeof info, 1, nullptr), ltkit::SUCCESS);
+    ASSERT_EQ(ltkit::FileInfo(Wide(path).c_str(), &info, sizeof info, 1, nullptr), ltkit::LTKIT_SUCCESS);
     EXPECT_EQ(info.width, 6);
     EXPECT_EQ(info.height, 5);
     EXPECT_EQ(info.bitsPerPixel, 8);
     EXPECT_EQ(info.pageCount, 1);
     BitmapRecord bitmap{};
     ASSERT_EQ(ltkit::LoadFile(Wide(path).c_str(), &bitmap, 168, 0, 4, 3, nullptr, nullptr, nullptr, nullptr),
-              ltkit::SUCCESS);
+              ltkit::LTKIT_SUCCESS);
     const std::vector<std::uint32_t> c = Colours(bitmap);
     const std::uint32_t k = 0x000000, r = 0xFF0000, b = 0x0000FF, w = 0xFFFFFF;
     const std::vector<std::uint32_t> want = {b, b, b, b, b, b,  //
@@ -57,7 +57,7 @@ TEST(GifCodec, FirstImageOnTheScreenWithTheBackgroundAround) {
     ltkit::GetDefaultLoadOptions(&options, sizeof options);
     options.pageNumber = 2;
     EXPECT_EQ(ltkit::LoadFile(Wide(path).c_str(), &bitmap, 168, 0, 4, 3, nullptr, nullptr, &options, nullptr),
-              ltkit::ERROR_PAGE_NOT_FOUND);
+              ltkit::LTKIT_ERROR_PAGE_NOT_FOUND);
 }
 
 }  // namespace

@@ -91,9 +91,9 @@ TEST_P(JpegFromTools, DecodesLikeDjpeg) {
     const ltkit::ByteSpan span{file.data(), file.size()};
     ASSERT_TRUE(kJpegCodec.sniff(file.data(), file.size()));
     ltkit::FileDescription description;
-    ASSERT_EQ(kJpegCodec.describe(span, 1, &description), ltkit::SUCCESS);
+    ASSERT_EQ(kJpegCodec.describe(span, 1, &description), ltkit::LTKIT_SUCCESS);
     VectorSink sink;
-    ASSERT_EQ(kJpegCodec.decode(span, 1, sink), ltkit::SUCCESS);
+    ASSERT_EQ(kJpegCodec.decode(span, 1, sink), ltkit::LTKIT_SUCCESS);
     EXPECT_EQ(sink.header.bitsPerPixel, v.bitsPerPixel);
     EXPECT_EQ(description.image.bitsPerPixel, sink.header.bitsPerPixel);
     EXPECT_EQ(description.compression, v.compression);
@@ -223,7 +223,7 @@ TEST_P(JpegCmyk, ConvertsToBgrByTheMarkersConvention) {
     const std::vector<std::uint8_t> cmyk = DecodeCmyk(file);
 
     VectorSink sink;
-    ASSERT_EQ(kJpegCodec.decode({file.data(), file.size()}, 1, sink), ltkit::SUCCESS);
+    ASSERT_EQ(kJpegCodec.decode({file.data(), file.size()}, 1, sink), ltkit::LTKIT_SUCCESS);
     ASSERT_EQ(sink.header.bitsPerPixel, 24);
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
@@ -295,7 +295,7 @@ TEST_P(JpegResolution, ComesFromJfifElseExif) {
     w.stored = JCS_GRAYSCALE;
     const std::vector<std::uint8_t> file = WriteWithLibjpeg(w, gray, 16, 8);
     ltkit::FileDescription description;
-    ASSERT_EQ(kJpegCodec.describe({file.data(), file.size()}, 1, &description), ltkit::SUCCESS);
+    ASSERT_EQ(kJpegCodec.describe({file.data(), file.size()}, 1, &description), ltkit::LTKIT_SUCCESS);
     EXPECT_EQ(description.image.xResolution, c.x);
     EXPECT_EQ(description.image.yResolution, c.y);
 }
@@ -334,7 +334,7 @@ TEST(JpegResolutionFromTools, ImageMagickDensity) {
     ASSERT_TRUE(RunQuietly("convert " + dir + "src.ppm -units PixelsPerInch -density 400 " + dir + "out.jpg"));
     const std::vector<std::uint8_t> file = ReadAll(dir + "out.jpg");
     ltkit::FileDescription description;
-    ASSERT_EQ(kJpegCodec.describe({file.data(), file.size()}, 1, &description), ltkit::SUCCESS);
+    ASSERT_EQ(kJpegCodec.describe({file.data(), file.size()}, 1, &description), ltkit::LTKIT_SUCCESS);
     EXPECT_EQ(description.image.xResolution, 400);
     EXPECT_EQ(description.image.yResolution, 400);
 }
@@ -372,13 +372,13 @@ TEST(JpegQuality, FileShrinksAsTheFactorGrows) {
     const std::string dir = ScratchDir();
     std::size_t previous = SIZE_MAX;
     for (int factor : {10, 50, 120, 255}) {
-        ASSERT_EQ(SaveThrough(kJpegCodec, dir + "q.jpg", image.View(), ltkit::FORMAT_JPEG, factor), ltkit::SUCCESS);
+        ASSERT_EQ(SaveThrough(kJpegCodec, dir + "q.jpg", image.View(), ltkit::FORMAT_JPEG, factor), ltkit::LTKIT_SUCCESS);
         const std::size_t size = ReadAll(dir + "q.jpg").size();
         EXPECT_LT(size, previous) << "factor " << factor;
         previous = size;
     }
     EXPECT_EQ(SaveThrough(kJpegCodec, dir + "q.jpg", image.View(), ltkit::FORMAT_JPEG, 300),
-              ltkit::ERROR_INVALID_PARAMETER);
+              ltkit::LTKIT_ERROR_INVALID_PARAMETER);
 }
 
 struct JpegRoundTripCase {
@@ -418,7 +418,7 @@ TEST_P(JpegRoundTrip, LoadsBackWithinTheBound) {
     const JpegRoundTripCase& c = GetParam();
     const OwnedImage image = MakeRoundTripImage(c);
     const std::string path = ScratchDir() + "r.jpg";
-    ASSERT_EQ(SaveThrough(kJpegCodec, path, image.View(), ltkit::FORMAT_JPEG, 1), ltkit::SUCCESS);
+    ASSERT_EQ(SaveThrough(kJpegCodec, path, image.View(), ltkit::FORMAT_JPEG, 1), ltkit::LTKIT_SUCCESS);
     const std::vector<std::uint8_t> file = ReadAll(path);
 
     jpeg_decompress_struct info;
@@ -438,7 +438,7 @@ TEST_P(JpegRoundTrip, LoadsBackWithinTheBound) {
     jpeg_destroy_decompress(&info);
 
     VectorSink sink;
-    ASSERT_EQ(kJpegCodec.decode({file.data(), file.size()}, 1, sink), ltkit::SUCCESS);
+    ASSERT_EQ(kJpegCodec.decode({file.data(), file.size()}, 1, sink), ltkit::LTKIT_SUCCESS);
     EXPECT_EQ(sink.header.bitsPerPixel, c.components == 1 ? 8 : 24);
     VectorSink original;
     original.Begin(image.header);
@@ -475,11 +475,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(JpegSave, RefusesWhatJpegCannotHoldAndReportsWriteFailure) {
     const std::string dir = ScratchDir();
     OwnedImage sixteen(8, 8, 16);
-    EXPECT_EQ(SaveThrough(kJpegCodec, dir + "a.jpg", sixteen.View(), ltkit::FORMAT_JPEG), ltkit::ERROR_BITS_PER_PIXEL);
+    EXPECT_EQ(SaveThrough(kJpegCodec, dir + "a.jpg", sixteen.View(), ltkit::FORMAT_JPEG), ltkit::LTKIT_ERROR_BITS_PER_PIXEL);
     OwnedImage wide(70000, 1, 1);
-    EXPECT_EQ(SaveThrough(kJpegCodec, dir + "b.jpg", wide.View(), ltkit::FORMAT_JPEG), ltkit::ERROR_IMAGE_TOO_LARGE);
+    EXPECT_EQ(SaveThrough(kJpegCodec, dir + "b.jpg", wide.View(), ltkit::FORMAT_JPEG), ltkit::LTKIT_ERROR_IMAGE_TOO_LARGE);
     const OwnedImage colour = SmoothImage(24);
-    EXPECT_EQ(SaveThrough(kJpegCodec, dir + "c.jpg", colour.View(), ltkit::FORMAT_PNG), ltkit::ERROR_SAVE_FORMAT);
+    EXPECT_EQ(SaveThrough(kJpegCodec, dir + "c.jpg", colour.View(), ltkit::FORMAT_PNG), ltkit::LTKIT_ERROR_SAVE_FORMAT);
 
     // A handle that cannot be written: every write fails.
     WriteAll(dir + "readonly.jpg", {1, 2, 3});
@@ -491,7 +491,7 @@ TEST(JpegSave, RefusesWhatJpegCannotHoldAndReportsWriteFailure) {
     request.file = readOnly;
     request.image = &view;
     request.formatCode = ltkit::FORMAT_JPEG;
-    EXPECT_EQ(kJpegCodec.encode(request), ltkit::ERROR_FILE_WRITE);
+    EXPECT_EQ(kJpegCodec.encode(request), ltkit::LTKIT_ERROR_FILE_WRITE);
     CloseHandle(readOnly);
 }
 
@@ -547,19 +547,19 @@ std::vector<std::uint8_t> Declaring(int width, int height) {
 struct BadInput {
     const char* name;
     std::vector<std::uint8_t> (*make)();
-    int describeStatus;  // SUCCESS when only decoding can find the fault
+    int describeStatus;  // LTKIT_SUCCESS when only decoding can find the fault
     int decodeStatus;
     bool mayBegin;
 };
 
 const BadInput kBadInputs[] = {
-    {"zero_bytes", [] { return std::vector<std::uint8_t>{}; }, ltkit::ERROR_FILE_FORMAT, ltkit::ERROR_FILE_FORMAT, false},
-    {"start_marker_only", [] { return std::vector<std::uint8_t>{0xFF, 0xD8, 0xFF}; }, ltkit::ERROR_FILE_CORRUPT, ltkit::ERROR_FILE_CORRUPT, false},
-    {"cut_in_tables", [] { auto b = ValidJpeg(); b.resize(FindMarker(b, 0xC4) + 10); return b; }, ltkit::ERROR_FILE_CORRUPT, ltkit::ERROR_FILE_CORRUPT, false},
-    {"cut_in_scan", [] { auto b = ValidJpeg(); b.resize(FindMarker(b, 0xDA) + 300); return b; }, ltkit::SUCCESS, ltkit::ERROR_FILE_CORRUPT, true},
-    {"mislabelled_png", [] { return std::vector<std::uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}; }, ltkit::ERROR_FILE_FORMAT, ltkit::ERROR_FILE_FORMAT, false},
-    {"bomb_65000_square", [] { return Declaring(65000, 65000); }, ltkit::ERROR_FILE_CORRUPT, ltkit::ERROR_FILE_CORRUPT, false},
-    {"zero_width", [] { return Declaring(0, 64); }, ltkit::ERROR_FILE_CORRUPT, ltkit::ERROR_FILE_CORRUPT, false},
+    {"zero_bytes", [] { return std::vector<std::uint8_t>{}; }, ltkit::LTKIT_ERROR_FILE_FORMAT, ltkit::LTKIT_ERROR_FILE_FORMAT, false},
+    {"start_marker_only", [] { return std::vector<std::uint8_t>{0xFF, 0xD8, 0xFF}; }, ltkit::LTKIT_ERROR_FILE_CORRUPT, ltkit::LTKIT_ERROR_FILE_CORRUPT, false},
+    {"cut_in_tables", [] { auto b = ValidJpeg(); b.resize(FindMarker(b, 0xC4) + 10); return b; }, ltkit::LTKIT_ERROR_FILE_CORRUPT, ltkit::LTKIT_ERROR_FILE_CORRUPT, false},
+    {"cut_in_scan", [] { auto b = ValidJpeg(); b.resize(FindMarker(b, 0xDA) + 300); return b; }, ltkit::LTKIT_SUCCESS, ltkit::LTKIT_ERROR_FILE_CORRUPT, true},
+    {"mislabelled_png", [] { return std::vector<std::uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}; }, ltkit::LTKIT_ERROR_FILE_FORMAT, ltkit::LTKIT_ERROR_FILE_FORMAT, false},
+    {"bomb_65000_square", [] { return Declaring(65000, 65000); }, ltkit::LTKIT_ERROR_FILE_CORRUPT, ltkit::LTKIT_ERROR_FILE_CORRUPT, false},
+    {"zero_width", [] { return Declaring(0, 64); }, ltkit::LTKIT_ERROR_FILE_CORRUPT, ltkit::LTKIT_ERROR_FILE_CORRUPT, false},
     // Stuffed 0xFF bytes make a run of one bits, which no Huffman code is.
     {"entropy_data_all_ones", [] {
          auto b = ValidJpeg();
@@ -569,13 +569,13 @@ const BadInput kBadInputs[] = {
              b[i + 1] = 0x00;
          }
          return b;
-     }, ltkit::SUCCESS, ltkit::ERROR_FILE_CORRUPT, true},
+     }, ltkit::LTKIT_SUCCESS, ltkit::LTKIT_ERROR_FILE_CORRUPT, true},
     {"restart_marker_out_of_order", [] {
          auto b = ValidJpeg(true);
          const std::size_t rst = FindMarker(b, 0xD1, FindMarker(b, 0xDA));
          b[rst + 1] = 0xD5;
          return b;
-     }, ltkit::SUCCESS, ltkit::ERROR_FILE_CORRUPT, true},
+     }, ltkit::LTKIT_SUCCESS, ltkit::LTKIT_ERROR_FILE_CORRUPT, true},
 };
 
 std::ostream& operator<<(std::ostream& os, const BadInput& b) { return os << b.name; }
@@ -601,13 +601,13 @@ TEST(JpegLoad, SinkRefusalAndMissingPagesPassThrough) {
     const std::vector<std::uint8_t> file = ValidJpeg();
     const ltkit::ByteSpan span{file.data(), file.size()};
     VectorSink small(1000);
-    EXPECT_EQ(kJpegCodec.decode(span, 1, small), ltkit::ERROR_IMAGE_TOO_LARGE);
+    EXPECT_EQ(kJpegCodec.decode(span, 1, small), ltkit::LTKIT_ERROR_IMAGE_TOO_LARGE);
     VectorSink sink;
-    EXPECT_EQ(kJpegCodec.decode(span, 2, sink), ltkit::ERROR_PAGE_NOT_FOUND);
+    EXPECT_EQ(kJpegCodec.decode(span, 2, sink), ltkit::LTKIT_ERROR_PAGE_NOT_FOUND);
     ltkit::FileDescription description;
-    EXPECT_EQ(kJpegCodec.describe(span, 2, &description), ltkit::ERROR_PAGE_NOT_FOUND);
+    EXPECT_EQ(kJpegCodec.describe(span, 2, &description), ltkit::LTKIT_ERROR_PAGE_NOT_FOUND);
     // The intact file itself loads.
-    EXPECT_EQ(kJpegCodec.decode(span, 1, sink), ltkit::SUCCESS);
+    EXPECT_EQ(kJpegCodec.decode(span, 1, sink), ltkit::LTKIT_SUCCESS);
 }
 
 // Every call keeps its own state: saves and loads on many threads at once give what one
@@ -615,15 +615,15 @@ TEST(JpegLoad, SinkRefusalAndMissingPagesPassThrough) {
 TEST(JpegThreads, ConcurrentSavesAndLoadsMatchOneThread) {
     const OwnedImage image = SmoothImage(24);
     const std::string dir = ScratchDir();
-    ASSERT_EQ(SaveThrough(kJpegCodec, dir + "one.jpg", image.View(), ltkit::FORMAT_JPEG, 50), ltkit::SUCCESS);
+    ASSERT_EQ(SaveThrough(kJpegCodec, dir + "one.jpg", image.View(), ltkit::FORMAT_JPEG, 50), ltkit::LTKIT_SUCCESS);
     const std::vector<std::uint8_t> expected = ReadAll(dir + "one.jpg");
     VectorSink reference;
-    ASSERT_EQ(kJpegCodec.decode({expected.data(), expected.size()}, 1, reference), ltkit::SUCCESS);
+    ASSERT_EQ(kJpegCodec.decode({expected.data(), expected.size()}, 1, reference), ltkit::LTKIT_SUCCESS);
     std::vector<std::uint8_t> cut = expected;
     cut.resize(cut.size() / 2);
 
     const std::vector<int> failures = RunConcurrently(kJpegCodec, dir, ".jpg", image.View(), ltkit::FORMAT_JPEG, 50, expected,
-                                                      reference, cut, ltkit::ERROR_FILE_CORRUPT);
+                                                      reference, cut, ltkit::LTKIT_ERROR_FILE_CORRUPT);
     for (std::size_t t = 0; t < failures.size(); ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
 }
 

@@ -18,7 +18,7 @@ TEST_P(KernelDibIntake, PackedDibBecomesARecordAndComesBackUnchanged) {
     const TestImage im = MakeImage(19, 11, GetParam());
     const std::vector<std::uint8_t> dib = PackedDib(im);
     BitmapRecord bitmap{};
-    ASSERT_EQ(FillRecord(&bitmap, im), ltkit::SUCCESS);
+    ASSERT_EQ(FillRecord(&bitmap, im), ltkit::LTKIT_SUCCESS);
     EXPECT_EQ(bitmap.structSize, sizeof(BitmapRecord));
     EXPECT_EQ(bitmap.width, 19);
     EXPECT_EQ(bitmap.height, 11);
@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, KernelDibIntake, ::testing::Values(1, 4, 8, 24,
 
 TEST(KernelBitmap, ChangeToDibHandsOverTheBlockItselfWithoutCopying) {
     BitmapRecord bitmap{};
-    ASSERT_EQ(FillRecord(&bitmap, MakeImage(300, 200, 24)), ltkit::SUCCESS);
+    ASSERT_EQ(FillRecord(&bitmap, MakeImage(300, 200, 24)), ltkit::LTKIT_SUCCESS);
     HGLOBAL held = bitmap.dib;
     const void* pixelsBefore = static_cast<std::uint8_t*>(GlobalLock(held)) + bitmap.bitsOffset;
     GlobalUnlock(held);
@@ -57,7 +57,7 @@ TEST(KernelBitmap, ChangeToDibRefusesOtherTypesAndEmptyRecords) {
     BitmapRecord bitmap{};
     EXPECT_EQ(ltkit::ChangeToDib(&bitmap, 0), nullptr);
     EXPECT_EQ(ltkit::ChangeToDib(nullptr, 0), nullptr);
-    ASSERT_EQ(FillRecord(&bitmap, MakeImage(4, 4, 8)), ltkit::SUCCESS);
+    ASSERT_EQ(FillRecord(&bitmap, MakeImage(4, 4, 8)), ltkit::LTKIT_SUCCESS);
     EXPECT_EQ(ltkit::ChangeToDib(&bitmap, 1), nullptr);
     EXPECT_TRUE(ltkit::HoldsImage(&bitmap));
     ltkit::FreeRecord(&bitmap);
@@ -68,17 +68,17 @@ TEST(KernelBitmap, FreeIsSafeOnZeroedFreedAndNullRecords) {
     ltkit::FreeRecord(&zeroed);
     ltkit::FreeRecord(nullptr);
     BitmapRecord bitmap{};
-    ASSERT_EQ(FillRecord(&bitmap, MakeImage(8, 8, 1)), ltkit::SUCCESS);
+    ASSERT_EQ(FillRecord(&bitmap, MakeImage(8, 8, 1)), ltkit::LTKIT_SUCCESS);
     ltkit::FreeRecord(&bitmap);
     const BitmapRecord empty{};
     EXPECT_EQ(std::memcmp(&bitmap, &empty, sizeof bitmap), 0);
     ltkit::FreeRecord(&bitmap);  // already freed
-    EXPECT_EQ(ltkit::CheckHoldsImage(&bitmap), ltkit::ERROR_BITMAP_EMPTY);
+    EXPECT_EQ(ltkit::CheckHoldsImage(&bitmap), ltkit::LTKIT_ERROR_BITMAP_EMPTY);
 }
 
 TEST(KernelBitmap, FreeingACopiedRecordTwiceDoesNoHarm) {
     BitmapRecord bitmap{};
-    ASSERT_EQ(FillRecord(&bitmap, MakeImage(8, 8, 24)), ltkit::SUCCESS);
+    ASSERT_EQ(FillRecord(&bitmap, MakeImage(8, 8, 24)), ltkit::LTKIT_SUCCESS);
     BitmapRecord copy = bitmap;  // a host's shallow copy: the same block twice
     ltkit::FreeRecord(&bitmap);
     ltkit::FreeRecord(&copy);    // the platform's checked handles refuse the stale one
@@ -87,9 +87,9 @@ TEST(KernelBitmap, FreeingACopiedRecordTwiceDoesNoHarm) {
 
 TEST(KernelBitmap, ConvertFromDibReplacesTheImageAlreadyHeld) {
     BitmapRecord bitmap{};
-    ASSERT_EQ(FillRecord(&bitmap, MakeImage(8, 8, 24)), ltkit::SUCCESS);
+    ASSERT_EQ(FillRecord(&bitmap, MakeImage(8, 8, 24)), ltkit::LTKIT_SUCCESS);
     const TestImage second = MakeImage(5, 3, 4);
-    ASSERT_EQ(FillRecord(&bitmap, second), ltkit::SUCCESS);
+    ASSERT_EQ(FillRecord(&bitmap, second), ltkit::LTKIT_SUCCESS);
     EXPECT_EQ(bitmap.bitsPerPixel, 4);
     EXPECT_EQ(Colours(bitmap), Colours(second));
     ltkit::FreeRecord(&bitmap);
@@ -98,8 +98,8 @@ TEST(KernelBitmap, ConvertFromDibReplacesTheImageAlreadyHeld) {
 TEST(KernelBitmap, RowsAreReadTopFirstWhileAccessed) {
     const TestImage im = MakeImage(10, 6, 8);
     BitmapRecord bitmap{};
-    ASSERT_EQ(FillRecord(&bitmap, im), ltkit::SUCCESS);
-    ASSERT_EQ(ltkit::AccessBitmap(&bitmap), ltkit::SUCCESS);
+    ASSERT_EQ(FillRecord(&bitmap, im), ltkit::LTKIT_SUCCESS);
+    ASSERT_EQ(ltkit::AccessBitmap(&bitmap), ltkit::LTKIT_SUCCESS);
     EXPECT_NE(bitmap.accessed, nullptr);
     std::vector<std::uint8_t> row(bitmap.stride);
     for (int y = 0; y < im.height; ++y) {
@@ -110,8 +110,8 @@ TEST(KernelBitmap, RowsAreReadTopFirstWhileAccessed) {
     EXPECT_LT(ltkit::GetBitmapRow(&bitmap, row.data(), 6, bitmap.stride), 0);
     EXPECT_LT(ltkit::GetBitmapRow(&bitmap, row.data(), -1, bitmap.stride), 0);
     // A locked bitmap is not converted under the reader's feet.
-    EXPECT_EQ(ltkit::ConvertRecord(&bitmap, 24), ltkit::ERROR_BITMAP_LOCKED);
-    ASSERT_EQ(ltkit::ReleaseBitmap(&bitmap), ltkit::SUCCESS);
+    EXPECT_EQ(ltkit::ConvertRecord(&bitmap, 24), ltkit::LTKIT_ERROR_BITMAP_LOCKED);
+    ASSERT_EQ(ltkit::ReleaseBitmap(&bitmap), ltkit::LTKIT_SUCCESS);
     EXPECT_EQ(bitmap.accessed, nullptr);
     EXPECT_LT(ltkit::ReleaseBitmap(&bitmap), 0);
     ltkit::FreeRecord(&bitmap);
@@ -122,9 +122,9 @@ TEST(KernelBitmap, RecordSizeAndArgumentsAreChecked) {
     const std::vector<std::uint8_t> dib = PackedDib(im);
     BitmapRecord bitmap{};
     const auto* header = reinterpret_cast<const BITMAPINFO*>(dib.data());
-    EXPECT_EQ(ltkit::ConvertFromDib(&bitmap, 167, header, dib.data() + 40 + 1024), ltkit::ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(ltkit::ConvertFromDib(nullptr, 168, header, dib.data()), ltkit::ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(ltkit::ConvertFromDib(&bitmap, 168, header, nullptr), ltkit::ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(ltkit::ConvertFromDib(&bitmap, 167, header, dib.data() + 40 + 1024), ltkit::LTKIT_ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(ltkit::ConvertFromDib(nullptr, 168, header, dib.data()), ltkit::LTKIT_ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(ltkit::ConvertFromDib(&bitmap, 168, header, nullptr), ltkit::LTKIT_ERROR_INVALID_PARAMETER);
     EXPECT_FALSE(ltkit::HoldsImage(&bitmap));
 }
 

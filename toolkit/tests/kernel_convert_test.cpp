@@ -30,11 +30,11 @@ TEST_P(KernelConversion, DeliversTheDepthAndKeepsTheColoursItCan) {
     const ConversionCase c = GetParam();
     const TestImage im = MakeImage(23, 9, c.from, c.gray);
     BitmapRecord bitmap{};
-    ASSERT_EQ(FillRecord(&bitmap, im), ltkit::SUCCESS);
+    ASSERT_EQ(FillRecord(&bitmap, im), ltkit::LTKIT_SUCCESS);
     BitmapRecord out{};
     ASSERT_EQ(ltkit::ColorResBitmap(&bitmap, &out, sizeof out, c.to, COLORRES_OTSU, nullptr, nullptr, 0, nullptr,
                                     nullptr),
-              ltkit::SUCCESS);
+              ltkit::LTKIT_SUCCESS);
     EXPECT_EQ(out.bitsPerPixel, c.to);
     EXPECT_EQ(out.width, 23);
     EXPECT_EQ(out.height, 9);
@@ -92,8 +92,8 @@ TEST(KernelOtsu, ReductionUsesTheImagesOwnThresholdNotAFixedOne) {
             p[0] = p[1] = p[2] = v;
         }
     BitmapRecord bitmap{};
-    ASSERT_EQ(FillRecord(&bitmap, im), ltkit::SUCCESS);
-    ASSERT_EQ(ltkit::ConvertRecord(&bitmap, 1), ltkit::SUCCESS);
+    ASSERT_EQ(FillRecord(&bitmap, im), ltkit::LTKIT_SUCCESS);
+    ASSERT_EQ(ltkit::ConvertRecord(&bitmap, 1), ltkit::LTKIT_SUCCESS);
     const std::vector<std::uint32_t> c = Colours(bitmap);
     EXPECT_EQ(c[5 * 16 + 5], 0u);          // the mark is black
     EXPECT_EQ(c[0], 0xFFFFFFu);            // the paper white
@@ -103,33 +103,33 @@ TEST(KernelOtsu, ReductionUsesTheImagesOwnThresholdNotAFixedOne) {
 
 TEST(KernelColorRes, InPlaceOnTheSameRecordAndRefusesUnsupportedArguments) {
     BitmapRecord bitmap{};
-    ASSERT_EQ(FillRecord(&bitmap, MakeImage(12, 7, 32)), ltkit::SUCCESS);
+    ASSERT_EQ(FillRecord(&bitmap, MakeImage(12, 7, 32)), ltkit::LTKIT_SUCCESS);
     RGBQUAD palette[2] = {};
     EXPECT_EQ(ltkit::ColorResBitmap(&bitmap, &bitmap, 168, 1, 1, palette, nullptr, 0, nullptr, nullptr),
-              ltkit::ERROR_UNSUPPORTED);
+              ltkit::LTKIT_ERROR_UNSUPPORTED);
     EXPECT_EQ(ltkit::ColorResBitmap(&bitmap, &bitmap, 168, 7, 1, nullptr, nullptr, 0, nullptr, nullptr),
-              ltkit::ERROR_BITS_PER_PIXEL);
+              ltkit::LTKIT_ERROR_BITS_PER_PIXEL);
     EXPECT_EQ(ltkit::ColorResBitmap(&bitmap, &bitmap, 100, 1, 1, nullptr, nullptr, 0, nullptr, nullptr),
-              ltkit::ERROR_INVALID_PARAMETER);
+              ltkit::LTKIT_ERROR_INVALID_PARAMETER);
     EXPECT_EQ(bitmap.bitsPerPixel, 32);  // failures leave the image alone
     ASSERT_EQ(ltkit::ColorResBitmap(&bitmap, &bitmap, 168, 1, 1, nullptr, nullptr, 0, nullptr, nullptr),
-              ltkit::SUCCESS);
+              ltkit::LTKIT_SUCCESS);
     EXPECT_EQ(bitmap.bitsPerPixel, 1);
     EXPECT_EQ(bitmap.paletteSize, 2);
     BitmapRecord empty{};
     EXPECT_EQ(ltkit::ColorResBitmap(&empty, &bitmap, 168, 1, 1, nullptr, nullptr, 0, nullptr, nullptr),
-              ltkit::ERROR_BITMAP_EMPTY);
+              ltkit::LTKIT_ERROR_BITMAP_EMPTY);
     ltkit::FreeRecord(&bitmap);
 }
 
 TEST(KernelResize, NearestNeighbourKeepsDepthAndPalette) {
     const TestImage im = MakeImage(8, 4, 4);
     BitmapRecord bitmap{};
-    ASSERT_EQ(FillRecord(&bitmap, im), ltkit::SUCCESS);
+    ASSERT_EQ(FillRecord(&bitmap, im), ltkit::LTKIT_SUCCESS);
     ltkit::DibBlock out;
     {
         ltkit::LockedDib dib(bitmap.dib);
-        ASSERT_EQ(ltkit::ResizeNearest(dib.view(), 16, 8, &out), ltkit::SUCCESS);
+        ASSERT_EQ(ltkit::ResizeNearest(dib.view(), 16, 8, &out), ltkit::LTKIT_SUCCESS);
     }
     BitmapRecord big{};
     ltkit::AttachBlock(&big, std::move(out));

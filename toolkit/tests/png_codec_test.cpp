@@ -125,9 +125,9 @@ TEST_P(PngFromTools, DecodesToTheToolsInputPixels) {
     const ltkit::ByteSpan span{file.data(), file.size()};
     ASSERT_TRUE(kPngCodec.sniff(file.data(), file.size()));
     ltkit::FileDescription description;
-    ASSERT_EQ(kPngCodec.describe(span, 1, &description), ltkit::SUCCESS);
+    ASSERT_EQ(kPngCodec.describe(span, 1, &description), ltkit::LTKIT_SUCCESS);
     VectorSink sink;
-    ASSERT_EQ(kPngCodec.decode(span, 1, sink), ltkit::SUCCESS);
+    ASSERT_EQ(kPngCodec.decode(span, 1, sink), ltkit::LTKIT_SUCCESS);
 
     EXPECT_EQ(sink.header.bitsPerPixel, v.bitsPerPixel);
     EXPECT_EQ(description.image.bitsPerPixel, sink.header.bitsPerPixel);
@@ -202,7 +202,7 @@ TEST(PngResolution, PhysChunkGivesDotsPerInch) {
     ASSERT_TRUE(RunQuietly("convert " + dir + "src.ppm -units PixelsPerInch -density 300x150 " + dir + "out.png"));
     const std::vector<std::uint8_t> file = ReadAll(dir + "out.png");
     ltkit::FileDescription description;
-    ASSERT_EQ(kPngCodec.describe({file.data(), file.size()}, 1, &description), ltkit::SUCCESS);
+    ASSERT_EQ(kPngCodec.describe({file.data(), file.size()}, 1, &description), ltkit::LTKIT_SUCCESS);
     EXPECT_EQ(description.image.xResolution, 300);
     EXPECT_EQ(description.image.yResolution, 150);
 }
@@ -250,12 +250,12 @@ TEST_P(PngRoundTrip, SavedPixelsLoadBackUnchanged) {
     const RoundTrip& r = GetParam();
     const OwnedImage image = MakeImage(r);
     const std::string path = ScratchDir() + "round.png";
-    ASSERT_EQ(SaveThrough(kPngCodec, path, image.View(), ltkit::FORMAT_PNG), ltkit::SUCCESS);
+    ASSERT_EQ(SaveThrough(kPngCodec, path, image.View(), ltkit::FORMAT_PNG), ltkit::LTKIT_SUCCESS);
     std::vector<std::uint8_t> file = ReadAll(path);
     EXPECT_EQ(ReadIhdr(file).colorType, r.colorType);
 
     VectorSink sink;
-    ASSERT_EQ(kPngCodec.decode({file.data(), file.size()}, 1, sink), ltkit::SUCCESS);
+    ASSERT_EQ(kPngCodec.decode({file.data(), file.size()}, 1, sink), ltkit::LTKIT_SUCCESS);
     EXPECT_EQ(sink.header.xResolution, 300);
     EXPECT_EQ(sink.header.yResolution, 200);
     // A 2-colour gray image comes back at 1 bit, a 16-level gray one at 4: same depth.
@@ -303,10 +303,10 @@ TEST(PngSave, PaletteCoversEveryIndexUsed) {
     image.header.palette[1] = RGBQUAD{0, 255, 0, 0};
     for (int x = 0; x < 8; ++x) image.SetIndex(x, 1, x);
     const std::string path = ScratchDir() + "p.png";
-    ASSERT_EQ(SaveThrough(kPngCodec, path, image.View(), ltkit::FORMAT_PNG), ltkit::SUCCESS);
+    ASSERT_EQ(SaveThrough(kPngCodec, path, image.View(), ltkit::FORMAT_PNG), ltkit::LTKIT_SUCCESS);
     const std::vector<std::uint8_t> file = ReadAll(path);
     VectorSink sink;
-    ASSERT_EQ(kPngCodec.decode({file.data(), file.size()}, 1, sink), ltkit::SUCCESS);
+    ASSERT_EQ(kPngCodec.decode({file.data(), file.size()}, 1, sink), ltkit::LTKIT_SUCCESS);
     EXPECT_EQ(sink.header.paletteSize, 8);
     EXPECT_EQ(sink.Bgra(1, 0), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
 }
@@ -314,9 +314,9 @@ TEST(PngSave, PaletteCoversEveryIndexUsed) {
 TEST(PngSave, RefusesWhatPngCannotHoldAndReportsWriteFailure) {
     OwnedImage image(4, 4, 16);
     const std::string dir = ScratchDir();
-    EXPECT_EQ(SaveThrough(kPngCodec, dir + "a.png", image.View(), ltkit::FORMAT_PNG), ltkit::ERROR_BITS_PER_PIXEL);
+    EXPECT_EQ(SaveThrough(kPngCodec, dir + "a.png", image.View(), ltkit::FORMAT_PNG), ltkit::LTKIT_ERROR_BITS_PER_PIXEL);
     OwnedImage colour(64, 64, 24);
-    EXPECT_EQ(SaveThrough(kPngCodec, dir + "b.png", colour.View(), ltkit::FORMAT_JPEG), ltkit::ERROR_SAVE_FORMAT);
+    EXPECT_EQ(SaveThrough(kPngCodec, dir + "b.png", colour.View(), ltkit::FORMAT_JPEG), ltkit::LTKIT_ERROR_SAVE_FORMAT);
 
     // A full disk: every write fails.
     // A handle that cannot be written: every write fails.
@@ -329,7 +329,7 @@ TEST(PngSave, RefusesWhatPngCannotHoldAndReportsWriteFailure) {
     request.file = readOnly;
     request.image = &view;
     request.formatCode = ltkit::FORMAT_PNG;
-    EXPECT_EQ(kPngCodec.encode(request), ltkit::ERROR_FILE_WRITE);
+    EXPECT_EQ(kPngCodec.encode(request), ltkit::LTKIT_ERROR_FILE_WRITE);
     CloseHandle(readOnly);
 }
 
@@ -376,7 +376,7 @@ std::size_t FindChunk(const std::vector<std::uint8_t>& b, const char* type) {
 struct BadInput {
     const char* name;
     std::vector<std::uint8_t> (*make)();
-    int describeStatus;  // SUCCESS when only decoding can find the fault
+    int describeStatus;  // LTKIT_SUCCESS when only decoding can find the fault
     int decodeStatus;
     bool mayBegin;       // whether the sink may have been asked for memory
 };
@@ -384,23 +384,23 @@ struct BadInput {
 std::ostream& operator<<(std::ostream& os, const BadInput& b) { return os << b.name; }
 
 const BadInput kBadInputs[] = {
-    {"zero_bytes", [] { return std::vector<std::uint8_t>{}; }, ltkit::ERROR_FILE_FORMAT, ltkit::ERROR_FILE_FORMAT, false},
-    {"signature_only", [] { auto b = ValidPng(); b.resize(8); return b; }, ltkit::ERROR_FILE_CORRUPT, ltkit::ERROR_FILE_CORRUPT, false},
-    {"cut_in_header", [] { auto b = ValidPng(); b.resize(20); return b; }, ltkit::ERROR_FILE_CORRUPT, ltkit::ERROR_FILE_CORRUPT, false},
-    {"cut_in_image_data", [] { auto b = ValidPng(); b.resize(b.size() * 2 / 3); return b; }, ltkit::SUCCESS, ltkit::ERROR_FILE_CORRUPT, true},
-    {"mislabelled_jpeg", [] { return std::vector<std::uint8_t>{0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0}; }, ltkit::ERROR_FILE_FORMAT, ltkit::ERROR_FILE_FORMAT, false},
-    {"header_crc_wrong", [] { auto b = ValidPng(); b[29] ^= 0xFF; return b; }, ltkit::ERROR_FILE_CORRUPT, ltkit::ERROR_FILE_CORRUPT, false},
-    {"bomb_100000_square", [] { return Declaring(100000, 100000); }, ltkit::ERROR_IMAGE_TOO_LARGE, ltkit::ERROR_IMAGE_TOO_LARGE, false},
-    {"tiny_file_declaring_60000_square", [] { return Declaring(60000, 60000); }, ltkit::ERROR_FILE_CORRUPT, ltkit::ERROR_FILE_CORRUPT, false},
-    {"zero_width", [] { return Declaring(0, 48); }, ltkit::ERROR_FILE_CORRUPT, ltkit::ERROR_FILE_CORRUPT, false},
+    {"zero_bytes", [] { return std::vector<std::uint8_t>{}; }, ltkit::LTKIT_ERROR_FILE_FORMAT, ltkit::LTKIT_ERROR_FILE_FORMAT, false},
+    {"signature_only", [] { auto b = ValidPng(); b.resize(8); return b; }, ltkit::LTKIT_ERROR_FILE_CORRUPT, ltkit::LTKIT_ERROR_FILE_CORRUPT, false},
+    {"cut_in_header", [] { auto b = ValidPng(); b.resize(20); return b; }, ltkit::LTKIT_ERROR_FILE_CORRUPT, ltkit::LTKIT_ERROR_FILE_CORRUPT, false},
+    {"cut_in_image_data", [] { auto b = ValidPng(); b.resize(b.size() * 2 / 3); return b; }, ltkit::LTKIT_SUCCESS, ltkit::LTKIT_ERROR_FILE_CORRUPT, true},
+    {"mislabelled_jpeg", [] { return std::vector<std::uint8_t>{0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0}; }, ltkit::LTKIT_ERROR_FILE_FORMAT, ltkit::LTKIT_ERROR_FILE_FORMAT, false},
+    {"header_crc_wrong", [] { auto b = ValidPng(); b[29] ^= 0xFF; return b; }, ltkit::LTKIT_ERROR_FILE_CORRUPT, ltkit::LTKIT_ERROR_FILE_CORRUPT, false},
+    {"bomb_100000_square", [] { return Declaring(100000, 100000); }, ltkit::LTKIT_ERROR_IMAGE_TOO_LARGE, ltkit::LTKIT_ERROR_IMAGE_TOO_LARGE, false},
+    {"tiny_file_declaring_60000_square", [] { return Declaring(60000, 60000); }, ltkit::LTKIT_ERROR_FILE_CORRUPT, ltkit::LTKIT_ERROR_FILE_CORRUPT, false},
+    {"zero_width", [] { return Declaring(0, 48); }, ltkit::LTKIT_ERROR_FILE_CORRUPT, ltkit::LTKIT_ERROR_FILE_CORRUPT, false},
     {"corrupt_deflate_data", [] {
          auto b = ValidPng();
          const std::size_t idat = FindChunk(b, "IDAT");
          for (std::size_t i = idat + 8 + 2; i < idat + 8 + 200; ++i) b[i] = std::uint8_t(i * 37);
          FixCrc(b, idat);
          return b;
-     }, ltkit::SUCCESS, ltkit::ERROR_FILE_CORRUPT, true},
-    {"image_data_crc_wrong", [] { auto b = ValidPng(); b[FindChunk(b, "IDAT") + 20] ^= 0x55; return b; }, ltkit::SUCCESS, ltkit::ERROR_FILE_CORRUPT, true},
+     }, ltkit::LTKIT_SUCCESS, ltkit::LTKIT_ERROR_FILE_CORRUPT, true},
+    {"image_data_crc_wrong", [] { auto b = ValidPng(); b[FindChunk(b, "IDAT") + 20] ^= 0x55; return b; }, ltkit::LTKIT_SUCCESS, ltkit::LTKIT_ERROR_FILE_CORRUPT, true},
 };
 
 class PngBadInput : public ::testing::TestWithParam<BadInput> {};
@@ -425,12 +425,12 @@ TEST(PngLoad, SinkRefusalAndMissingPagesPassThrough) {
     const std::vector<std::uint8_t> file = ValidPng();
     const ltkit::ByteSpan span{file.data(), file.size()};
     VectorSink small(1000);
-    EXPECT_EQ(kPngCodec.decode(span, 1, small), ltkit::ERROR_IMAGE_TOO_LARGE);
+    EXPECT_EQ(kPngCodec.decode(span, 1, small), ltkit::LTKIT_ERROR_IMAGE_TOO_LARGE);
     VectorSink sink;
-    EXPECT_EQ(kPngCodec.decode(span, 2, sink), ltkit::ERROR_PAGE_NOT_FOUND);
+    EXPECT_EQ(kPngCodec.decode(span, 2, sink), ltkit::LTKIT_ERROR_PAGE_NOT_FOUND);
     EXPECT_FALSE(sink.begun);
     ltkit::FileDescription description;
-    EXPECT_EQ(kPngCodec.describe(span, 2, &description), ltkit::ERROR_PAGE_NOT_FOUND);
+    EXPECT_EQ(kPngCodec.describe(span, 2, &description), ltkit::LTKIT_ERROR_PAGE_NOT_FOUND);
 }
 
 // Every call keeps its own state: saves and loads on many threads at once give what one
@@ -439,14 +439,14 @@ TEST(PngThreads, ConcurrentSavesAndLoadsMatchOneThread) {
     const RoundTrip kind{"bgr24", 24, false, PNG_COLOR_TYPE_RGB};
     const OwnedImage image = MakeImage(kind);
     const std::string dir = ScratchDir();
-    ASSERT_EQ(SaveThrough(kPngCodec, dir + "one.png", image.View(), ltkit::FORMAT_PNG), ltkit::SUCCESS);
+    ASSERT_EQ(SaveThrough(kPngCodec, dir + "one.png", image.View(), ltkit::FORMAT_PNG), ltkit::LTKIT_SUCCESS);
     const std::vector<std::uint8_t> expected = ReadAll(dir + "one.png");
     const std::vector<std::uint8_t> bad = Declaring(60000, 60000);
     VectorSink reference;
-    ASSERT_EQ(kPngCodec.decode({expected.data(), expected.size()}, 1, reference), ltkit::SUCCESS);
+    ASSERT_EQ(kPngCodec.decode({expected.data(), expected.size()}, 1, reference), ltkit::LTKIT_SUCCESS);
 
     const std::vector<int> failures = RunConcurrently(kPngCodec, dir, ".png", image.View(), ltkit::FORMAT_PNG, 0, expected,
-                                                      reference, bad, ltkit::ERROR_FILE_CORRUPT);
+                                                      reference, bad, ltkit::LTKIT_ERROR_FILE_CORRUPT);
     for (std::size_t t = 0; t < failures.size(); ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
 }
 

@@ -2,8 +2,6 @@
 // outside tools, running those tools, and saving through a codec into a real file.
 #pragma once
 
-#include "ltkit/status.h"  // before the platform header, whose error macros share a name
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,8 +16,7 @@
 #include <vector>
 
 #include "file/codec.h"
-
-#undef ERROR_INVALID_PARAMETER
+#include "ltkit/status.h"
 
 namespace codec_test {
 
@@ -35,10 +32,10 @@ public:
         begun = true;
         header = h;
         stride = (std::size_t(h.width) * h.bitsPerPixel + 31) / 32 * 4;
-        if (h.width <= 0 || h.height <= 0) return ltkit::ERROR_FILE_CORRUPT;
-        if (std::uint64_t(stride) * std::uint64_t(h.height) > limit_) return ltkit::ERROR_IMAGE_TOO_LARGE;
+        if (h.width <= 0 || h.height <= 0) return ltkit::LTKIT_ERROR_FILE_CORRUPT;
+        if (std::uint64_t(stride) * std::uint64_t(h.height) > limit_) return ltkit::LTKIT_ERROR_IMAGE_TOO_LARGE;
         pixels.assign(stride * std::size_t(h.height), 0xCD);
-        return ltkit::SUCCESS;
+        return ltkit::LTKIT_SUCCESS;
     }
     std::uint8_t* Row(std::int32_t y) override { return pixels.data() + std::size_t(y) * stride; }
 
@@ -159,7 +156,7 @@ inline int SaveThrough(const ltkit::Codec& codec, const std::string& path, const
                        int formatCode, int qualityFactor = 0) {
     HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return ltkit::ERROR_FILE_CREATE;
+    if (file == INVALID_HANDLE_VALUE) return ltkit::LTKIT_ERROR_FILE_CREATE;
     ltkit::SaveRequest request;
     request.file = file;
     request.image = &view;
@@ -221,11 +218,11 @@ inline std::vector<int> RunConcurrently(const ltkit::Codec& codec, const std::st
         threads.emplace_back([&, t] {
             for (int round = 0; round < 20; ++round) {
                 const std::string path = dir + "t" + std::to_string(t) + extension;
-                if (SaveThrough(codec, path, view, formatCode, qualityFactor) != ltkit::SUCCESS ||
+                if (SaveThrough(codec, path, view, formatCode, qualityFactor) != ltkit::LTKIT_SUCCESS ||
                     ReadAll(path) != expected)
                     ++failures[t];
                 VectorSink sink;
-                if (codec.decode({expected.data(), expected.size()}, 1, sink) != ltkit::SUCCESS ||
+                if (codec.decode({expected.data(), expected.size()}, 1, sink) != ltkit::LTKIT_SUCCESS ||
                     sink.pixels != reference.pixels)
                     ++failures[t];
                 VectorSink refused;

@@ -9,8 +9,6 @@
 
 #include "ltkit/formats.h"
 
-#undef ERROR_INVALID_PARAMETER
-
 using namespace tiff_test;
 using ltkit::kTiffCodec;
 
@@ -106,30 +104,30 @@ struct BadInput {
 std::ostream& operator<<(std::ostream& os, const BadInput& c) { return os << c.name; }
 
 const BadInput kBadInputs[] = {
-    {"zero_bytes", [](const std::string&) { return Bytes{}; }, ltkit::ERROR_FILE_FORMAT, ltkit::ERROR_FILE_FORMAT},
+    {"zero_bytes", [](const std::string&) { return Bytes{}; }, ltkit::LTKIT_ERROR_FILE_FORMAT, ltkit::LTKIT_ERROR_FILE_FORMAT},
     {"not_a_tiff",
      [](const std::string&) { return Bytes{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0}; },
-     ltkit::ERROR_FILE_FORMAT, ltkit::ERROR_FILE_FORMAT},
+     ltkit::LTKIT_ERROR_FILE_FORMAT, ltkit::LTKIT_ERROR_FILE_FORMAT},
     {"header_only",
      [](const std::string&) { return Bytes{'I', 'I', 42, 0, 8, 0, 0, 0}; },
-     ltkit::ERROR_FILE_CORRUPT, ltkit::ERROR_FILE_CORRUPT},
+     ltkit::LTKIT_ERROR_FILE_CORRUPT, ltkit::LTKIT_ERROR_FILE_CORRUPT},
     {"directory_past_the_end",
      [](const std::string&) { return Bytes{'I', 'I', 42, 0, 0, 1, 0, 0, 0, 0}; },
-     ltkit::ERROR_FILE_CORRUPT, ltkit::ERROR_FILE_CORRUPT},
+     ltkit::LTKIT_ERROR_FILE_CORRUPT, ltkit::LTKIT_ERROR_FILE_CORRUPT},
     {"truncated_before_directory",
      [](const std::string& s) {
          Bytes b = MakeFile(s, COMPRESSION_LZW, 8);
          b.resize(FirstIfd(b) + 6);
          return b;
      },
-     ltkit::ERROR_FILE_CORRUPT, ltkit::ERROR_FILE_CORRUPT},
+     ltkit::LTKIT_ERROR_FILE_CORRUPT, ltkit::LTKIT_ERROR_FILE_CORRUPT},
     {"strip_past_the_end",
      [](const std::string& s) {
          Bytes b = MakeFile(s, COMPRESSION_NONE, 8);
          SetTag(b, TIFFTAG_STRIPOFFSETS, static_cast<std::uint32_t>(b.size()) + 4096);
          return b;
      },
-     ltkit::SUCCESS, ltkit::ERROR_FILE_CORRUPT},
+     ltkit::LTKIT_SUCCESS, ltkit::LTKIT_ERROR_FILE_CORRUPT},
     {"strip_cut_short",
      [](const std::string& s) {
          Bytes b = MakeFile(s, COMPRESSION_NONE, 8);
@@ -138,14 +136,14 @@ const BadInput kBadInputs[] = {
          (void)offset;
          return b;
      },
-     ltkit::SUCCESS, ltkit::ERROR_FILE_CORRUPT},
+     ltkit::LTKIT_SUCCESS, ltkit::LTKIT_ERROR_FILE_CORRUPT},
     {"directory_links_to_itself",
      [](const std::string& s) {
          Bytes b = MakeFile(s, COMPRESSION_NONE, 8);
          Put32(b, NextLink(b, FirstIfd(b)), FirstIfd(b));
          return b;
      },
-     ltkit::ERROR_FILE_CORRUPT, ltkit::ERROR_FILE_CORRUPT},
+     ltkit::LTKIT_ERROR_FILE_CORRUPT, ltkit::LTKIT_ERROR_FILE_CORRUPT},
     {"second_directory_links_back",
      [](const std::string& s) {
          Bytes b = MakeFile(s, COMPRESSION_NONE, 8, 2);
@@ -153,7 +151,7 @@ const BadInput kBadInputs[] = {
          Put32(b, NextLink(b, second), FirstIfd(b));
          return b;
      },
-     ltkit::ERROR_FILE_CORRUPT, ltkit::ERROR_FILE_CORRUPT},
+     ltkit::LTKIT_ERROR_FILE_CORRUPT, ltkit::LTKIT_ERROR_FILE_CORRUPT},
     {"absurd_size_bomb",
      [](const std::string& s) {
          Bytes b = MakeFile(s, COMPRESSION_LZW, 8);
@@ -162,7 +160,7 @@ const BadInput kBadInputs[] = {
          SetTag(b, TIFFTAG_ROWSPERSTRIP, 100000);
          return b;
      },
-     ltkit::SUCCESS, ltkit::ERROR_IMAGE_TOO_LARGE},
+     ltkit::LTKIT_SUCCESS, ltkit::LTKIT_ERROR_IMAGE_TOO_LARGE},
     {"width_beyond_any_bitmap",
      [](const std::string& s) {
          Bytes b = MakeFile(s, COMPRESSION_NONE, 8);
@@ -184,7 +182,7 @@ const BadInput kBadInputs[] = {
          SetTag(b, TIFFTAG_TILELENGTH, 1u << 20);
          return b;
      },
-     ltkit::SUCCESS, 0},
+     ltkit::LTKIT_SUCCESS, 0},
     {"bits_per_sample_zero",
      [](const std::string& s) {
          Bytes b = MakeFile(s, COMPRESSION_NONE, 8);
@@ -205,7 +203,7 @@ const BadInput kBadInputs[] = {
          SetTag(b, TIFFTAG_SAMPLESPERPIXEL, 65535, TIFF_SHORT);
          return b;
      },
-     ltkit::SUCCESS, ltkit::ERROR_FILE_CORRUPT},
+     ltkit::LTKIT_SUCCESS, ltkit::LTKIT_ERROR_FILE_CORRUPT},
     {"palette_without_colour_map",
      [](const std::string& s) {
          Bytes b = MakeFile(s, COMPRESSION_NONE, 4);
@@ -220,21 +218,21 @@ const BadInput kBadInputs[] = {
          SetTag(b, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3, TIFF_SHORT);
          return b;
      },
-     ltkit::SUCCESS, ltkit::ERROR_FILE_CORRUPT},
+     ltkit::LTKIT_SUCCESS, ltkit::LTKIT_ERROR_FILE_CORRUPT},
     {"group3_2d_noise",
      [](const std::string& s) {
          Bytes b = MakeFile(s, COMPRESSION_CCITTFAX3, 1);
          ScrambleStrip(b);
          return b;
      },
-     ltkit::SUCCESS, ltkit::ERROR_FILE_CORRUPT},
+     ltkit::LTKIT_SUCCESS, ltkit::LTKIT_ERROR_FILE_CORRUPT},
     {"group4_noise",
      [](const std::string& s) {
          Bytes b = MakeFile(s, COMPRESSION_CCITTFAX4, 1);
          ScrambleStrip(b);
          return b;
      },
-     ltkit::SUCCESS, ltkit::ERROR_FILE_CORRUPT},
+     ltkit::LTKIT_SUCCESS, ltkit::LTKIT_ERROR_FILE_CORRUPT},
     {"group4_cut_short",
      [](const std::string& s) {
          Bytes b = MakeFile(s, COMPRESSION_CCITTFAX4, 1);
@@ -242,35 +240,35 @@ const BadInput kBadInputs[] = {
          Put32(b, e + 8, Get32(b, e + 8) / 3);
          return b;
      },
-     ltkit::SUCCESS, ltkit::ERROR_FILE_CORRUPT},
+     ltkit::LTKIT_SUCCESS, ltkit::LTKIT_ERROR_FILE_CORRUPT},
     {"lzw_noise",
      [](const std::string& s) {
          Bytes b = MakeFile(s, COMPRESSION_LZW, 8);
          ScrambleStrip(b);
          return b;
      },
-     ltkit::SUCCESS, 0},
+     ltkit::LTKIT_SUCCESS, 0},
     {"deflate_noise",
      [](const std::string& s) {
          Bytes b = MakeFile(s, COMPRESSION_ADOBE_DEFLATE, 8);
          ScrambleStrip(b);
          return b;
      },
-     ltkit::SUCCESS, 0},
+     ltkit::LTKIT_SUCCESS, 0},
     {"new_jpeg_labelled_old_style",
      [](const std::string& s) {
          Bytes b = MakeFile(s, COMPRESSION_JPEG, 8);
          SetTag(b, TIFFTAG_COMPRESSION, COMPRESSION_OJPEG, TIFF_SHORT);
          return b;
      },
-     ltkit::SUCCESS, 0},
+     ltkit::LTKIT_SUCCESS, 0},
     {"jpeg_noise",
      [](const std::string& s) {
          Bytes b = MakeFile(s, COMPRESSION_JPEG, 8);
          ScrambleStrip(b);
          return b;
      },
-     ltkit::SUCCESS, 0},
+     ltkit::LTKIT_SUCCESS, 0},
 };
 
 class TiffBadInput : public ::testing::TestWithParam<BadInput> {};

@@ -11,8 +11,6 @@
 #include "ltkit/formats.h"
 #include "winapi.h"
 
-#undef ERROR_INVALID_PARAMETER
-
 using namespace tiff_test;
 using ltkit::kTiffCodec;
 
@@ -148,8 +146,8 @@ void DecodeFile(const std::string& path, int page, Decoded& out) {
 void ExpectMatchesReference(const std::string& path, int expectedBits, int page = 1) {
     Decoded d;
     DecodeFile(path, page, d);
-    ASSERT_EQ(d.describeStatus, ltkit::SUCCESS);
-    ASSERT_EQ(d.decodeStatus, ltkit::SUCCESS);
+    ASSERT_EQ(d.describeStatus, ltkit::LTKIT_SUCCESS);
+    ASSERT_EQ(d.decodeStatus, ltkit::LTKIT_SUCCESS);
     EXPECT_EQ(d.description.image.bitsPerPixel, d.sink.header.bitsPerPixel) << "describe and decode disagree";
     if (expectedBits) {
         EXPECT_EQ(d.sink.header.bitsPerPixel, expectedBits);
@@ -278,7 +276,7 @@ TEST(TiffDecodeInfo, ResolutionInDotsPerInchFromInchOrCentimetre) {
         WriteFixture(path, Fixture("gray8"), c.value, c.unit);
         Decoded d;
         DecodeFile(path, 1, d);
-        ASSERT_EQ(d.describeStatus, ltkit::SUCCESS);
+        ASSERT_EQ(d.describeStatus, ltkit::LTKIT_SUCCESS);
         EXPECT_EQ(d.description.image.xResolution, c.dpi) << c.value << " unit " << c.unit;
         EXPECT_EQ(d.description.image.yResolution, c.dpi);
         EXPECT_EQ(d.sink.header.xResolution, c.dpi);
@@ -308,9 +306,9 @@ TEST(TiffDecodeInfo, EveryPageOfAMultiPageFile) {
     const auto bytes = ReadBytes(joined);
     ltkit::FileDescription description;
     VectorSink sink;
-    EXPECT_EQ(kTiffCodec.describe(Span(bytes), 4, &description), ltkit::ERROR_PAGE_NOT_FOUND);
-    EXPECT_EQ(kTiffCodec.decode(Span(bytes), 4, sink), ltkit::ERROR_PAGE_NOT_FOUND);
-    EXPECT_EQ(kTiffCodec.describe(Span(bytes), 0, &description), ltkit::ERROR_PAGE_NOT_FOUND);
+    EXPECT_EQ(kTiffCodec.describe(Span(bytes), 4, &description), ltkit::LTKIT_ERROR_PAGE_NOT_FOUND);
+    EXPECT_EQ(kTiffCodec.decode(Span(bytes), 4, sink), ltkit::LTKIT_ERROR_PAGE_NOT_FOUND);
+    EXPECT_EQ(kTiffCodec.describe(Span(bytes), 0, &description), ltkit::LTKIT_ERROR_PAGE_NOT_FOUND);
     EXPECT_EQ(sink.begins, 0);
 }
 
@@ -321,7 +319,7 @@ TEST(TiffDecodeInfo, TwelveBitGrayScalesToEightBits) {
     WriteFixture(path, Fixture("gray12"));
     Decoded d;
     DecodeFile(path, 1, d);
-    ASSERT_EQ(d.decodeStatus, ltkit::SUCCESS);
+    ASSERT_EQ(d.decodeStatus, ltkit::LTKIT_SUCCESS);
     ASSERT_EQ(d.sink.header.bitsPerPixel, 8);
     for (std::uint32_t y = 0; y < kHeight; ++y)
         for (std::uint32_t x = 0; x < kWidth; ++x) {
@@ -359,7 +357,7 @@ TEST(TiffDecodeInfo, AnA0PageAt1200DpiInOneGroup4StripLoads) {
 
     Decoded d;
     DecodeFile(path, 1, d);
-    ASSERT_EQ(d.decodeStatus, ltkit::SUCCESS);
+    ASSERT_EQ(d.decodeStatus, ltkit::LTKIT_SUCCESS);
     ASSERT_EQ(d.sink.header.bitsPerPixel, 1);
     for (std::uint32_t y : {0u, 1u, 999u, 1000u, 1002u, 1003u, 30000u, height - 1})
         for (std::uint32_t x : {0u, 1u, 2u, 777u, 3999u, 4000u, 30000u, width - 1}) {

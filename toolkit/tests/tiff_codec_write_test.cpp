@@ -10,8 +10,6 @@
 #include "ltkit/formats.h"
 #include "winapi.h"
 
-#undef ERROR_INVALID_PARAMETER
-
 using namespace tiff_test;
 using ltkit::kTiffCodec;
 
@@ -170,18 +168,18 @@ TEST_P(TiffRoundTrip, ReadsBackTheSamePixelsAndResolution) {
     ScratchDir dir(c.name);
     const std::string path = dir.File("out.tif");
     const Bitmap bitmap(61, 43, c.bits, c.kind, c.bottomUp);
-    ASSERT_EQ(Encode(path, bitmap.view, c.format), ltkit::SUCCESS);
+    ASSERT_EQ(Encode(path, bitmap.view, c.format), ltkit::LTKIT_SUCCESS);
 
     const auto bytes = ReadBytes(path);
     ltkit::FileDescription description;
-    ASSERT_EQ(kTiffCodec.describe(Span(bytes), 1, &description), ltkit::SUCCESS);
+    ASSERT_EQ(kTiffCodec.describe(Span(bytes), 1, &description), ltkit::LTKIT_SUCCESS);
     EXPECT_EQ(description.compression, c.compression);
     EXPECT_EQ(description.pageCount, 1);
     EXPECT_EQ(description.image.bitsPerPixel, c.readBits);
     EXPECT_EQ(description.image.xResolution, 300);
     EXPECT_EQ(description.image.yResolution, 200);
     VectorSink sink;
-    ASSERT_EQ(kTiffCodec.decode(Span(bytes), 1, sink), ltkit::SUCCESS);
+    ASSERT_EQ(kTiffCodec.decode(Span(bytes), 1, sink), ltkit::LTKIT_SUCCESS);
     ExpectSamePixels(bitmap.view, sink);
 
     // A second reader agrees.
@@ -206,16 +204,16 @@ TEST(TiffWrite, AppendedPagesFollowInOrder) {
     const Bitmap pages[] = {Bitmap(40, 30, 1, Kind::BlackWhite), Bitmap(50, 20, 24, Kind::Color),
                             Bitmap(30, 60, 8, Kind::Palette)};
     for (int i = 0; i < 3; ++i)
-        ASSERT_EQ(Encode(path, pages[i].view, ltkit::FORMAT_TIFF_COMPRESSED, i + 1, i > 0), ltkit::SUCCESS) << i;
+        ASSERT_EQ(Encode(path, pages[i].view, ltkit::FORMAT_TIFF_COMPRESSED, i + 1, i > 0), ltkit::LTKIT_SUCCESS) << i;
 
     const auto bytes = ReadBytes(path);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         ltkit::FileDescription description;
-        ASSERT_EQ(kTiffCodec.describe(Span(bytes), i + 1, &description), ltkit::SUCCESS);
+        ASSERT_EQ(kTiffCodec.describe(Span(bytes), i + 1, &description), ltkit::LTKIT_SUCCESS);
         EXPECT_EQ(description.pageCount, 3);
         VectorSink sink;
-        ASSERT_EQ(kTiffCodec.decode(Span(bytes), i + 1, sink), ltkit::SUCCESS);
+        ASSERT_EQ(kTiffCodec.decode(Span(bytes), i + 1, sink), ltkit::LTKIT_SUCCESS);
         ExpectSamePixels(pages[i].view, sink);
     }
 
@@ -245,16 +243,16 @@ TEST(TiffWrite, AppendingKeepsABigEndianFilesPages) {
         TIFFClose(tif);
     }
     const Bitmap second(40, 30, 24, Kind::Color);
-    ASSERT_EQ(Encode(path, second.view, ltkit::FORMAT_TIFF, 2, true), ltkit::SUCCESS);
+    ASSERT_EQ(Encode(path, second.view, ltkit::FORMAT_TIFF, 2, true), ltkit::LTKIT_SUCCESS);
     const auto bytes = ReadBytes(path);
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(bytes[0], 'M');
     ltkit::FileDescription description;
-    ASSERT_EQ(kTiffCodec.describe(Span(bytes), 2, &description), ltkit::SUCCESS);
+    ASSERT_EQ(kTiffCodec.describe(Span(bytes), 2, &description), ltkit::LTKIT_SUCCESS);
     EXPECT_EQ(description.pageCount, 2);
     VectorSink one, two;
-    ASSERT_EQ(kTiffCodec.decode(Span(bytes), 1, one), ltkit::SUCCESS);
-    ASSERT_EQ(kTiffCodec.decode(Span(bytes), 2, two), ltkit::SUCCESS);
+    ASSERT_EQ(kTiffCodec.decode(Span(bytes), 1, one), ltkit::LTKIT_SUCCESS);
+    ASSERT_EQ(kTiffCodec.decode(Span(bytes), 2, two), ltkit::LTKIT_SUCCESS);
     ExpectSamePixels(first.view, one);
     ExpectSamePixels(second.view, two);
 }
@@ -264,10 +262,10 @@ TEST(TiffWrite, AppendingToAnEmptyFileStartsIt) {
     const std::string path = dir.File("pages.tif");
     WriteBytes(path, {});
     const Bitmap page(33, 21, 1, Kind::BlackWhite);
-    ASSERT_EQ(Encode(path, page.view, ltkit::FORMAT_TIFF_CCITT_G3, 3, true), ltkit::SUCCESS);
+    ASSERT_EQ(Encode(path, page.view, ltkit::FORMAT_TIFF_CCITT_G3, 3, true), ltkit::LTKIT_SUCCESS);
     const auto bytes = ReadBytes(path);
     VectorSink sink;
-    ASSERT_EQ(kTiffCodec.decode(Span(bytes), 1, sink), ltkit::SUCCESS);
+    ASSERT_EQ(kTiffCodec.decode(Span(bytes), 1, sink), ltkit::LTKIT_SUCCESS);
     ExpectSamePixels(page.view, sink);
 }
 
@@ -275,7 +273,7 @@ TEST(TiffWrite, FaxPageIsOneStripOfGroup3OneDimensionalData) {
     ScratchDir dir("fax");
     const std::string path = dir.File("fax.tif");
     const Bitmap bitmap(203, 97, 1, Kind::WhiteBlack);
-    ASSERT_EQ(Encode(path, bitmap.view, ltkit::FORMAT_TIFF_CCITT_G3), ltkit::SUCCESS);
+    ASSERT_EQ(Encode(path, bitmap.view, ltkit::FORMAT_TIFF_CCITT_G3), ltkit::LTKIT_SUCCESS);
 
     // The strip is the coded page: an EOL before every row and the RTC (six EOLs) at the
     // end; Modified Huffman codes never hold eleven zeros in a row, EOLs always do.
@@ -332,11 +330,11 @@ struct BadRequest {
 std::ostream& operator<<(std::ostream& os, const BadRequest& c) { return os << c.name; }
 
 const BadRequest kBadRequests[] = {
-    {"fax_takes_only_one_bit", ltkit::FORMAT_TIFF_CCITT_G3, 8, ltkit::ERROR_BITS_PER_PIXEL},
-    {"fax_takes_only_one_bit_24", ltkit::FORMAT_TIFF_CCITT_G3, 24, ltkit::ERROR_BITS_PER_PIXEL},
-    {"format_not_tiff", ltkit::FORMAT_BMP, 24, ltkit::ERROR_SAVE_FORMAT},
-    {"format_none", ltkit::FORMAT_NONE, 24, ltkit::ERROR_SAVE_FORMAT},
-    {"sixteen_bits", ltkit::FORMAT_TIFF, 16, ltkit::ERROR_BITS_PER_PIXEL},
+    {"fax_takes_only_one_bit", ltkit::FORMAT_TIFF_CCITT_G3, 8, ltkit::LTKIT_ERROR_BITS_PER_PIXEL},
+    {"fax_takes_only_one_bit_24", ltkit::FORMAT_TIFF_CCITT_G3, 24, ltkit::LTKIT_ERROR_BITS_PER_PIXEL},
+    {"format_not_tiff", ltkit::FORMAT_BMP, 24, ltkit::LTKIT_ERROR_SAVE_FORMAT},
+    {"format_none", ltkit::FORMAT_NONE, 24, ltkit::LTKIT_ERROR_SAVE_FORMAT},
+    {"sixteen_bits", ltkit::FORMAT_TIFF, 16, ltkit::LTKIT_ERROR_BITS_PER_PIXEL},
 };
 
 class TiffBadRequest : public ::testing::TestWithParam<BadRequest> {};
@@ -361,14 +359,14 @@ TEST(TiffWrite, MissingImageOrShortStrideIsAnInvalidParameter) {
     ltkit::SaveRequest request;
     request.file = file.get();
     request.formatCode = ltkit::FORMAT_TIFF;
-    EXPECT_EQ(kTiffCodec.encode(request), ltkit::ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(kTiffCodec.encode(request), ltkit::LTKIT_ERROR_INVALID_PARAMETER);
     Bitmap bitmap(33, 4, 24, Kind::Color);
     bitmap.view.stride = 33 * 3 - 1;
     request.image = &bitmap.view;
-    EXPECT_EQ(kTiffCodec.encode(request), ltkit::ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(kTiffCodec.encode(request), ltkit::LTKIT_ERROR_INVALID_PARAMETER);
     request.file = nullptr;
     bitmap.view.stride = 100;
-    EXPECT_EQ(kTiffCodec.encode(request), ltkit::ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(kTiffCodec.encode(request), ltkit::LTKIT_ERROR_INVALID_PARAMETER);
 }
 
 TEST(TiffWrite, AFileThatCannotBeWrittenGivesTheWriteError) {
@@ -382,7 +380,7 @@ TEST(TiffWrite, AFileThatCannotBeWrittenGivesTheWriteError) {
     request.file = file.get();
     request.image = &bitmap.view;
     request.formatCode = ltkit::FORMAT_TIFF_COMPRESSED;
-    EXPECT_EQ(kTiffCodec.encode(request), ltkit::ERROR_FILE_WRITE);
+    EXPECT_EQ(kTiffCodec.encode(request), ltkit::LTKIT_ERROR_FILE_WRITE);
 }
 
 TEST(TiffWrite, AppendingToAFileThatIsNotTiffFailsAndKeepsIt) {
@@ -412,7 +410,7 @@ TEST(TiffThreads, ConcurrentSavesAndLoadsGiveTheSingleThreadFiles) {
     std::vector<std::vector<std::uint8_t>> alone(kJobs);
     for (int i = 0; i < kJobs; ++i) {
         const std::string path = dir.File("alone" + std::to_string(i) + ".tif");
-        ASSERT_EQ(Encode(path, bitmaps[i].view, jobs[i].format), ltkit::SUCCESS);
+        ASSERT_EQ(Encode(path, bitmaps[i].view, jobs[i].format), ltkit::LTKIT_SUCCESS);
         alone[i] = ReadBytes(path);
     }
     std::vector<int> failures(kJobs, 0);
@@ -421,11 +419,11 @@ TEST(TiffThreads, ConcurrentSavesAndLoadsGiveTheSingleThreadFiles) {
         threads.emplace_back([&, i] {
             for (int round = 0; round < 5; ++round) {
                 const std::string path = dir.File("together" + std::to_string(i) + ".tif");
-                if (Encode(path, bitmaps[i].view, jobs[i].format) != ltkit::SUCCESS) ++failures[i];
+                if (Encode(path, bitmaps[i].view, jobs[i].format) != ltkit::LTKIT_SUCCESS) ++failures[i];
                 const auto bytes = ReadBytes(path);
                 if (bytes != alone[i]) ++failures[i];
                 VectorSink sink;
-                if (kTiffCodec.decode(Span(bytes), 1, sink) != ltkit::SUCCESS) ++failures[i];
+                if (kTiffCodec.decode(Span(bytes), 1, sink) != ltkit::LTKIT_SUCCESS) ++failures[i];
             }
         });
     for (auto& t : threads) t.join();

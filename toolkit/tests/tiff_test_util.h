@@ -2,8 +2,6 @@
 // second reader, and pixels resolved to RGBA for comparison.
 #pragma once
 
-#include "ltkit/status.h"
-
 #include <fcntl.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -19,8 +17,7 @@
 #include <vector>
 
 #include "file/codec.h"
-
-#undef ERROR_INVALID_PARAMETER
+#include "ltkit/status.h"
 
 namespace ltkit {
 extern const Codec kTiffCodec;
@@ -39,10 +36,10 @@ public:
         ++begins;
         stride = ((static_cast<std::int64_t>(h.width) * h.bitsPerPixel + 31) / 32) * 4;
         if (static_cast<std::uint64_t>(stride) * static_cast<std::uint64_t>(h.height) > kLimit)
-            return ltkit::ERROR_IMAGE_TOO_LARGE;
+            return ltkit::LTKIT_ERROR_IMAGE_TOO_LARGE;
         header = h;
         pixels.assign(static_cast<std::size_t>(stride * h.height), 0xCD);
-        return ltkit::SUCCESS;
+        return ltkit::LTKIT_SUCCESS;
     }
     std::uint8_t* Row(std::int32_t y) override {
         if (y < 0 || y >= header.height) return nullptr;

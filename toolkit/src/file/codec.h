@@ -69,7 +69,7 @@ struct Codec {
     const char* name;
     // True when the first bytes of a file are of this format.
     bool (*sniff)(const std::uint8_t* head, std::size_t size);
-    // Describes page `page` (from 1). Returns a status; ERROR_PAGE_NOT_FOUND past the last.
+    // Describes page `page` (from 1). Returns a status; LTKIT_ERROR_PAGE_NOT_FOUND past the last.
     int (*describe)(ByteSpan file, int page, FileDescription* out);
     // Decodes page `page` into the sink at the file's own depth.
     int (*decode)(ByteSpan file, int page, ImageSink& sink);

@@ -10,7 +10,7 @@
 namespace ltkit {
 
 int DibSink::Begin(const ImageHeader& header) {
-    if (lock_) return FAILURE;  // one image per sink
+    if (lock_) return LTKIT_FAILURE;  // one image per sink
     DibShape shape;
     shape.width = header.width;
     shape.height = header.height;
@@ -21,12 +21,12 @@ int DibSink::Begin(const ImageHeader& header) {
     shape.xResolution = header.xResolution;
     shape.yResolution = header.yResolution;
     const int status = block_.Create(shape);
-    if (status != SUCCESS) return status;
+    if (status != LTKIT_SUCCESS) return status;
     lock_.reset(new (std::nothrow) LockedDib(block_.Get()));
     if (!lock_ || !lock_->ok()) {
         lock_.reset();
         block_ = DibBlock();
-        return ERROR_NO_MEMORY;
+        return LTKIT_ERROR_NO_MEMORY;
     }
     image_ = lock_->image();
     if (ramp) {
@@ -37,7 +37,7 @@ int DibSink::Begin(const ImageHeader& header) {
     } else if (shape.paletteSize > 0) {
         std::memcpy(image_.palette, header.palette, sizeof(RGBQUAD) * shape.paletteSize);
     }
-    return SUCCESS;
+    return LTKIT_SUCCESS;
 }
 
 std::uint8_t* DibSink::Row(std::int32_t y) {

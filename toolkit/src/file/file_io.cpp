@@ -40,28 +40,28 @@ bool FileContent::Map(HANDLE file) {
 int FileContent::Read(const WCHAR* path) {
     FileHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file.valid()) return ERROR_FILE_OPEN;
+    if (!file.valid()) return LTKIT_ERROR_FILE_OPEN;
     const std::int64_t size = FileSizeOf(file.get());
-    if (size < 0) return ERROR_FILE_READ;
-    if (static_cast<std::uint64_t>(size) > LTKIT_MAX_FILE_BYTES) return ERROR_FILE_TOO_LARGE;
+    if (size < 0) return LTKIT_ERROR_FILE_READ;
+    if (static_cast<std::uint64_t>(size) > LTKIT_MAX_FILE_BYTES) return LTKIT_ERROR_FILE_TOO_LARGE;
     const auto bytes = static_cast<std::size_t>(size);
     if (bytes > 0 && Map(file.get())) {
         size_ = bytes;
-        return SUCCESS;
+        return LTKIT_SUCCESS;
     }
     std::unique_ptr<std::uint8_t[]> data(new (std::nothrow) std::uint8_t[bytes == 0 ? 1 : bytes]);
-    if (!data) return ERROR_NO_MEMORY;
+    if (!data) return LTKIT_ERROR_NO_MEMORY;
     std::size_t done = 0;
     while (done < bytes) {
         const std::size_t left = bytes - done;
         const DWORD want = left < kChunk ? static_cast<DWORD>(left) : kChunk;
         DWORD got = 0;
-        if (!ReadFile(file.get(), data.get() + done, want, &got, nullptr) || got == 0) return ERROR_FILE_READ;
+        if (!ReadFile(file.get(), data.get() + done, want, &got, nullptr) || got == 0) return LTKIT_ERROR_FILE_READ;
         done += got;
     }
     data_ = std::move(data);
     size_ = bytes;
-    return SUCCESS;
+    return LTKIT_SUCCESS;
 }
 
 bool WriteAll(HANDLE file, const void* data, std::size_t size) {

@@ -46,8 +46,8 @@ public:
     ~FileContent();
 
     ByteSpan span() const { return ByteSpan{view_ != nullptr ? view_ : data_.get(), size_}; }
-    // Reads the file: ERROR_FILE_OPEN when it cannot be opened, ERROR_FILE_TOO_LARGE past
-    // LTKIT_MAX_FILE_BYTES, ERROR_FILE_READ on a failed or short read, ERROR_NO_MEMORY.
+    // Reads the file: LTKIT_ERROR_FILE_OPEN when it cannot be opened, LTKIT_ERROR_FILE_TOO_LARGE past
+    // LTKIT_MAX_FILE_BYTES, LTKIT_ERROR_FILE_READ on a failed or short read, LTKIT_ERROR_NO_MEMORY.
     int Read(const WCHAR* path);
 
 private:

@@ -18,11 +18,11 @@ namespace {
 // The page the options name: 1 without options or with 0 there.
 int PageOf(const LoadOptionRecord* options, int* page) {
     *page = 1;
-    if (options == nullptr) return SUCCESS;
-    if (options->structSize != sizeof(LoadOptionRecord)) return ERROR_INVALID_PARAMETER;
-    if (options->pageNumber < 0) return ERROR_PAGE_NOT_FOUND;
+    if (options == nullptr) return LTKIT_SUCCESS;
+    if (options->structSize != sizeof(LoadOptionRecord)) return LTKIT_ERROR_INVALID_PARAMETER;
+    if (options->pageNumber < 0) return LTKIT_ERROR_PAGE_NOT_FOUND;
     if (options->pageNumber > 0) *page = options->pageNumber;
-    return SUCCESS;
+    return LTKIT_SUCCESS;
 }
 
 bool ValidLoadDepth(int bits) { return bits == 0 || bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32; }
@@ -59,96 +59,96 @@ void FillInfo(const WCHAR* path, const FileContent& content, int page, const Fil
 // Reads the file and finds its codec.
 int OpenInput(const WCHAR* path, FileContent* content, const Codec** codec) {
     const int status = content->Read(path);
-    if (status != SUCCESS) return status;
+    if (status != LTKIT_SUCCESS) return status;
     *codec = FindCodecByContent(content->span());
-    return *codec != nullptr ? SUCCESS : ERROR_FILE_FORMAT;
+    return *codec != nullptr ? LTKIT_SUCCESS : LTKIT_ERROR_FILE_FORMAT;
 }
 
 int Describe(const Codec& codec, const FileContent& content, int page, FileDescription* d) {
     const int status = codec.describe(content.span(), page, d);
-    if (status != SUCCESS) return status;
-    if (page > d->pageCount) return ERROR_PAGE_NOT_FOUND;
-    return SUCCESS;
+    if (status != LTKIT_SUCCESS) return status;
+    if (page > d->pageCount) return LTKIT_ERROR_PAGE_NOT_FOUND;
+    return LTKIT_SUCCESS;
 }
 
 }  // namespace
 
 int FileInfo(const WCHAR* path, FileInfoRecord* info, std::uint32_t structSize, std::uint32_t /*flags*/,
              const LoadOptionRecord* options) {
-    if (path == nullptr || info == nullptr || structSize != sizeof(FileInfoRecord)) return ERROR_INVALID_PARAMETER;
+    if (path == nullptr || info == nullptr || structSize != sizeof(FileInfoRecord)) return LTKIT_ERROR_INVALID_PARAMETER;
     int page = 1;
     int status = PageOf(options, &page);
-    if (status != SUCCESS) return status;
+    if (status != LTKIT_SUCCESS) return status;
     FileContent content;
     const Codec* codec = nullptr;
     status = OpenInput(path, &content, &codec);
-    if (status != SUCCESS) return status;
+    if (status != LTKIT_SUCCESS) return status;
     FileDescription d;
     status = Describe(*codec, content, page, &d);
-    if (status != SUCCESS) return status;
+    if (status != LTKIT_SUCCESS) return status;
     FillInfo(path, content, page, d, info);
-    return SUCCESS;
+    return LTKIT_SUCCESS;
 }
 
 int LoadFile(const WCHAR* path, BitmapRecord* bitmap, std::uint32_t structSize, int bitsPerPixel, int order,
              std::uint32_t /*flags*/, LTKIT_CALLBACK callback, void* /*userData*/, const LoadOptionRecord* options,
              FileInfoRecord* info) {
-    if (path == nullptr || bitmap == nullptr || CheckRecordSize(structSize) != SUCCESS) return ERROR_INVALID_PARAMETER;
-    if (callback != nullptr) return ERROR_INVALID_PARAMETER;
-    if (order != ORDER_BGR && order != ORDER_BGRORGRAY) return ERROR_INVALID_PARAMETER;
-    if (!ValidLoadDepth(bitsPerPixel)) return ERROR_BITS_PER_PIXEL;
-    if (info != nullptr && info->structSize != sizeof(FileInfoRecord)) return ERROR_INVALID_PARAMETER;
+    if (path == nullptr || bitmap == nullptr || CheckRecordSize(structSize) != LTKIT_SUCCESS) return LTKIT_ERROR_INVALID_PARAMETER;
+    if (callback != nullptr) return LTKIT_ERROR_INVALID_PARAMETER;
+    if (order != ORDER_BGR && order != ORDER_BGRORGRAY) return LTKIT_ERROR_INVALID_PARAMETER;
+    if (!ValidLoadDepth(bitsPerPixel)) return LTKIT_ERROR_BITS_PER_PIXEL;
+    if (info != nullptr && info->structSize != sizeof(FileInfoRecord)) return LTKIT_ERROR_INVALID_PARAMETER;
     int page = 1;
     int status = PageOf(options, &page);
-    if (status != SUCCESS) return status;
+    if (status != LTKIT_SUCCESS) return status;
     FileContent content;
     const Codec* codec = nullptr;
     status = OpenInput(path, &content, &codec);
-    if (status != SUCCESS) return status;
+    if (status != LTKIT_SUCCESS) return status;
     FileDescription d;
     if (info != nullptr) {
         status = Describe(*codec, content, page, &d);
-        if (status != SUCCESS) return status;
+        if (status != LTKIT_SUCCESS) return status;
     }
 
     DibSink sink;
     status = codec->decode(content.span(), page, sink);
     DibBlock block = sink.Finish();
-    if (status != SUCCESS) return status < 0 ? status : FAILURE;
-    if (block.Get() == nullptr) return FAILURE;
+    if (status != LTKIT_SUCCESS) return status < 0 ? status : LTKIT_FAILURE;
+    if (block.Get() == nullptr) return LTKIT_FAILURE;
     if (bitsPerPixel != 0) {
         LockedDib dib(block.Get());
-        if (!dib.ok()) return ERROR_NO_MEMORY;
+        if (!dib.ok()) return LTKIT_ERROR_NO_MEMORY;
         const ImageRef view = dib.view();
         if (view.bitsPerPixel != bitsPerPixel) {
             DibBlock converted;
             status = ConvertImage(view, bitsPerPixel, &converted);
-            if (status != SUCCESS) return status;
+            if (status != LTKIT_SUCCESS) return status;
             block = std::move(converted);
         }
     }
     AttachBlock(bitmap, std::move(block));
     if (info != nullptr) FillInfo(path, content, page, d, info);
-    return SUCCESS;
+    return LTKIT_SUCCESS;
 }
 
 int LoadBitmapResize(const WCHAR* path, BitmapRecord* bitmap, std::uint32_t structSize, std::int32_t width,
                      std::int32_t height, int bitsPerPixel, std::uint32_t sizeFlags, int order,
                      const LoadOptionRecord* options, FileInfoRecord* info) {
-    if (width <= 0 || height <= 0 || sizeFlags != 0) return ERROR_INVALID_PARAMETER;
+    if (width <= 0 || height <= 0 || sizeFlags != 0) return LTKIT_ERROR_INVALID_PARAMETER;
     BitmapRecord loaded{};
     int status = LoadFile(path, &loaded, structSize, bitsPerPixel, order, LOADFILE_ALLOCATE | LOADFILE_STORE,
                           nullptr, nullptr, options, info);
-    if (status != SUCCESS) return status;
+    if (status != LTKIT_SUCCESS) return status;
     DibBlock resized;
     {
         LockedDib dib(loaded.dib);
-        status = dib.ok() ? ResizeNearest(dib.view(), width, height, &resized) : ERROR_NO_MEMORY;
+        status = dib.ok() ? ResizeNearest(dib.view(), width, height, &resized) : LTKIT_ERROR_NO_MEMORY;
     }
     FreeRecord(&loaded);
-    if (status != SUCCESS) return status;
+    if (status != LTKIT_SUCCESS) return status;
     AttachBlock(bitmap, std::move(resized));
-    return SUCCESS;
+    return LTKIT_SUCCESS;
 }
 
 }  // namespace ltkit

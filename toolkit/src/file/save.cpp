@@ -39,11 +39,11 @@ TargetDepth ChooseDepth(int format, int requested, const ImageRef& image) {
 int PrepareImage(const ImageRef& image, TargetDepth target, DibBlock* converted, bool* useConverted) {
     *useConverted = false;
     if (target.gray) {
-        if (image.bitsPerPixel == 8 && PaletteIsGrayRamp(image.palette, image.paletteSize, 8)) return SUCCESS;
+        if (image.bitsPerPixel == 8 && PaletteIsGrayRamp(image.palette, image.paletteSize, 8)) return LTKIT_SUCCESS;
         *useConverted = true;
         return ConvertToGray8(image, converted);
     }
-    if (target.bits == image.bitsPerPixel) return SUCCESS;
+    if (target.bits == image.bitsPerPixel) return LTKIT_SUCCESS;
     *useConverted = true;
     return ConvertImage(image, target.bits, converted);
 }
@@ -86,31 +86,31 @@ bool OpenForAppend(const WCHAR* path, const Codec& codec, FileHandle* out, bool*
 
 int SaveFile(const WCHAR* path, BitmapRecord* bitmap, int format, int bitsPerPixel, int qualityFactor,
              std::uint32_t /*flags*/, LTKIT_CALLBACK callback, void* /*userData*/, const SaveOptionRecord* options) {
-    if (path == nullptr || callback != nullptr) return ERROR_INVALID_PARAMETER;
+    if (path == nullptr || callback != nullptr) return LTKIT_ERROR_INVALID_PARAMETER;
     const int held = CheckHoldsImage(bitmap);
-    if (held != SUCCESS) return held;
-    if (options != nullptr && options->structSize != sizeof(SaveOptionRecord)) return ERROR_INVALID_PARAMETER;
+    if (held != LTKIT_SUCCESS) return held;
+    if (options != nullptr && options->structSize != sizeof(SaveOptionRecord)) return LTKIT_ERROR_INVALID_PARAMETER;
     const Codec* codec = FindCodecForFormat(format);
-    if (codec == nullptr) return ERROR_SAVE_FORMAT;
-    if (!ValidSaveDepth(bitsPerPixel)) return ERROR_BITS_PER_PIXEL;
+    if (codec == nullptr) return LTKIT_ERROR_SAVE_FORMAT;
+    if (!ValidSaveDepth(bitsPerPixel)) return LTKIT_ERROR_BITS_PER_PIXEL;
 
     // The page rule: with SAVEOPTION_PAGE and a page above 1, a file of the format already
     // there gets the page appended; anything else starts a new file.
     int page = 1;
     if (options != nullptr && (options->flags & SAVEOPTION_PAGE) != 0 && FormatHoldsPages(format)) {
-        if (options->pageNumber < 1) return ERROR_INVALID_PARAMETER;
+        if (options->pageNumber < 1) return LTKIT_ERROR_INVALID_PARAMETER;
         page = options->pageNumber;
     }
 
     LockedDib source(bitmap->dib);
-    if (!source.ok()) return ERROR_NO_MEMORY;
+    if (!source.ok()) return LTKIT_ERROR_NO_MEMORY;
     const ImageRef image = source.view();
     DibBlock convertedBlock;
     bool useConverted = false;
     int status = PrepareImage(image, ChooseDepth(format, bitsPerPixel, image), &convertedBlock, &useConverted);
-    if (status != SUCCESS) return status;
+    if (status != LTKIT_SUCCESS) return status;
     LockedDib converted(useConverted ? convertedBlock.Get() : nullptr);
-    if (useConverted && !converted.ok()) return ERROR_NO_MEMORY;
+    if (useConverted && !converted.ok()) return LTKIT_ERROR_NO_MEMORY;
     ImageRef written = useConverted ? converted.view() : image;
     written.xResolution = image.xResolution;
     written.yResolution = image.yResolution;
@@ -119,12 +119,12 @@ int SaveFile(const WCHAR* path, BitmapRecord* bitmap, int format, int bitsPerPix
     FileHandle file;
     bool noMemory = false;
     const bool append = page > 1 && OpenForAppend(path, *codec, &file, &noMemory);
-    if (noMemory) return ERROR_NO_MEMORY;
+    if (noMemory) return LTKIT_ERROR_NO_MEMORY;
     bool created = false;
     if (!append) {
         file.Reset(CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                nullptr));
-        if (!file.valid()) return ERROR_FILE_CREATE;
+        if (!file.valid()) return LTKIT_ERROR_FILE_CREATE;
         created = true;
     }
     SaveRequest request;
@@ -135,11 +135,11 @@ int SaveFile(const WCHAR* path, BitmapRecord* bitmap, int format, int bitsPerPix
     request.page = append ? page : 1;
     request.append = append;
     status = codec->encode(request);
-    if (!file.Close() && status >= SUCCESS) status = ERROR_FILE_WRITE;
+    if (!file.Close() && status >= LTKIT_SUCCESS) status = LTKIT_ERROR_FILE_WRITE;
     // A file this call created and could not finish is removed; pages already in a file
     // that was appended to are the caller's to keep or delete.
-    if (status < SUCCESS && created) DeleteFileW(path);
-    return status < SUCCESS ? status : SUCCESS;
+    if (status < LTKIT_SUCCESS && created) DeleteFileW(path);
+    return status < LTKIT_SUCCESS ? status : LTKIT_SUCCESS;
 }
 
 }  // namespace ltkit

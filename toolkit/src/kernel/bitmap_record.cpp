@@ -10,12 +10,12 @@ bool HoldsImage(const BitmapRecord* bitmap) {
 }
 
 int CheckRecordSize(std::uint32_t structSize) {
-    return structSize == sizeof(BitmapRecord) ? SUCCESS : ERROR_INVALID_PARAMETER;
+    return structSize == sizeof(BitmapRecord) ? LTKIT_SUCCESS : LTKIT_ERROR_INVALID_PARAMETER;
 }
 
 int CheckHoldsImage(const BitmapRecord* bitmap) {
-    if (bitmap == nullptr) return ERROR_INVALID_PARAMETER;
-    return HoldsImage(bitmap) ? SUCCESS : ERROR_BITMAP_EMPTY;
+    if (bitmap == nullptr) return LTKIT_ERROR_INVALID_PARAMETER;
+    return HoldsImage(bitmap) ? LTKIT_SUCCESS : LTKIT_ERROR_BITMAP_EMPTY;
 }
 
 void AttachBlock(BitmapRecord* bitmap, DibBlock block) {

@@ -78,16 +78,16 @@ template <typename Body>
 int Produce(const ImageRef& src, int bits, int paletteSize, const RGBQUAD* palette, DibBlock* out, Body body) {
     DibBlock block;
     const int status = block.Create(ShapeOf(src, bits, paletteSize));
-    if (status != SUCCESS) return status;
+    if (status != LTKIT_SUCCESS) return status;
     {
         LockedDib dib(block.Get());
-        if (!dib.ok()) return ERROR_NO_MEMORY;
+        if (!dib.ok()) return LTKIT_ERROR_NO_MEMORY;
         const MutableImageRef target = dib.image();
         if (paletteSize > 0) std::memcpy(target.palette, palette, sizeof(RGBQUAD) * paletteSize);
         body(target);
     }
     *out = std::move(block);
-    return SUCCESS;
+    return LTKIT_SUCCESS;
 }
 
 std::vector<RGBQUAD> GrayRamp(int levels) {
@@ -242,10 +242,10 @@ void CopyPixels(const ImageRef& source, const MutableImageRef& target) {
 }
 
 int ConvertImage(const ImageRef& src, int bits, DibBlock* out) {
-    if (src.width <= 0 || src.height <= 0 || src.top == nullptr) return ERROR_INVALID_PARAMETER;
+    if (src.width <= 0 || src.height <= 0 || src.top == nullptr) return LTKIT_ERROR_INVALID_PARAMETER;
     switch (bits) {
     case 1: case 4: case 8: case 24: case 32: break;
-    default: return ERROR_BITS_PER_PIXEL;
+    default: return LTKIT_ERROR_BITS_PER_PIXEL;
     }
     if (bits == src.bitsPerPixel)
         return Produce(src, bits, src.paletteSize, src.palette, out,
@@ -258,7 +258,7 @@ int ConvertImage(const ImageRef& src, int bits, DibBlock* out) {
 }
 
 int ConvertToGray8(const ImageRef& src, DibBlock* out) {
-    if (src.width <= 0 || src.height <= 0 || src.top == nullptr) return ERROR_INVALID_PARAMETER;
+    if (src.width <= 0 || src.height <= 0 || src.top == nullptr) return LTKIT_ERROR_INVALID_PARAMETER;
     return ToGrayLevels(src, 8, out);
 }
 

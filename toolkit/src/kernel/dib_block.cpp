@@ -18,18 +18,18 @@ std::uint32_t StrideOf(std::int32_t width, int bitsPerPixel) {
 int CheckShape(const DibShape& s) {
     switch (s.bitsPerPixel) {
     case 1: case 4: case 8:
-        if (s.paletteSize < 1 || s.paletteSize > (1 << s.bitsPerPixel)) return ERROR_INVALID_PARAMETER;
+        if (s.paletteSize < 1 || s.paletteSize > (1 << s.bitsPerPixel)) return LTKIT_ERROR_INVALID_PARAMETER;
         break;
     case 24: case 32:
-        if (s.paletteSize != 0) return ERROR_INVALID_PARAMETER;
+        if (s.paletteSize != 0) return LTKIT_ERROR_INVALID_PARAMETER;
         break;
     default:
-        return ERROR_BITS_PER_PIXEL;
+        return LTKIT_ERROR_BITS_PER_PIXEL;
     }
     switch (zqdib::CheckImageSize(s.width, s.height, s.bitsPerPixel, s.paletteSize)) {
-    case zqdib::Status::Ok: return SUCCESS;
-    case zqdib::Status::TooLarge: return ERROR_IMAGE_TOO_LARGE;
-    default: return ERROR_INVALID_PARAMETER;
+    case zqdib::Status::Ok: return LTKIT_SUCCESS;
+    case zqdib::Status::TooLarge: return LTKIT_ERROR_IMAGE_TOO_LARGE;
+    default: return LTKIT_ERROR_INVALID_PARAMETER;
     }
 }
 
@@ -47,14 +47,14 @@ DibBlock::~DibBlock() {
 
 int DibBlock::Create(const DibShape& shape) {
     const int status = CheckShape(shape);
-    if (status != SUCCESS) return status;
+    if (status != LTKIT_SUCCESS) return status;
     const std::uint64_t bytes = zqdib::PackedDibSize(shape.width, shape.height, shape.bitsPerPixel, shape.paletteSize);
     HGLOBAL block = GlobalAlloc(GHND, static_cast<SIZE_T>(bytes));
-    if (block == nullptr) return ERROR_NO_MEMORY;
+    if (block == nullptr) return LTKIT_ERROR_NO_MEMORY;
     auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(block));
     if (header == nullptr) {
         GlobalFree(block);
-        return ERROR_NO_MEMORY;
+        return LTKIT_ERROR_NO_MEMORY;
     }
     header->biSize = sizeof(BITMAPINFOHEADER);
     header->biWidth = shape.width;
@@ -70,7 +70,7 @@ int DibBlock::Create(const DibShape& shape) {
     GlobalUnlock(block);
     if (handle_ != nullptr) GlobalFree(handle_);
     handle_ = block;
-    return SUCCESS;
+    return LTKIT_SUCCESS;
 }
 
 LockedDib::LockedDib(HGLOBAL block) : block_(block) {

@@ -19,8 +19,8 @@ struct DibShape {
     std::int32_t yResolution = 0;
 };
 
-// Status of a shape: SUCCESS, ERROR_BITS_PER_PIXEL, ERROR_INVALID_PARAMETER or
-// ERROR_IMAGE_TOO_LARGE (the size limit of ltkit.h).
+// Status of a shape: LTKIT_SUCCESS, LTKIT_ERROR_BITS_PER_PIXEL, LTKIT_ERROR_INVALID_PARAMETER or
+// LTKIT_ERROR_IMAGE_TOO_LARGE (the size limit of ltkit.h).
 int CheckShape(const DibShape& shape);
 
 std::uint32_t StrideOf(std::int32_t width, int bitsPerPixel);

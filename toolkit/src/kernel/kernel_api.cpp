@@ -13,11 +13,11 @@ namespace {
 
 int StatusOf(zqdib::Status s) {
     switch (s) {
-    case zqdib::Status::Ok: return SUCCESS;
-    case zqdib::Status::TooLarge: return ERROR_IMAGE_TOO_LARGE;
-    case zqdib::Status::Unsupported: return ERROR_UNSUPPORTED;
-    case zqdib::Status::BadArgument: return ERROR_INVALID_PARAMETER;
-    default: return ERROR_FILE_CORRUPT;
+    case zqdib::Status::Ok: return LTKIT_SUCCESS;
+    case zqdib::Status::TooLarge: return LTKIT_ERROR_IMAGE_TOO_LARGE;
+    case zqdib::Status::Unsupported: return LTKIT_ERROR_UNSUPPORTED;
+    case zqdib::Status::BadArgument: return LTKIT_ERROR_INVALID_PARAMETER;
+    default: return LTKIT_ERROR_FILE_CORRUPT;
     }
 }
 
@@ -35,14 +35,14 @@ private:
 
 int ConvertFromDib(BitmapRecord* bitmap, std::uint32_t structSize, const BITMAPINFO* header,
                    const std::uint8_t* bits) {
-    if (bitmap == nullptr || header == nullptr || bits == nullptr) return ERROR_INVALID_PARAMETER;
-    if (CheckRecordSize(structSize) != SUCCESS) return ERROR_INVALID_PARAMETER;
+    if (bitmap == nullptr || header == nullptr || bits == nullptr) return LTKIT_ERROR_INVALID_PARAMETER;
+    if (CheckRecordSize(structSize) != LTKIT_SUCCESS) return LTKIT_ERROR_INVALID_PARAMETER;
     // The caller vouches for the header, its masks and colour table; the parser reads no
     // more of them than the header declares.
     zqdib::DibDescription desc;
     const int parsed = StatusOf(zqdib::ParseDibHeader(reinterpret_cast<const std::uint8_t*>(header),
                                                       SIZE_MAX / 2, &desc));
-    if (parsed != SUCCESS) return parsed;
+    if (parsed != LTKIT_SUCCESS) return parsed;
     DibShape shape;
     shape.width = desc.width;
     shape.height = desc.height;
@@ -52,18 +52,18 @@ int ConvertFromDib(BitmapRecord* bitmap, std::uint32_t structSize, const BITMAPI
     shape.yResolution = zqdib::PelsPerMeterToDpi(desc.yPelsPerMeter);
     DibBlock block;
     int status = block.Create(shape);
-    if (status != SUCCESS) return status;
+    if (status != LTKIT_SUCCESS) return status;
     {
         LockedDib dib(block.Get());
-        if (!dib.ok()) return ERROR_NO_MEMORY;
+        if (!dib.ok()) return LTKIT_ERROR_NO_MEMORY;
         const MutableImageRef image = dib.image();
         if (desc.paletteSize > 0) std::memcpy(image.palette, desc.palette, sizeof(RGBQUAD) * desc.paletteSize);
         BlockRows rows(image);
         status = StatusOf(zqdib::DecodePixels(desc, bits, desc.bitsSize, rows));
-        if (status != SUCCESS) return status;
+        if (status != LTKIT_SUCCESS) return status;
     }
     AttachBlock(bitmap, std::move(block));
-    return SUCCESS;
+    return LTKIT_SUCCESS;
 }
 
 HGLOBAL ChangeToDib(BitmapRecord* bitmap, int type) {
@@ -73,31 +73,31 @@ HGLOBAL ChangeToDib(BitmapRecord* bitmap, int type) {
 
 int AccessBitmap(BitmapRecord* bitmap) {
     const int status = CheckHoldsImage(bitmap);
-    if (status != SUCCESS) return status;
+    if (status != LTKIT_SUCCESS) return status;
     void* base = GlobalLock(bitmap->dib);
-    if (base == nullptr) return ERROR_NO_MEMORY;
+    if (base == nullptr) return LTKIT_ERROR_NO_MEMORY;
     bitmap->accessed = static_cast<std::uint8_t*>(base) + bitmap->bitsOffset;
     ++bitmap->accessCount;
-    return SUCCESS;
+    return LTKIT_SUCCESS;
 }
 
 int ReleaseBitmap(BitmapRecord* bitmap) {
     const int status = CheckHoldsImage(bitmap);
-    if (status != SUCCESS) return status;
-    if (bitmap->accessCount <= 0) return FAILURE;
+    if (status != LTKIT_SUCCESS) return status;
+    if (bitmap->accessCount <= 0) return LTKIT_FAILURE;
     GlobalUnlock(bitmap->dib);
     if (--bitmap->accessCount == 0) bitmap->accessed = nullptr;
-    return SUCCESS;
+    return LTKIT_SUCCESS;
 }
 
 int GetBitmapRow(BitmapRecord* bitmap, std::uint8_t* buffer, std::int32_t row, std::uint32_t bytes) {
     const int status = CheckHoldsImage(bitmap);
-    if (status != SUCCESS) return status;
-    if (buffer == nullptr || bytes == 0) return ERROR_INVALID_PARAMETER;
+    if (status != LTKIT_SUCCESS) return status;
+    if (buffer == nullptr || bytes == 0) return LTKIT_ERROR_INVALID_PARAMETER;
     LockedDib dib(bitmap->dib);
-    if (!dib.ok()) return ERROR_NO_MEMORY;
+    if (!dib.ok()) return LTKIT_ERROR_NO_MEMORY;
     const ImageRef image = dib.view();
-    if (row < 0 || row >= image.height) return ERROR_INVALID_PARAMETER;
+    if (row < 0 || row >= image.height) return LTKIT_ERROR_INVALID_PARAMETER;
     const std::uint32_t stride = StrideOf(image.width, image.bitsPerPixel);
     const std::uint32_t n = bytes < stride ? bytes : stride;
     std::memcpy(buffer, image.Row(row), n);
@@ -106,45 +106,45 @@ int GetBitmapRow(BitmapRecord* bitmap, std::uint8_t* buffer, std::int32_t row, s
 
 int ConvertRecord(BitmapRecord* bitmap, int bitsPerPixel) {
     const int held = CheckHoldsImage(bitmap);
-    if (held != SUCCESS) return held;
-    if (bitmap->accessCount > 0) return ERROR_BITMAP_LOCKED;
+    if (held != LTKIT_SUCCESS) return held;
+    if (bitmap->accessCount > 0) return LTKIT_ERROR_BITMAP_LOCKED;
     DibBlock converted;
     {
         LockedDib dib(bitmap->dib);
-        if (!dib.ok()) return ERROR_NO_MEMORY;
+        if (!dib.ok()) return LTKIT_ERROR_NO_MEMORY;
         const ImageRef view = dib.view();
-        if (view.bitsPerPixel == bitsPerPixel) return SUCCESS;
+        if (view.bitsPerPixel == bitsPerPixel) return LTKIT_SUCCESS;
         const int status = ConvertImage(view, bitsPerPixel, &converted);
-        if (status != SUCCESS) return status;
+        if (status != LTKIT_SUCCESS) return status;
     }
     AttachBlock(bitmap, std::move(converted));
-    return SUCCESS;
+    return LTKIT_SUCCESS;
 }
 
 int ColorResBitmap(BitmapRecord* source, BitmapRecord* destination, std::uint32_t structSize, int bitsPerPixel,
                    std::uint32_t flags, const RGBQUAD* palette, HANDLE userPalette, std::uint32_t colors,
                    LTKIT_CALLBACK callback, void* userData) {
-    if (destination == nullptr || CheckRecordSize(structSize) != SUCCESS) return ERROR_INVALID_PARAMETER;
+    if (destination == nullptr || CheckRecordSize(structSize) != LTKIT_SUCCESS) return LTKIT_ERROR_INVALID_PARAMETER;
     const int held = CheckHoldsImage(source);
-    if (held != SUCCESS) return held;
-    if ((flags & ~COLORRES_OTSU) != 0) return ERROR_INVALID_PARAMETER;
+    if (held != LTKIT_SUCCESS) return held;
+    if ((flags & ~COLORRES_OTSU) != 0) return LTKIT_ERROR_INVALID_PARAMETER;
     if (palette != nullptr || userPalette != nullptr || colors != 0 || callback != nullptr || userData != nullptr)
-        return ERROR_UNSUPPORTED;
-    if (source->accessCount > 0) return ERROR_BITMAP_LOCKED;
+        return LTKIT_ERROR_UNSUPPORTED;
+    if (source->accessCount > 0) return LTKIT_ERROR_BITMAP_LOCKED;
     DibBlock converted;
     {
         LockedDib dib(source->dib);
-        if (!dib.ok()) return ERROR_NO_MEMORY;
+        if (!dib.ok()) return LTKIT_ERROR_NO_MEMORY;
         const int status = ConvertImage(dib.view(), bitsPerPixel, &converted);
-        if (status != SUCCESS) return status;
+        if (status != LTKIT_SUCCESS) return status;
     }
-    if (destination != source && HoldsImage(destination) && destination->accessCount > 0) return ERROR_BITMAP_LOCKED;
+    if (destination != source && HoldsImage(destination) && destination->accessCount > 0) return LTKIT_ERROR_BITMAP_LOCKED;
     AttachBlock(destination, std::move(converted));
-    return SUCCESS;
+    return LTKIT_SUCCESS;
 }
 
 int ResizeNearest(const ImageRef& src, std::int32_t width, std::int32_t height, DibBlock* out) {
-    if (width <= 0 || height <= 0) return ERROR_INVALID_PARAMETER;
+    if (width <= 0 || height <= 0) return LTKIT_ERROR_INVALID_PARAMETER;
     DibShape shape;
     shape.width = width;
     shape.height = height;
@@ -154,10 +154,10 @@ int ResizeNearest(const ImageRef& src, std::int32_t width, std::int32_t height, 
     shape.yResolution = src.yResolution;
     DibBlock block;
     const int status = block.Create(shape);
-    if (status != SUCCESS) return status;
+    if (status != LTKIT_SUCCESS) return status;
     {
         LockedDib dib(block.Get());
-        if (!dib.ok()) return ERROR_NO_MEMORY;
+        if (!dib.ok()) return LTKIT_ERROR_NO_MEMORY;
         const MutableImageRef t = dib.image();
         if (src.paletteSize > 0) std::memcpy(t.palette, src.palette, sizeof(RGBQUAD) * src.paletteSize);
         const int bytes = src.bitsPerPixel / 8;
@@ -176,7 +176,7 @@ int ResizeNearest(const ImageRef& src, std::int32_t width, std::int32_t height, 
         }
     }
     *out = std::move(block);
-    return SUCCESS;
+    return LTKIT_SUCCESS;
 }
 
 }  // namespace ltkit

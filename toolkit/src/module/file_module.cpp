@@ -1,5 +1,5 @@
 // Exported functions of the file module Ltfil15u. Nothing is thrown across them: a failed
-// allocation anywhere below becomes ERROR_NO_MEMORY.
+// allocation anywhere below becomes LTKIT_ERROR_NO_MEMORY.
 #include <new>
 
 #include "file/file_api.h"
@@ -12,9 +12,9 @@ int Guarded(Call call) {
     try {
         return call();
     } catch (const std::bad_alloc&) {
-        return ltkit::ERROR_NO_MEMORY;
+        return ltkit::LTKIT_ERROR_NO_MEMORY;
     } catch (...) {
-        return ltkit::FAILURE;
+        return ltkit::LTKIT_FAILURE;
     }
 }
 

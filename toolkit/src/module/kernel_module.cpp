@@ -8,7 +8,7 @@ LTKIT_EXPORT int L_ConvertFromDIB(BitmapRecord* bitmap, std::uint32_t structSize
     try {
         return ltkit::ConvertFromDib(bitmap, structSize, header, bits);
     } catch (...) {
-        return ltkit::ERROR_NO_MEMORY;
+        return ltkit::LTKIT_ERROR_NO_MEMORY;
     }
 }
 
@@ -31,6 +31,6 @@ LTKIT_EXPORT int L_ColorResBitmap(BitmapRecord* source, BitmapRecord* destinatio
         return ltkit::ColorResBitmap(source, destination, structSize, bitsPerPixel, flags, palette, userPalette,
                                      colors, callback, userData);
     } catch (...) {
-        return ltkit::ERROR_NO_MEMORY;
+        return ltkit::LTKIT_ERROR_NO_MEMORY;
     }
 }

@@ -16,15 +16,15 @@ namespace {
 
 int StatusOf(zqdib::Status s) {
     switch (s) {
-    case zqdib::Status::Ok: return SUCCESS;
+    case zqdib::Status::Ok: return LTKIT_SUCCESS;
     case zqdib::Status::Truncated:
-    case zqdib::Status::Corrupt: return ERROR_FILE_CORRUPT;
-    case zqdib::Status::Unsupported: return ERROR_UNSUPPORTED;
-    case zqdib::Status::TooLarge: return ERROR_IMAGE_TOO_LARGE;
-    case zqdib::Status::WriteFailed: return ERROR_FILE_WRITE;
-    case zqdib::Status::BadArgument: return ERROR_BITS_PER_PIXEL;
+    case zqdib::Status::Corrupt: return LTKIT_ERROR_FILE_CORRUPT;
+    case zqdib::Status::Unsupported: return LTKIT_ERROR_UNSUPPORTED;
+    case zqdib::Status::TooLarge: return LTKIT_ERROR_IMAGE_TOO_LARGE;
+    case zqdib::Status::WriteFailed: return LTKIT_ERROR_FILE_WRITE;
+    case zqdib::Status::BadArgument: return LTKIT_ERROR_BITS_PER_PIXEL;
     }
-    return FAILURE;
+    return LTKIT_FAILURE;
 }
 
 bool SniffBmp(const std::uint8_t* head, std::size_t size) {
@@ -49,13 +49,13 @@ ImageHeader HeaderOf(const zqdib::DibDescription& d) {
 int DescribeBmp(ByteSpan file, int page, FileDescription* out) {
     zqdib::DibDescription d;
     const int status = StatusOf(zqdib::ParseBmpFile(file.data, file.size, &d));
-    if (status != SUCCESS) return status;
-    if (page != 1) return ERROR_PAGE_NOT_FOUND;
+    if (status != LTKIT_SUCCESS) return status;
+    if (page != 1) return LTKIT_ERROR_PAGE_NOT_FOUND;
     out->image = HeaderOf(d);
     out->pageCount = 1;
     out->formatCode = FORMAT_BMP;
     out->compression = static_cast<int>(d.compression);
-    return SUCCESS;
+    return LTKIT_SUCCESS;
 }
 
 class SinkRows final : public zqdib::RowTarget {
@@ -70,10 +70,10 @@ private:
 int DecodeBmp(ByteSpan file, int page, ImageSink& sink) {
     zqdib::DibDescription d;
     int status = StatusOf(zqdib::ParseBmpFile(file.data, file.size, &d));
-    if (status != SUCCESS) return status;
-    if (page != 1) return ERROR_PAGE_NOT_FOUND;
+    if (status != LTKIT_SUCCESS) return status;
+    if (page != 1) return LTKIT_ERROR_PAGE_NOT_FOUND;
     status = sink.Begin(HeaderOf(d));
-    if (status != SUCCESS) return status;
+    if (status != LTKIT_SUCCESS) return status;
     SinkRows rows(sink);
     return StatusOf(zqdib::DecodePixels(d, file.data + d.bitsOffset, d.bitsSize, rows));
 }
@@ -103,8 +103,8 @@ private:
 
 int EncodeBmp(const SaveRequest& request) {
     if (request.image == nullptr || request.file == nullptr || request.file == INVALID_HANDLE_VALUE)
-        return ERROR_INVALID_PARAMETER;
-    if (request.formatCode != FORMAT_BMP) return ERROR_SAVE_FORMAT;
+        return LTKIT_ERROR_INVALID_PARAMETER;
+    if (request.formatCode != FORMAT_BMP) return LTKIT_ERROR_SAVE_FORMAT;
     const ImageView& v = *request.image;
     zqdib::DibView view;
     view.width = v.header.width;
@@ -118,8 +118,8 @@ int EncodeBmp(const SaveRequest& request) {
     view.yPelsPerMeter = zqdib::DpiToPelsPerMeter(v.header.yResolution);
     BufferedFileWriter writer(request.file);
     const int status = StatusOf(zqdib::WriteBmpFile(view, writer));
-    if (status != SUCCESS) return status;
-    return writer.Flush() ? SUCCESS : ERROR_FILE_WRITE;
+    if (status != LTKIT_SUCCESS) return status;
+    return writer.Flush() ? LTKIT_SUCCESS : LTKIT_ERROR_FILE_WRITE;
 }
 
 constexpr int kBmpWrites[] = {FORMAT_BMP, FORMAT_NONE};

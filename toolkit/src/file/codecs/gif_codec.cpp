@@ -48,28 +48,28 @@ int OpenFirstImage(ByteSpan file, MemoryReader* reader, GifPtr* out) {
     reader->file = file;
     int error = 0;
     GifPtr gif(DGifOpen(reader, ReadFromMemory, &error));
-    if (!gif) return ERROR_FILE_CORRUPT;
+    if (!gif) return LTKIT_ERROR_FILE_CORRUPT;
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
-        if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) return ERROR_FILE_CORRUPT;
+        if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) return LTKIT_ERROR_FILE_CORRUPT;
         if (type == IMAGE_DESC_RECORD_TYPE) {
-            if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return ERROR_FILE_CORRUPT;
+            if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return LTKIT_ERROR_FILE_CORRUPT;
             break;
         }
         if (type == EXTENSION_RECORD_TYPE) {
             int code = 0;
             GifByteType* block = nullptr;
-            if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) return ERROR_FILE_CORRUPT;
+            if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) return LTKIT_ERROR_FILE_CORRUPT;
             while (block != nullptr)
-                if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR) return ERROR_FILE_CORRUPT;
+                if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR) return LTKIT_ERROR_FILE_CORRUPT;
             continue;
         }
-        return ERROR_FILE_CORRUPT;  // the terminator before any image, or garbage
+        return LTKIT_ERROR_FILE_CORRUPT;  // the terminator before any image, or garbage
     }
     if (gif->SWidth <= 0 || gif->SHeight <= 0 || gif->Image.Width <= 0 || gif->Image.Height <= 0)
-        return ERROR_FILE_CORRUPT;
+        return LTKIT_ERROR_FILE_CORRUPT;
     *out = std::move(gif);
-    return SUCCESS;
+    return LTKIT_SUCCESS;
 }
 
 ImageHeader HeaderOf(const GifFileType& gif) {
@@ -93,21 +93,21 @@ int DescribeGif(ByteSpan file, int page, FileDescription* out) {
     MemoryReader reader;
     GifPtr gif;
     const int status = OpenFirstImage(file, &reader, &gif);
-    if (status != SUCCESS) return status;
-    if (page != 1) return ERROR_PAGE_NOT_FOUND;
+    if (status != LTKIT_SUCCESS) return status;
+    if (page != 1) return LTKIT_ERROR_PAGE_NOT_FOUND;
     out->image = HeaderOf(*gif);
     out->pageCount = 1;
     out->formatCode = FORMAT_NONE;
     out->compression = 0;
-    return SUCCESS;
+    return LTKIT_SUCCESS;
 }
 
 int DecodeGif(ByteSpan file, int page, ImageSink& sink) {
     MemoryReader reader;
     GifPtr gif;
     int status = OpenFirstImage(file, &reader, &gif);
-    if (status != SUCCESS) return status;
-    if (page != 1) return ERROR_PAGE_NOT_FOUND;
+    if (status != LTKIT_SUCCESS) return status;
+    if (page != 1) return LTKIT_ERROR_PAGE_NOT_FOUND;
     const GifImageDesc& frame = gif->Image;
     // The frame is decoded whole even where it lies off the screen: bound it as an image.
     DibShape frameShape;
@@ -116,10 +116,10 @@ int DecodeGif(ByteSpan file, int page, ImageSink& sink) {
     frameShape.bitsPerPixel = 8;
     frameShape.paletteSize = 256;
     status = CheckShape(frameShape);
-    if (status != SUCCESS) return status;
+    if (status != LTKIT_SUCCESS) return status;
     const ImageHeader header = HeaderOf(*gif);
     status = sink.Begin(header);
-    if (status != SUCCESS) return status;
+    if (status != LTKIT_SUCCESS) return status;
     const auto background = static_cast<std::uint8_t>(gif->SBackGroundColor);
     for (std::int32_t y = 0; y < header.height; ++y) std::memset(sink.Row(y), background, static_cast<std::size_t>(header.width));
 
@@ -138,16 +138,16 @@ int DecodeGif(ByteSpan file, int page, ImageSink& sink) {
         static constexpr int kStep[4] = {8, 8, 4, 2};
         for (int pass = 0; pass < 4; ++pass)
             for (int r = kStart[pass]; r < frame.Height; r += kStep[pass]) {
-                if (DGifGetLine(gif.get(), line.data(), frame.Width) == GIF_ERROR) return ERROR_FILE_CORRUPT;
+                if (DGifGetLine(gif.get(), line.data(), frame.Width) == GIF_ERROR) return LTKIT_ERROR_FILE_CORRUPT;
                 place(r);
             }
     } else {
         for (int r = 0; r < frame.Height; ++r) {
-            if (DGifGetLine(gif.get(), line.data(), frame.Width) == GIF_ERROR) return ERROR_FILE_CORRUPT;
+            if (DGifGetLine(gif.get(), line.data(), frame.Width) == GIF_ERROR) return LTKIT_ERROR_FILE_CORRUPT;
             place(r);
         }
     }
-    return SUCCESS;
+    return LTKIT_SUCCESS;
 }
 
 }  // namespace

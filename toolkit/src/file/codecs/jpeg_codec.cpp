@@ -9,14 +9,14 @@
 // EXIF X/YResolution.
 //
 // Damaged data: libjpeg only warns when the data ends early or a scan is corrupt, and then
-// fills the rest of the image with gray. Such a load fails with ERROR_FILE_CORRUPT instead
+// fills the rest of the image with gray. Such a load fails with LTKIT_ERROR_FILE_CORRUPT instead
 // of delivering a damaged image. Warnings that lose no pixels (stray bytes between markers,
 // an unknown JFIF revision or Adobe transform, a bad ICC marker) are accepted. The end
 // marker of a sequential file is not required once every row has been decoded.
 //
 // Save: an 8-bit image whose palette is the gray ramp is written gray; every other image as
 // 24-bit YCbCr with 4:2:0 chroma subsampling. JFIF density carries the resolution.
-#include "ltkit/status.h"  // before the platform header, whose error macros share a name
+#include "file/codecs/jpeg_codec.h"
 
 #include <cstdio>
 #include <jpeglib.h>
@@ -28,10 +28,8 @@
 #include <vector>
 
 #include "file/codec.h"
-#include "file/codecs/jpeg_codec.h"
 #include "ltkit/formats.h"
-
-#undef ERROR_INVALID_PARAMETER
+#include "ltkit/status.h"
 
 namespace ltkit {
 
@@ -49,29 +47,29 @@ namespace {
 struct ErrorTrap {
     jpeg_error_mgr manager;  // first, so libjpeg's pointer to it is a pointer to the trap
     std::jmp_buf jump;
-    int status = FAILURE;
+    int status = LTKIT_FAILURE;
     bool decoding = false;
 };
 
 int StatusOfError(int code) {
     switch (code) {
-        case JERR_NO_SOI: return ERROR_FILE_FORMAT;
+        case JERR_NO_SOI: return LTKIT_ERROR_FILE_FORMAT;
         case JERR_OUT_OF_MEMORY:
-        case JERR_VIRTUAL_BUG: return ERROR_NO_MEMORY;
-        case JERR_NO_BACKING_STORE: return ERROR_IMAGE_TOO_LARGE;  // past our memory bound
+        case JERR_VIRTUAL_BUG: return LTKIT_ERROR_NO_MEMORY;
+        case JERR_NO_BACKING_STORE: return LTKIT_ERROR_IMAGE_TOO_LARGE;  // past our memory bound
         case JERR_IMAGE_TOO_BIG:
-        case JERR_WIDTH_OVERFLOW: return ERROR_IMAGE_TOO_LARGE;
+        case JERR_WIDTH_OVERFLOW: return LTKIT_ERROR_IMAGE_TOO_LARGE;
         case JERR_CONVERSION_NOTIMPL:
         case JERR_NOT_COMPILED:
         case JERR_NOTIMPL:
-        case JERR_BAD_PRECISION: return ERROR_UNSUPPORTED;
-        default: return ERROR_FILE_CORRUPT;
+        case JERR_BAD_PRECISION: return LTKIT_ERROR_UNSUPPORTED;
+        default: return LTKIT_ERROR_FILE_CORRUPT;
     }
 }
 
 void OnError(j_common_ptr common) {
     auto* trap = reinterpret_cast<ErrorTrap*>(common->err);
-    if (trap->status == FAILURE) trap->status = StatusOfError(common->err->msg_code);
+    if (trap->status == LTKIT_FAILURE) trap->status = StatusOfError(common->err->msg_code);
     std::longjmp(trap->jump, 1);
 }
 
@@ -94,7 +92,7 @@ bool LosesPixels(int code) {
 void OnMessage(j_common_ptr common, int level) {
     auto* trap = reinterpret_cast<ErrorTrap*>(common->err);
     if (level < 0 && trap->decoding && LosesPixels(common->err->msg_code)) {
-        trap->status = ERROR_FILE_CORRUPT;
+        trap->status = LTKIT_ERROR_FILE_CORRUPT;
         std::longjmp(trap->jump, 1);
     }
 }
@@ -121,7 +119,7 @@ void CountScans(j_common_ptr common) {
     auto* decoder = reinterpret_cast<j_decompress_ptr>(common);
     if (decoder->is_decompressor && decoder->input_scan_number > kJpegMaxScans) {
         auto* trap = reinterpret_cast<ErrorTrap*>(common->err);
-        trap->status = ERROR_FILE_CORRUPT;
+        trap->status = LTKIT_ERROR_FILE_CORRUPT;
         std::longjmp(trap->jump, 1);
     }
 }
@@ -203,18 +201,18 @@ int ChooseLayout(jpeg_decompress_struct& info, ReadLayout& layout) {
             layout.invertedCmyk = info.saw_Adobe_marker;
             break;
         default:
-            return ERROR_UNSUPPORTED;
+            return LTKIT_ERROR_UNSUPPORTED;
     }
     const Resolution resolution = FileResolution(info);
     header.xResolution = resolution.x;
     header.yResolution = resolution.y;
-    return SUCCESS;
+    return LTKIT_SUCCESS;
 }
 
 // Opens the file and reads its header; fills the layout. Runs under its own setjmp.
 int ReadHeader(Decoder& decoder, ByteSpan file, ReadLayout& layout) {
-    if (file.size < 3 || file.data[0] != 0xFF || file.data[1] != 0xD8) return ERROR_FILE_FORMAT;
-    if (file.size > 0xFFFFFFFFu) return ERROR_FILE_CORRUPT;  // beyond libjpeg's source size
+    if (file.size < 3 || file.data[0] != 0xFF || file.data[1] != 0xD8) return LTKIT_ERROR_FILE_FORMAT;
+    if (file.size > 0xFFFFFFFFu) return LTKIT_ERROR_FILE_CORRUPT;  // beyond libjpeg's source size
     jpeg_decompress_struct& info = decoder.info;
     InstallTrap(decoder.trap, true);
     info.err = &decoder.trap.manager;
@@ -227,16 +225,16 @@ int ReadHeader(Decoder& decoder, ByteSpan file, ReadLayout& layout) {
     jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&info, TRUE);
     const int status = ChooseLayout(info, layout);
-    if (status < SUCCESS) return status;
+    if (status < LTKIT_SUCCESS) return status;
 
     // Every block of the first component costs at least one bit of Huffman code, so a file
     // too short for that cannot hold its image; refuse it before taking image memory.
     if (!info.arith_code) {
         const std::uint64_t blocks = std::uint64_t{info.comp_info[0].width_in_blocks} *
                                      info.comp_info[0].height_in_blocks;
-        if (blocks / 8 > file.size) return ERROR_FILE_CORRUPT;
+        if (blocks / 8 > file.size) return LTKIT_ERROR_FILE_CORRUPT;
     }
-    return SUCCESS;
+    return LTKIT_SUCCESS;
 }
 
 inline std::uint8_t Scale(unsigned a, unsigned b) { return static_cast<std::uint8_t>((a * b + 127) / 255); }
@@ -261,7 +259,7 @@ int DecodeRows(Decoder& decoder, const ReadLayout& layout, std::vector<std::uint
     jpeg_decompress_struct& info = decoder.info;
     if (setjmp(decoder.trap.jump)) return decoder.trap.status;
     const int status = sink.Begin(layout.header);
-    if (status < SUCCESS) return status;
+    if (status < LTKIT_SUCCESS) return status;
 
     // The whole-image coefficient buffer of a progressive file is bounded by the image.
     const std::uint64_t samples = std::uint64_t{info.image_width} * info.image_height *
@@ -283,12 +281,12 @@ int DecodeRows(Decoder& decoder, const ReadLayout& layout, std::vector<std::uint
         JSAMPROW row = cmykRow.data();
         while (info.output_scanline < info.output_height) {
             const auto y = static_cast<std::int32_t>(info.output_scanline);
-            if (jpeg_read_scanlines(&info, &row, 1) != 1) return ERROR_FILE_CORRUPT;
+            if (jpeg_read_scanlines(&info, &row, 1) != 1) return LTKIT_ERROR_FILE_CORRUPT;
             CmykToBgr(cmykRow.data(), sink.Row(y), layout.header.width, layout.invertedCmyk);
         }
     }
     // jpeg_finish_decompress is left out on purpose: it would only look for the end marker.
-    return SUCCESS;
+    return LTKIT_SUCCESS;
 }
 
 bool SniffJpeg(const std::uint8_t* head, std::size_t size) {
@@ -296,26 +294,26 @@ bool SniffJpeg(const std::uint8_t* head, std::size_t size) {
 }
 
 int DescribeJpeg(ByteSpan file, int page, FileDescription* out) {
-    if (!out) return ERROR_INVALID_PARAMETER;
-    if (page != 1) return ERROR_PAGE_NOT_FOUND;
+    if (!out) return LTKIT_ERROR_INVALID_PARAMETER;
+    if (page != 1) return LTKIT_ERROR_PAGE_NOT_FOUND;
     Decoder decoder;
     ReadLayout layout;
     const int status = ReadHeader(decoder, file, layout);
-    if (status < SUCCESS) return status;
+    if (status < LTKIT_SUCCESS) return status;
     *out = FileDescription{};
     out->image = layout.header;
     out->pageCount = 1;
     out->formatCode = FORMAT_JPEG;
     out->compression = decoder.info.progressive_mode ? 1 : 0;
-    return SUCCESS;
+    return LTKIT_SUCCESS;
 }
 
 int DecodeJpeg(ByteSpan file, int page, ImageSink& sink) {
-    if (page != 1) return ERROR_PAGE_NOT_FOUND;
+    if (page != 1) return LTKIT_ERROR_PAGE_NOT_FOUND;
     Decoder decoder;
     ReadLayout layout;
     const int status = ReadHeader(decoder, file, layout);
-    if (status < SUCCESS) return status;
+    if (status < LTKIT_SUCCESS) return status;
     std::vector<std::uint8_t> cmykRow;
     if (layout.conversion == Conversion::Cmyk)
         cmykRow.resize(std::size_t(layout.header.width) * 4);
@@ -353,7 +351,7 @@ void StartOutput(j_compress_ptr encoder) {
 }
 
 void FailWrite(HandleDestination* dest) {
-    dest->trap->status = ERROR_FILE_WRITE;
+    dest->trap->status = LTKIT_ERROR_FILE_WRITE;
     std::longjmp(dest->trap->jump, 1);
 }
 
@@ -461,23 +459,23 @@ int WriteImage(Encoder& encoder, const ImageView& view, const WriteLayout& layou
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
-    return SUCCESS;
+    return LTKIT_SUCCESS;
 }
 
 int EncodeJpeg(const SaveRequest& request) {
     const ImageView* view = request.image;
     if (!view || !view->bits || !request.file || request.file == INVALID_HANDLE_VALUE)
-        return ERROR_INVALID_PARAMETER;
-    if (request.formatCode != FORMAT_JPEG) return ERROR_SAVE_FORMAT;
+        return LTKIT_ERROR_INVALID_PARAMETER;
+    if (request.formatCode != FORMAT_JPEG) return LTKIT_ERROR_SAVE_FORMAT;
     const ImageHeader& h = view->header;
     const int bpp = h.bitsPerPixel;
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return ERROR_BITS_PER_PIXEL;
-    if (h.width <= 0 || h.height <= 0) return ERROR_INVALID_PARAMETER;
-    if (h.width > JPEG_MAX_DIMENSION || h.height > JPEG_MAX_DIMENSION) return ERROR_IMAGE_TOO_LARGE;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return LTKIT_ERROR_BITS_PER_PIXEL;
+    if (h.width <= 0 || h.height <= 0) return LTKIT_ERROR_INVALID_PARAMETER;
+    if (h.width > JPEG_MAX_DIMENSION || h.height > JPEG_MAX_DIMENSION) return LTKIT_ERROR_IMAGE_TOO_LARGE;
     const std::ptrdiff_t rowBytes = static_cast<std::ptrdiff_t>((std::int64_t(h.width) * bpp + 7) / 8);
-    if ((view->stride < 0 ? -view->stride : view->stride) < rowBytes) return ERROR_INVALID_PARAMETER;
+    if ((view->stride < 0 ? -view->stride : view->stride) < rowBytes) return LTKIT_ERROR_INVALID_PARAMETER;
     const int quality = JpegQualityFromFactor(request.qualityFactor);
-    if (quality == 0) return ERROR_INVALID_PARAMETER;
+    if (quality == 0) return LTKIT_ERROR_INVALID_PARAMETER;
 
     const WriteLayout layout = ChooseWriteLayout(h);
     std::vector<std::uint8_t> expanded;

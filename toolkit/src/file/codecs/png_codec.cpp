@@ -18,9 +18,7 @@
 // Save: 1, 4 and 8 bits whose palette is the gray ramp (black and white at 1 bit) become gray
 // PNG samples, other palettes a PLTE chunk covering every index the pixels use; 24 and 32
 // bits become RGB and RGBA. The resolution goes into pHYs. Settings: see png_codec.h.
-// The toolkit's status names come first: the platform header's ERROR_INVALID_PARAMETER
-// macro (a Windows error code) would otherwise replace the toolkit's enumerator.
-#include "ltkit/status.h"
+#include "file/codecs/png_codec.h"
 
 #include <png.h>
 
@@ -30,10 +28,8 @@
 #include <vector>
 
 #include "file/codec.h"
-#include "file/codecs/png_codec.h"
 #include "ltkit/formats.h"
-
-#undef ERROR_INVALID_PARAMETER
+#include "ltkit/status.h"
 
 namespace ltkit {
 namespace {
@@ -181,15 +177,15 @@ bool PeekSides(ByteSpan file, std::uint32_t* width, std::uint32_t* height) {
 // Checks and reads the chunks up to the image data; fills state.header.
 int ReadHeader(ReadState& state) {
     const ByteSpan file = state.reader.file;
-    if (file.size < 8 || std::memcmp(file.data, kSignature, 8) != 0) return ERROR_FILE_FORMAT;
+    if (file.size < 8 || std::memcmp(file.data, kSignature, 8) != 0) return LTKIT_ERROR_FILE_FORMAT;
     std::uint32_t width = 0, height = 0;
-    if (!PeekSides(file, &width, &height)) return ERROR_FILE_CORRUPT;
-    if (width > kPngMaxSide || height > kPngMaxSide) return ERROR_IMAGE_TOO_LARGE;
-    if (!state.handle.ok()) return ERROR_NO_MEMORY;
+    if (!PeekSides(file, &width, &height)) return LTKIT_ERROR_FILE_CORRUPT;
+    if (width > kPngMaxSide || height > kPngMaxSide) return LTKIT_ERROR_IMAGE_TOO_LARGE;
+    if (!state.handle.ok()) return LTKIT_ERROR_NO_MEMORY;
 
     png_structp png = state.handle.png();
     png_infop info = state.handle.info();
-    if (setjmp(png_jmpbuf(png))) return ERROR_FILE_CORRUPT;
+    if (setjmp(png_jmpbuf(png))) return LTKIT_ERROR_FILE_CORRUPT;
     png_set_user_limits(png, kPngMaxSide, kPngMaxSide);
     png_set_chunk_malloc_max(png, kPngMaxChunkBytes);
     png_set_read_fn(png, &state.reader, ReadFromMemory);
@@ -200,23 +196,23 @@ int ReadHeader(ReadState& state) {
     // short or lying; refuse it before any image memory is taken.
     const std::uint64_t rawRow =
         (std::uint64_t{width} * png_get_channels(png, info) * png_get_bit_depth(png, info) + 7) / 8 + 1;
-    if (rawRow * height / kDeflateMaxRatio > file.size) return ERROR_FILE_CORRUPT;
-    return SUCCESS;
+    if (rawRow * height / kDeflateMaxRatio > file.size) return LTKIT_ERROR_FILE_CORRUPT;
+    return LTKIT_SUCCESS;
 }
 
 int DecodeRows(ReadState& state, ImageSink& sink) {
     png_structp png = state.handle.png();
     png_infop info = state.handle.info();
-    if (setjmp(png_jmpbuf(png))) return ERROR_FILE_CORRUPT;
+    if (setjmp(png_jmpbuf(png))) return LTKIT_ERROR_FILE_CORRUPT;
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
     const std::uint64_t dibRowBytes =
         (std::uint64_t(state.header.width) * state.header.bitsPerPixel + 7) / 8;
-    if (png_get_rowbytes(png, info) != dibRowBytes) return FAILURE;  // layout choice broken
+    if (png_get_rowbytes(png, info) != dibRowBytes) return LTKIT_FAILURE;  // layout choice broken
 
     const int status = sink.Begin(state.header);
-    if (status < SUCCESS) return status;
+    if (status < LTKIT_SUCCESS) return status;
     const std::int32_t height = state.header.height;
     if (passes == 1) {
         for (std::int32_t y = 0; y < height; ++y) png_read_row(png, sink.Row(y), nullptr);
@@ -229,7 +225,7 @@ int DecodeRows(ReadState& state, ImageSink& sink) {
     }
     // The chunks after the image data carry nothing we deliver, so they are not read: a
     // file cut after its last image byte still loads.
-    return SUCCESS;
+    return LTKIT_SUCCESS;
 }
 
 bool SniffPng(const std::uint8_t* head, std::size_t size) {
@@ -237,26 +233,26 @@ bool SniffPng(const std::uint8_t* head, std::size_t size) {
 }
 
 int DescribePng(ByteSpan file, int page, FileDescription* out) {
-    if (!out) return ERROR_INVALID_PARAMETER;
-    if (page != 1) return ERROR_PAGE_NOT_FOUND;
+    if (!out) return LTKIT_ERROR_INVALID_PARAMETER;
+    if (page != 1) return LTKIT_ERROR_PAGE_NOT_FOUND;
     ReadState state;
     state.reader.file = file;
     const int status = ReadHeader(state);
-    if (status < SUCCESS) return status;
+    if (status < LTKIT_SUCCESS) return status;
     *out = FileDescription{};
     out->image = state.header;
     out->pageCount = 1;
     out->formatCode = FORMAT_PNG;
     out->compression = png_get_interlace_type(state.handle.png(), state.handle.info());
-    return SUCCESS;
+    return LTKIT_SUCCESS;
 }
 
 int DecodePng(ByteSpan file, int page, ImageSink& sink) {
-    if (page != 1) return ERROR_PAGE_NOT_FOUND;
+    if (page != 1) return LTKIT_ERROR_PAGE_NOT_FOUND;
     ReadState state;
     state.reader.file = file;
     int status = ReadHeader(state);
-    if (status < SUCCESS) return status;
+    if (status < LTKIT_SUCCESS) return status;
     if (png_get_interlace_type(state.handle.png(), state.handle.info()) != PNG_INTERLACE_NONE)
         state.rows.resize(static_cast<std::size_t>(state.header.height));
     return DecodeRows(state, sink);
@@ -387,7 +383,7 @@ int WriteImage(WriteHandle& handle, HandleWriter& writer, const ImageView& view,
                const PngTarget& target) {
     png_structp png = handle.png();
     png_infop info = handle.info();
-    if (setjmp(png_jmpbuf(png))) return writer.failed ? ERROR_FILE_WRITE : FAILURE;
+    if (setjmp(png_jmpbuf(png))) return writer.failed ? LTKIT_ERROR_FILE_WRITE : LTKIT_FAILURE;
     png_set_write_fn(png, &writer, WriteToHandle, FlushNothing);
     const ImageHeader& h = view.header;
     png_set_IHDR(png, info, static_cast<png_uint_32>(h.width), static_cast<png_uint_32>(h.height),
@@ -406,26 +402,26 @@ int WriteImage(WriteHandle& handle, HandleWriter& writer, const ImageView& view,
     if (target.bgr) png_set_bgr(png);
     for (std::int32_t y = 0; y < h.height; ++y) png_write_row(png, view.Row(y));
     png_write_end(png, nullptr);
-    return writer.Flush() ? SUCCESS : ERROR_FILE_WRITE;
+    return writer.Flush() ? LTKIT_SUCCESS : LTKIT_ERROR_FILE_WRITE;
 }
 
 int EncodePng(const SaveRequest& request) {
     const ImageView* view = request.image;
     if (!view || !view->bits || !request.file || request.file == INVALID_HANDLE_VALUE)
-        return ERROR_INVALID_PARAMETER;
-    if (request.formatCode != FORMAT_PNG) return ERROR_SAVE_FORMAT;
+        return LTKIT_ERROR_INVALID_PARAMETER;
+    if (request.formatCode != FORMAT_PNG) return LTKIT_ERROR_SAVE_FORMAT;
     const ImageHeader& h = view->header;
     const int bpp = h.bitsPerPixel;
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return ERROR_BITS_PER_PIXEL;
-    if (h.width <= 0 || h.height <= 0) return ERROR_INVALID_PARAMETER;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return LTKIT_ERROR_BITS_PER_PIXEL;
+    if (h.width <= 0 || h.height <= 0) return LTKIT_ERROR_INVALID_PARAMETER;
     if (std::uint32_t(h.width) > kPngMaxSide || std::uint32_t(h.height) > kPngMaxSide)
-        return ERROR_IMAGE_TOO_LARGE;
+        return LTKIT_ERROR_IMAGE_TOO_LARGE;
     const std::ptrdiff_t rowBytes = static_cast<std::ptrdiff_t>((std::int64_t(h.width) * bpp + 7) / 8);
-    if ((view->stride < 0 ? -view->stride : view->stride) < rowBytes) return ERROR_INVALID_PARAMETER;
+    if ((view->stride < 0 ? -view->stride : view->stride) < rowBytes) return LTKIT_ERROR_INVALID_PARAMETER;
 
     const PngTarget target = ChooseTarget(*view);
     WriteHandle handle;
-    if (!handle.ok()) return ERROR_NO_MEMORY;
+    if (!handle.ok()) return LTKIT_ERROR_NO_MEMORY;
     HandleWriter writer;
     writer.file = request.file;
     writer.buffer.reserve(kPngWriteBufferBytes + 65536);

@@ -9,7 +9,7 @@
 namespace ltkit {
 
 // Longest side accepted on load and save (the JPEG format's own bound is 65500; a 1200 dpi
-// A0 page is 56173 pixels tall). Larger sides are refused with ERROR_IMAGE_TOO_LARGE before
+// A0 page is 56173 pixels tall). Larger sides are refused with LTKIT_ERROR_IMAGE_TOO_LARGE before
 // libpng reads further; the same bound goes to png_set_user_limits.
 constexpr std::uint32_t kPngMaxSide = 65535;
 

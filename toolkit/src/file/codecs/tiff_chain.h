@@ -11,8 +11,8 @@
 namespace ltkit {
 
 // Fills `offsets` with the offset of every directory in chain order. Returns a status:
-// ERROR_FILE_CORRUPT when the chain does not end (a link back into it) or a directory lies
-// outside the file; ERROR_FILE_FORMAT for a header that is not TIFF or BigTIFF.
+// LTKIT_ERROR_FILE_CORRUPT when the chain does not end (a link back into it) or a directory lies
+// outside the file; LTKIT_ERROR_FILE_FORMAT for a header that is not TIFF or BigTIFF.
 int WalkTiffDirectoryChain(ByteSpan file, std::vector<std::uint64_t>* offsets);
 
 }  // namespace ltkit

@@ -1,17 +1,12 @@
 // Decoding a classified TIFF page into DIB rows: samples of 1 to 16 bits in contiguous or
 // separate planes, from strips or tiles, or libtiff's RGBA rendering for the rest.
 
-// The toolkit's status names come first: the platform header's ERROR_INVALID_PARAMETER
-// macro (a Windows error code) would otherwise replace the toolkit's enumerator.
-#include "ltkit/status.h"
-
 #include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "file/codecs/tiff_page.h"
-
-#undef ERROR_INVALID_PARAMETER
+#include "ltkit/status.h"
 
 namespace ltkit {
 namespace {
@@ -187,16 +182,16 @@ std::uint8_t* SinkRow(ImageSink& sink, std::uint32_t y) { return sink.Row(static
 // pages often are) needs no strip-sized buffer.
 int DecodeScanlines(TIFF* tif, const TiffPageLayout& layout, ImageSink& sink) {
     const tmsize_t lineSize = TIFFScanlineSize(tif);
-    if (lineSize <= 0 || static_cast<std::uint64_t>(lineSize) > kMaxBufferBytes) return ERROR_FILE_CORRUPT;
+    if (lineSize <= 0 || static_cast<std::uint64_t>(lineSize) > kMaxBufferBytes) return LTKIT_ERROR_FILE_CORRUPT;
     std::vector<std::uint8_t> line(static_cast<std::size_t>(lineSize) + 4);
     const std::uint8_t* planes[1] = {line.data()};
     for (std::uint32_t y = 0; y < layout.height; ++y) {
-        if (TIFFReadScanline(tif, line.data(), y, 0) < 0) return ERROR_FILE_CORRUPT;
+        if (TIFFReadScanline(tif, line.data(), y, 0) < 0) return LTKIT_ERROR_FILE_CORRUPT;
         std::uint8_t* out = SinkRow(sink, y);
-        if (!out) return FAILURE;
+        if (!out) return LTKIT_FAILURE;
         ConvertRow(layout, planes, out);
     }
-    return SUCCESS;
+    return LTKIT_SUCCESS;
 }
 
 // Separate planes or tiles: a band of rows (one strip or one row of tiles high) is decoded
@@ -216,12 +211,12 @@ public:
             std::uint32_t tileLength = 0;
             if (!TIFFGetField(tif_, TIFFTAG_TILEWIDTH, &tileWidth) ||
                 !TIFFGetField(tif_, TIFFTAG_TILELENGTH, &tileLength) || tileWidth == 0 || tileLength == 0)
-                return ERROR_FILE_CORRUPT;
+                return LTKIT_ERROR_FILE_CORRUPT;
             // Tiles are laid side by side in a band; that needs whole bytes per tile row.
-            if ((std::uint64_t{tileWidth} * layout_.bitsPerSample * samplesPerPlane) % 8) return ERROR_UNSUPPORTED;
+            if ((std::uint64_t{tileWidth} * layout_.bitsPerSample * samplesPerPlane) % 8) return LTKIT_ERROR_UNSUPPORTED;
             tileBytes_ = TIFFTileSize(tif_);
             tileRowBytes_ = static_cast<std::uint64_t>(TIFFTileRowSize(tif_));
-            if (tileBytes_ <= 0 || tileRowBytes_ == 0) return ERROR_FILE_CORRUPT;
+            if (tileBytes_ <= 0 || tileRowBytes_ == 0) return LTKIT_ERROR_FILE_CORRUPT;
             tilesAcross_ = (layout_.width + tileWidth - 1) / tileWidth;
             rowBytes = tileRowBytes_ * tilesAcross_;
             bandHeight = tileLength;
@@ -230,22 +225,22 @@ public:
             TIFFGetFieldDefaulted(tif_, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
             bandHeight = std::min(std::max<std::uint32_t>(rowsPerStrip, 1), layout_.height);
             const tmsize_t line = TIFFScanlineSize(tif_);
-            if (line <= 0) return ERROR_FILE_CORRUPT;
+            if (line <= 0) return LTKIT_ERROR_FILE_CORRUPT;
             rowBytes = static_cast<std::uint64_t>(line);
         }
         // A band far larger than the image it belongs to is a lie of the header.
-        if (rowBytes > kMaxBufferBytes) return ERROR_FILE_CORRUPT;
+        if (rowBytes > kMaxBufferBytes) return LTKIT_ERROR_FILE_CORRUPT;
         const std::uint64_t bandBytes = rowBytes * bandHeight;
         const std::uint64_t imageBytes = rowBytes * layout_.height;
         if (bandBytes > kMaxBufferBytes / static_cast<std::uint64_t>(planes) ||
             bandBytes > 4 * imageBytes + (std::uint64_t{1} << 24))
-            return ERROR_FILE_CORRUPT;
+            return LTKIT_ERROR_FILE_CORRUPT;
         try {
             bands_.resize(static_cast<std::size_t>(planes));
             for (auto& band : bands_) band.assign(static_cast<std::size_t>(bandBytes) + 4, 0);
             if (layout_.tiled) tile_.resize(static_cast<std::size_t>(tileBytes_));
         } catch (const std::bad_alloc&) {
-            return ERROR_NO_MEMORY;
+            return LTKIT_ERROR_NO_MEMORY;
         }
         rowBytes_ = rowBytes;
 
@@ -261,11 +256,11 @@ public:
                 for (int plane = 0; plane < planes; ++plane)
                     rowPointers[plane] = bands_[plane].data() + r * rowBytes_;
                 std::uint8_t* out = SinkRow(sink, top + r);
-                if (!out) return FAILURE;
+                if (!out) return LTKIT_FAILURE;
                 ConvertRow(layout_, rowPointers.data(), out);
             }
         }
-        return SUCCESS;
+        return LTKIT_SUCCESS;
     }
 
 private:
@@ -274,7 +269,7 @@ private:
         const std::uint32_t strip = static_cast<std::uint32_t>(plane) * perPlane + band;
         const auto wanted = static_cast<tmsize_t>(rowBytes_ * rows);
         const tmsize_t got = TIFFReadEncodedStrip(tif_, strip, bands_[plane].data(), wanted);
-        return got >= wanted ? SUCCESS : ERROR_FILE_CORRUPT;
+        return got >= wanted ? LTKIT_SUCCESS : LTKIT_ERROR_FILE_CORRUPT;
     }
 
     int ReadTileBand(std::uint32_t top, std::uint32_t tileWidth, int plane) {
@@ -283,12 +278,12 @@ private:
         for (std::uint32_t column = 0; column < tilesAcross_; ++column) {
             const std::uint32_t tile =
                 TIFFComputeTile(tif_, column * tileWidth, top, 0, static_cast<std::uint16_t>(plane));
-            if (TIFFReadEncodedTile(tif_, tile, tile_.data(), tileBytes_) < 0) return ERROR_FILE_CORRUPT;
+            if (TIFFReadEncodedTile(tif_, tile, tile_.data(), tileBytes_) < 0) return LTKIT_ERROR_FILE_CORRUPT;
             for (std::uint32_t r = 0; r < tileLength && top + r < layout_.height; ++r)
                 std::memcpy(bands_[plane].data() + r * rowBytes_ + column * tileRowBytes_,
                             tile_.data() + r * tileRowBytes_, static_cast<std::size_t>(tileRowBytes_));
         }
-        return SUCCESS;
+        return LTKIT_SUCCESS;
     }
 
     TIFF* tif_;
@@ -309,7 +304,7 @@ struct RgbaImageEnder {
 int DecodeRendered(TIFF* tif, const TiffPageLayout& layout, ImageSink& sink) {
     char message[1024] = {};
     TIFFRGBAImage image{};
-    if (!TIFFRGBAImageBegin(&image, tif, 0, message)) return ERROR_UNSUPPORTED;
+    if (!TIFFRGBAImageBegin(&image, tif, 0, message)) return LTKIT_ERROR_UNSUPPORTED;
     std::unique_ptr<TIFFRGBAImage, RgbaImageEnder> ender(&image);
     image.req_orientation = ORIENTATION_TOPLEFT;
     constexpr std::uint32_t kBand = 64;
@@ -317,17 +312,17 @@ int DecodeRendered(TIFF* tif, const TiffPageLayout& layout, ImageSink& sink) {
     try {
         raster.resize(static_cast<std::size_t>(layout.width) * kBand);
     } catch (const std::bad_alloc&) {
-        return ERROR_NO_MEMORY;
+        return LTKIT_ERROR_NO_MEMORY;
     }
     const int step = layout.header.bitsPerPixel / 8;
     for (std::uint32_t top = 0; top < layout.height; top += kBand) {
         const std::uint32_t rows = std::min(kBand, layout.height - top);
         image.row_offset = static_cast<int>(top);
         image.col_offset = 0;
-        if (!TIFFRGBAImageGet(&image, raster.data(), layout.width, rows)) return ERROR_FILE_CORRUPT;
+        if (!TIFFRGBAImageGet(&image, raster.data(), layout.width, rows)) return LTKIT_ERROR_FILE_CORRUPT;
         for (std::uint32_t r = 0; r < rows; ++r) {
             std::uint8_t* out = SinkRow(sink, top + r);
-            if (!out) return FAILURE;
+            if (!out) return LTKIT_FAILURE;
             const std::uint32_t* in = raster.data() + static_cast<std::size_t>(r) * layout.width;
             for (std::uint32_t x = 0; x < layout.width; ++x, out += step) {
                 out[0] = static_cast<std::uint8_t>(TIFFGetB(in[x]));
@@ -337,7 +332,7 @@ int DecodeRendered(TIFF* tif, const TiffPageLayout& layout, ImageSink& sink) {
             }
         }
     }
-    return SUCCESS;
+    return LTKIT_SUCCESS;
 }
 
 }  // namespace
@@ -355,15 +350,15 @@ int DecodeTiffPage(TiffPage& page, ImageSink& sink) {
             status = Bands(tif, layout).Run(sink);
         else status = DecodeScanlines(tif, layout, sink);
     } catch (const std::bad_alloc&) {
-        return ERROR_NO_MEMORY;
+        return LTKIT_ERROR_NO_MEMORY;
     }
     if (status < 1) return status;
     // libtiff reports damaged data as errors, and for fax data often only as warnings
     // (a bad code word, a line of the wrong length, missing end-of-line codes) while it
     // goes on with made-up pixels; such a page is refused instead of delivered damaged.
-    if (page.diagnostics.errors != errorsBefore) return ERROR_FILE_CORRUPT;
-    if (IsCcitt(layout.compression) && page.diagnostics.warnings != warningsBefore) return ERROR_FILE_CORRUPT;
-    return SUCCESS;
+    if (page.diagnostics.errors != errorsBefore) return LTKIT_ERROR_FILE_CORRUPT;
+    if (IsCcitt(layout.compression) && page.diagnostics.warnings != warningsBefore) return LTKIT_ERROR_FILE_CORRUPT;
+    return LTKIT_SUCCESS;
 }
 
 }  // namespace ltkit

@@ -1,17 +1,12 @@
 // Opening a page of a TIFF file and deciding how it is delivered.
 
-// The toolkit's status names come first: the platform header's ERROR_INVALID_PARAMETER
-// macro (a Windows error code) would otherwise replace the toolkit's enumerator.
-#include "ltkit/status.h"
-
 #include "file/codecs/tiff_page.h"
 
 #include "file/codecs/tiff_chain.h"
+#include "ltkit/status.h"
 
 #include <cmath>
 #include <limits>
-
-#undef ERROR_INVALID_PARAMETER
 
 namespace ltkit {
 
@@ -32,13 +27,13 @@ int SelectPage(ByteSpan file, TiffPage& out, int page) {
     const int status = WalkTiffDirectoryChain(file, &directories);
     if (status < 1) return status;
     out.pageCount = static_cast<int>(directories.size());
-    if (page < 1 || page > out.pageCount) return ERROR_PAGE_NOT_FOUND;
-    if (page == 1) return SUCCESS;  // libtiff has read the first directory on opening
+    if (page < 1 || page > out.pageCount) return LTKIT_ERROR_PAGE_NOT_FOUND;
+    if (page == 1) return LTKIT_SUCCESS;  // libtiff has read the first directory on opening
     const int errorsBefore = out.diagnostics.errors;
     if (!TIFFSetSubDirectory(out.tif.get(), directories[static_cast<std::size_t>(page - 1)]) ||
         out.diagnostics.errors != errorsBefore)
-        return ERROR_FILE_CORRUPT;
-    return SUCCESS;
+        return LTKIT_ERROR_FILE_CORRUPT;
+    return LTKIT_SUCCESS;
 }
 
 std::int32_t ResolutionInDpi(float value, std::uint16_t unit) {
@@ -75,7 +70,7 @@ int ReadColorMap(TIFF* tif, TiffPageLayout& layout) {
     std::uint16_t* green = nullptr;
     std::uint16_t* blue = nullptr;
     if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue) || !red || !green || !blue)
-        return ERROR_FILE_CORRUPT;
+        return LTKIT_ERROR_FILE_CORRUPT;
     const std::size_t entries = std::size_t{1} << layout.bitsPerSample;
     bool eightBit = true;
     for (std::size_t i = 0; i < entries && eightBit; ++i)
@@ -85,7 +80,7 @@ int ReadColorMap(TIFF* tif, TiffPageLayout& layout) {
         auto level = [eightBit](std::uint16_t v) { return static_cast<BYTE>(eightBit ? v : v >> 8); };
         layout.colorMap[i] = RGBQUAD{level(blue[i]), level(green[i]), level(red[i]), 0};
     }
-    return SUCCESS;
+    return LTKIT_SUCCESS;
 }
 
 bool IsAlpha(std::uint16_t extraCount, const std::uint16_t* extraKinds, int samples, int colors) {
@@ -97,22 +92,22 @@ bool IsAlpha(std::uint16_t extraCount, const std::uint16_t* extraKinds, int samp
 
 int RenderedAlpha(TIFF* tif, bool* alpha) {
     char message[1024] = {};
-    if (!TIFFRGBAImageOK(tif, message)) return ERROR_UNSUPPORTED;
+    if (!TIFFRGBAImageOK(tif, message)) return LTKIT_ERROR_UNSUPPORTED;
     TIFFRGBAImage image{};
-    if (!TIFFRGBAImageBegin(&image, tif, 0, message)) return ERROR_UNSUPPORTED;
+    if (!TIFFRGBAImageBegin(&image, tif, 0, message)) return LTKIT_ERROR_UNSUPPORTED;
     *alpha = image.alpha != 0;
     TIFFRGBAImageEnd(&image);
-    return SUCCESS;
+    return LTKIT_SUCCESS;
 }
 
 int Classify(TIFF* tif, TiffPageLayout& layout) {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height))
-        return ERROR_FILE_CORRUPT;
-    if (width == 0 || height == 0) return ERROR_FILE_CORRUPT;
+        return LTKIT_ERROR_FILE_CORRUPT;
+    if (width == 0 || height == 0) return LTKIT_ERROR_FILE_CORRUPT;
     constexpr auto kMaxSide = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
-    if (width > kMaxSide || height > kMaxSide) return ERROR_IMAGE_TOO_LARGE;
+    if (width > kMaxSide || height > kMaxSide) return LTKIT_ERROR_IMAGE_TOO_LARGE;
     layout.width = width;
     layout.height = height;
 
@@ -132,9 +127,9 @@ int Classify(TIFF* tif, TiffPageLayout& layout) {
 
     const int bits = layout.bitsPerSample;
     const int samples = layout.samplesPerPixel;
-    if (samples < 1) return ERROR_FILE_CORRUPT;
-    if (bits < 1 || bits > 16) return ERROR_UNSUPPORTED;
-    if (sampleFormat != SAMPLEFORMAT_UINT && sampleFormat != SAMPLEFORMAT_VOID) return ERROR_UNSUPPORTED;
+    if (samples < 1) return LTKIT_ERROR_FILE_CORRUPT;
+    if (bits < 1 || bits > 16) return LTKIT_ERROR_UNSUPPORTED;
+    if (sampleFormat != SAMPLEFORMAT_UINT && sampleFormat != SAMPLEFORMAT_VOID) return LTKIT_ERROR_UNSUPPORTED;
 
     ImageHeader& header = layout.header;
     header.width = static_cast<std::int32_t>(width);
@@ -144,7 +139,7 @@ int Classify(TIFF* tif, TiffPageLayout& layout) {
     if (photometric == PHOTOMETRIC_YCBCR && layout.compression == COMPRESSION_JPEG && bits == 8 &&
         samples == 3) {
         // The JPEG codec converts to RGB itself; the samples then read as RGB.
-        if (!TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB)) return ERROR_UNSUPPORTED;
+        if (!TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB)) return LTKIT_ERROR_UNSUPPORTED;
         photometric = PHOTOMETRIC_RGB;
     }
 
@@ -167,7 +162,7 @@ int Classify(TIFF* tif, TiffPageLayout& layout) {
             header.bitsPerPixel = 8;
             SetGrayRamp(header, 256);
         }
-        return SUCCESS;
+        return LTKIT_SUCCESS;
     case PHOTOMETRIC_PALETTE: {
         layout.source = TiffSource::Palette;
         layout.colorSamples = 1;
@@ -175,20 +170,20 @@ int Classify(TIFF* tif, TiffPageLayout& layout) {
         if (status < 1) return status;
         if (bits > 8) {
             header.bitsPerPixel = 24;
-            return SUCCESS;
+            return LTKIT_SUCCESS;
         }
         header.bitsPerPixel = bits == 1 ? 1 : bits <= 4 ? 4 : 8;
         header.paletteSize = 1 << bits;
         for (int i = 0; i < header.paletteSize; ++i) header.palette[i] = layout.colorMap[i];
-        return SUCCESS;
+        return LTKIT_SUCCESS;
     }
     case PHOTOMETRIC_RGB:
-        if (samples < 3) return ERROR_FILE_CORRUPT;
+        if (samples < 3) return LTKIT_ERROR_FILE_CORRUPT;
         layout.source = TiffSource::Rgb;
         layout.colorSamples = 3;
         layout.hasAlpha = IsAlpha(extraCount, extraKinds, samples, 3);
         header.bitsPerPixel = layout.hasAlpha ? 32 : 24;
-        return SUCCESS;
+        return LTKIT_SUCCESS;
     case PHOTOMETRIC_SEPARATED: {
         std::uint16_t inkSet = INKSET_CMYK;
         TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inkSet);
@@ -196,7 +191,7 @@ int Classify(TIFF* tif, TiffPageLayout& layout) {
             layout.source = TiffSource::Cmyk;
             layout.colorSamples = 4;
             header.bitsPerPixel = 24;
-            return SUCCESS;
+            return LTKIT_SUCCESS;
         }
         break;
     }
@@ -208,17 +203,17 @@ int Classify(TIFF* tif, TiffPageLayout& layout) {
     const int status = RenderedAlpha(tif, &layout.hasAlpha);
     if (status < 1) return status;
     header.bitsPerPixel = layout.hasAlpha ? 32 : 24;
-    return SUCCESS;
+    return LTKIT_SUCCESS;
 }
 
 }  // namespace
 
 int OpenTiffPage(ByteSpan file, int page, TiffPage& out) {
-    if (!IsTiffSignature(file.data, file.size)) return ERROR_FILE_FORMAT;
+    if (!IsTiffSignature(file.data, file.size)) return LTKIT_ERROR_FILE_FORMAT;
     out.stream.data = file.data;
     out.stream.size = file.size;
     out.tif = OpenTiffForReading(out.stream, out.diagnostics);
-    if (!out.tif) return ERROR_FILE_CORRUPT;
+    if (!out.tif) return LTKIT_ERROR_FILE_CORRUPT;
     const int status = SelectPage(file, out, page);
     if (status < 1) return status;
     return Classify(out.tif.get(), out.layout);

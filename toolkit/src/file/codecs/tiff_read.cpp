@@ -1,16 +1,11 @@
 // The codec's read operations: a page's description and its decoding.
 
-// The toolkit's status names come first: the platform header's ERROR_INVALID_PARAMETER
-// macro (a Windows error code) would otherwise replace the toolkit's enumerator.
-#include "ltkit/status.h"
-
 #include <new>
 
 #include "file/codecs/tiff_codec.h"
 #include "file/codecs/tiff_page.h"
 #include "ltkit/formats.h"
-
-#undef ERROR_INVALID_PARAMETER
+#include "ltkit/status.h"
 
 namespace ltkit {
 namespace {
@@ -25,9 +20,9 @@ int ClosestFormat(std::uint16_t compression) {
 }  // namespace
 
 int DescribeTiff(ByteSpan file, int page, FileDescription* out) {
-    if (out == nullptr) return ERROR_INVALID_PARAMETER;
+    if (out == nullptr) return LTKIT_ERROR_INVALID_PARAMETER;
     TiffPage opened;
-    int status = ERROR_NO_MEMORY;
+    int status = LTKIT_ERROR_NO_MEMORY;
     try {
         status = OpenTiffPage(file, page, opened);
     } catch (const std::bad_alloc&) {
@@ -37,12 +32,12 @@ int DescribeTiff(ByteSpan file, int page, FileDescription* out) {
     out->pageCount = opened.pageCount;
     out->formatCode = ClosestFormat(opened.layout.compression);
     out->compression = opened.layout.compression;
-    return SUCCESS;
+    return LTKIT_SUCCESS;
 }
 
 int DecodeTiff(ByteSpan file, int page, ImageSink& sink) {
     TiffPage opened;
-    int status = ERROR_NO_MEMORY;
+    int status = LTKIT_ERROR_NO_MEMORY;
     try {
         status = OpenTiffPage(file, page, opened);
     } catch (const std::bad_alloc&) {

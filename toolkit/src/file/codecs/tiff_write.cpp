@@ -15,10 +15,6 @@
 // Bilevel pages for CCITT coding are min-is-white with 1 = black, as fax data is: the
 // darker palette entry of the bitmap becomes black.
 
-// The toolkit's status names come first: the platform header's ERROR_INVALID_PARAMETER
-// macro (a Windows error code) would otherwise replace the toolkit's enumerator.
-#include "ltkit/status.h"
-
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -27,8 +23,7 @@
 #include "file/codecs/tiff_codec.h"
 #include "file/codecs/tiff_io.h"
 #include "ltkit/formats.h"
-
-#undef ERROR_INVALID_PARAMETER
+#include "ltkit/status.h"
 
 namespace ltkit {
 namespace {
@@ -83,11 +78,11 @@ int Plan(const SaveRequest& request, WritePlan& plan) {
     const int bits = header.bitsPerPixel;
     const int format = request.formatCode;
     if (format != FORMAT_TIFF && format != FORMAT_TIFF_COMPRESSED && format != FORMAT_TIFF_CCITT_G3)
-        return ERROR_SAVE_FORMAT;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return ERROR_BITS_PER_PIXEL;
-    if (format == FORMAT_TIFF_CCITT_G3 && bits != 1) return ERROR_BITS_PER_PIXEL;
+        return LTKIT_ERROR_SAVE_FORMAT;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return LTKIT_ERROR_BITS_PER_PIXEL;
+    if (format == FORMAT_TIFF_CCITT_G3 && bits != 1) return LTKIT_ERROR_BITS_PER_PIXEL;
     if (header.paletteSize < 0 || (bits <= 8 && header.paletteSize > (1 << bits)) || header.paletteSize > 256)
-        return ERROR_INVALID_PARAMETER;
+        return LTKIT_ERROR_INVALID_PARAMETER;
 
     const bool ccitt = bits == 1 && format != FORMAT_TIFF;
     if (ccitt) {
@@ -96,7 +91,7 @@ int Plan(const SaveRequest& request, WritePlan& plan) {
         plan.invert = Luminance(Entry(header, 1)) > Luminance(Entry(header, 0));
         plan.compression = format == FORMAT_TIFF_CCITT_G3 ? COMPRESSION_CCITTFAX3 : COMPRESSION_CCITTFAX4;
         plan.oneStrip = true;
-        return SUCCESS;
+        return LTKIT_SUCCESS;
     }
     if (format == FORMAT_TIFF_COMPRESSED) {
         plan.compression = COMPRESSION_LZW;
@@ -107,7 +102,7 @@ int Plan(const SaveRequest& request, WritePlan& plan) {
         plan.photometric = PHOTOMETRIC_RGB;
         plan.bitsPerSample = 8;
         plan.samplesPerPixel = static_cast<std::uint16_t>(bits / 8);
-        return SUCCESS;
+        return LTKIT_SUCCESS;
     }
     plan.bitsPerSample = static_cast<std::uint16_t>(bits);
     if (bits == 1) {
@@ -116,11 +111,11 @@ int Plan(const SaveRequest& request, WritePlan& plan) {
         if (IsGray(first, 0) && IsGray(second, 255)) plan.photometric = PHOTOMETRIC_MINISBLACK;
         else if (IsGray(first, 255) && IsGray(second, 0)) plan.photometric = PHOTOMETRIC_MINISWHITE;
         else SetColorMap(header, plan);
-        return SUCCESS;
+        return LTKIT_SUCCESS;
     }
     if (IsGrayRamp(header)) plan.photometric = PHOTOMETRIC_MINISBLACK;
     else SetColorMap(header, plan);
-    return SUCCESS;
+    return LTKIT_SUCCESS;
 }
 
 bool SetTags(TIFF* tif, const SaveRequest& request, const WritePlan& plan, std::size_t rowBytes) {
@@ -193,13 +188,13 @@ void PrepareRow(const std::uint8_t* in, std::uint8_t* out, const ImageHeader& he
 
 int WritePage(TIFF* tif, const SaveRequest& request, const WritePlan& plan, std::size_t rowBytes) {
     const ImageView& view = *request.image;
-    if (!SetTags(tif, request, plan, rowBytes)) return FAILURE;
+    if (!SetTags(tif, request, plan, rowBytes)) return LTKIT_FAILURE;
     std::vector<std::uint8_t> row(rowBytes + 4);
     for (std::int32_t y = 0; y < view.header.height; ++y) {
         PrepareRow(view.Row(y), row.data(), view.header, plan, rowBytes);
-        if (TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0) < 0) return ERROR_FILE_WRITE;
+        if (TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0) < 0) return LTKIT_ERROR_FILE_WRITE;
     }
-    return TIFFWriteDirectory(tif) ? SUCCESS : ERROR_FILE_WRITE;
+    return TIFFWriteDirectory(tif) ? LTKIT_SUCCESS : LTKIT_ERROR_FILE_WRITE;
 }
 
 }  // namespace
@@ -207,39 +202,39 @@ int WritePage(TIFF* tif, const SaveRequest& request, const WritePlan& plan, std:
 int EncodeTiff(const SaveRequest& request) {
     if (request.file == nullptr || request.file == INVALID_HANDLE_VALUE || request.image == nullptr ||
         request.image->bits == nullptr)
-        return ERROR_INVALID_PARAMETER;
+        return LTKIT_ERROR_INVALID_PARAMETER;
     const ImageHeader& header = request.image->header;
-    if (header.width <= 0 || header.height <= 0) return ERROR_INVALID_PARAMETER;
+    if (header.width <= 0 || header.height <= 0) return LTKIT_ERROR_INVALID_PARAMETER;
     WritePlan plan;
-    int status = SUCCESS;
+    int status = LTKIT_SUCCESS;
     try {
         status = Plan(request, plan);
     } catch (const std::bad_alloc&) {
-        return ERROR_NO_MEMORY;
+        return LTKIT_ERROR_NO_MEMORY;
     }
     if (status < 1) return status;
     const std::size_t rowBytes =
         (static_cast<std::size_t>(header.width) * static_cast<std::size_t>(header.bitsPerPixel) + 7) / 8;
     const std::ptrdiff_t stride = request.image->stride;
-    if (static_cast<std::size_t>(stride < 0 ? -stride : stride) < rowBytes) return ERROR_INVALID_PARAMETER;
+    if (static_cast<std::size_t>(stride < 0 ? -stride : stride) < rowBytes) return LTKIT_ERROR_INVALID_PARAMETER;
 
     TiffHandleStream stream;
     stream.file = request.file;
     TiffDiagnostics diagnostics;
     TiffPtr tif = OpenTiffForWriting(stream, diagnostics, request.append);
     if (!tif) {
-        if (stream.failed) return ERROR_FILE_WRITE;
+        if (stream.failed) return LTKIT_ERROR_FILE_WRITE;
         // Appending needs the file's header and directories; they are not a TIFF's.
-        return request.append ? ERROR_FILE_CORRUPT : ERROR_FILE_WRITE;
+        return request.append ? LTKIT_ERROR_FILE_CORRUPT : LTKIT_ERROR_FILE_WRITE;
     }
     try {
         status = WritePage(tif.get(), request, plan, rowBytes);
     } catch (const std::bad_alloc&) {
-        status = ERROR_NO_MEMORY;
+        status = LTKIT_ERROR_NO_MEMORY;
     }
     tif.reset();  // flushes what libtiff still holds
     if (status < 1) return status;
-    return stream.failed ? ERROR_FILE_WRITE : SUCCESS;
+    return stream.failed ? LTKIT_ERROR_FILE_WRITE : LTKIT_SUCCESS;
 }
 
 }  // namespace ltkit
