@@ -82,6 +82,7 @@ FcnvResult CImgFcnv::LoadPageToDib(HGLOBAL* block, std::int32_t page) {
 
     if (reader.IsPdfFile(m_pageFilePath.c_str())) {
         imageLock.emplace();
+        if (!imageLock->Held()) return FCNV_E_TEMP_IMAGE;
         std::int32_t width = 0;
         std::int32_t height = 0;
         std::int16_t bitsPerPixel = 0;

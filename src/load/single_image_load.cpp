@@ -35,6 +35,7 @@ FcnvResult CImgFcnv::LoadImageToDib(const WCHAR* path, HGLOBAL* block) {
 
     if (reader.IsPdfFile(path)) {
         imageLock.emplace();
+        if (!imageLock->Held()) return FCNV_E_TEMP_IMAGE;
         std::int32_t width = 0;
         std::int32_t height = 0;
         std::int16_t bitsPerPixel = 0;

@@ -4,7 +4,8 @@ namespace zq {
 
 CFileRW::~CFileRW() { Close(); }
 
-bool CFileRW::Open(const WCHAR* path, DWORD access, DWORD share, DWORD disposition) {
+bool CFileRW::Open(const WCHAR* path, DWORD access, DWORD share, DWORD disposition,
+                   DWORD attributes) {
     if (path == nullptr || path[0] == 0) {
         m_lastError = ERROR_INVALID_PARAMETER;
         return false;
@@ -14,7 +15,7 @@ bool CFileRW::Open(const WCHAR* path, DWORD access, DWORD share, DWORD dispositi
         return false;
     }
     HANDLE handle =
-        CreateFileW(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+        CreateFileW(path, access, share, nullptr, disposition, attributes, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         m_lastError = GetLastError();
         return false;
@@ -120,6 +121,26 @@ bool CFileRW::WriteWholeFile(const WCHAR* path, const void* data, DWORD count) {
         return false;
     }
     if (!OpenCreate(path)) return false;
+    return WriteAllFromStart(data, count);
+}
+
+bool CFileRW::WriteNewTempFile(const WCHAR* path, const void* data, DWORD count) {
+    if (path == nullptr || path[0] == 0 || data == nullptr || count == 0) {
+        m_lastError = ERROR_INVALID_PARAMETER;
+        return false;
+    }
+    if (!DeleteFileW(path) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+        m_lastError = GetLastError();
+        return false;
+    }
+    if (!Open(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_NEW,
+              FILE_ATTRIBUTE_TEMPORARY)) {
+        return false;
+    }
+    return WriteAllFromStart(data, count);
+}
+
+bool CFileRW::WriteAllFromStart(const void* data, DWORD count) {
     // A short write (a full disk) leaves a cut file that must not pass for a whole one.
     const bool ok = Seek(0) && Write(data, count) == count;
     Close();

@@ -37,6 +37,9 @@ public:
     // Creates or truncates the file and writes every byte of the data; a write that does
     // not write all of them fails.
     bool WriteWholeFile(const WCHAR* path, const void* data, DWORD count);
+    // The same for a temporary file: an earlier file of the name is deleted and the file
+    // made afresh (exclusive creation, never through a link, readable by the user alone).
+    bool WriteNewTempFile(const WCHAR* path, const void* data, DWORD count);
 
     bool IsOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
     HANDLE Handle() const { return m_handle; }
@@ -45,7 +48,9 @@ public:
     void StoreError(DWORD error) { m_lastError = error; }
 
 private:
-    bool Open(const WCHAR* path, DWORD access, DWORD share, DWORD disposition);
+    bool Open(const WCHAR* path, DWORD access, DWORD share, DWORD disposition,
+              DWORD attributes = FILE_ATTRIBUTE_NORMAL);
+    bool WriteAllFromStart(const void* data, DWORD count);
 
     DWORD m_lastError = 0;
     HANDLE m_handle = INVALID_HANDLE_VALUE;

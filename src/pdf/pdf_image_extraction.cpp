@@ -42,8 +42,8 @@ FcnvResult CPdfReader::ExtractPdfPageImage(PdfImageQuery* query, PathBuffer& ima
     CloseFile();
     if (result != FCNV_OK) return result;
 
-    // Without a temporary folder the bare name stands alone (the current directory).
-    imagePath.AssignTempFolder();
+    // Never a bare name: it would stand in the current directory, open to others.
+    if (!imagePath.AssignTempFolder()) return FCNV_E_TEMP_IMAGE;
     imagePath.Append(m_imageKind == PDF_IMAGE_JPEG ? kJpegImageName : kCcittImageName,
                      kImageNameLength);
     const PathBuffer target(imagePath);
@@ -67,7 +67,7 @@ FcnvResult CPdfReader::WriteJpegFile(const PdfImageQuery&, const PathBuffer& ima
         return FCNV_E_BAD_ARGUMENT;
     }
     if (!ReadStreamData(data.get())) return FCNV_E_NO_PDF_PAGE;
-    return m_file.WriteWholeFile(PathText(imagePath), data.get(), m_streamLength)
+    return m_file.WriteNewTempFile(PathText(imagePath), data.get(), m_streamLength)
                ? FCNV_OK
                : FCNV_E_TEMP_IMAGE;
 }
@@ -85,7 +85,7 @@ FcnvResult CPdfReader::WriteCcittTiffFile(const PdfImageQuery& query,
     std::uint8_t* data = file.get() + CcittTiffHeader::kSize;
     if (!ReadStreamData(data)) return FCNV_E_NO_PDF_PAGE;
     ReverseBitOrder(data, m_streamLength);
-    return m_file.WriteWholeFile(PathText(imagePath), file.get(), static_cast<DWORD>(size))
+    return m_file.WriteNewTempFile(PathText(imagePath), file.get(), static_cast<DWORD>(size))
                ? FCNV_OK
                : FCNV_E_TEMP_IMAGE;
 }

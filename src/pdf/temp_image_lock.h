@@ -4,15 +4,19 @@
 // until the toolkit has read the file keeps them apart. It is a lock file in the user's
 // temporary folder, locked exclusively through its own open file (so threads of one
 // process exclude each other as processes do) and released when the owner goes out of
-// scope or the process ends.
+// scope or the process ends. The wait is bounded, so that a stopped process holding the
+// lock fails the other loads instead of blocking them for ever.
 #pragma once
 
 namespace zq {
 
 class TempImageLock {
 public:
-    // Blocks until the lock is held. When the lock file cannot be opened the load goes on
-    // unguarded, as it would without the lock.
+    // Seconds a load waits for the lock before it fails.
+    static constexpr int kWaitSeconds = 10;
+
+    // Waits until the lock is held or kWaitSeconds have passed. Not held (the load fails)
+    // when the wait ran out or the lock file cannot be opened.
     TempImageLock();
     ~TempImageLock();
     TempImageLock(const TempImageLock&) = delete;

@@ -106,12 +106,15 @@ WINAPI_EXPORT HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAcces
     std::string path;
     if (!ToNativePath(lpFileName, path)) return INVALID_HANDLE_VALUE;
     const int access = OpenFlags(dwDesiredAccess);
-    const mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    // A temporary file is the user's alone; others get the umask's say.
+    const mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_TEMPORARY) ? 0600
+                        : (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444
+                                                                           : 0666;
     bool existed = false;
     int fd = -1;
     switch (dwCreationDisposition) {
         case CREATE_NEW:
-            fd = OpenRegular(path, access | O_CREAT | O_EXCL, mode);
+            fd = OpenRegular(path, access | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
             break;
         case OPEN_EXISTING:
             fd = OpenRegular(path, access, 0);
@@ -134,7 +137,7 @@ WINAPI_EXPORT HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAcces
                     break;
                 }
                 if (errno != ENOENT) break;
-                fd = OpenRegular(path, access | O_CREAT | O_EXCL, mode);
+                fd = OpenRegular(path, access | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
                 if (fd < 0 && errno != EEXIST) break;
             }
             break;

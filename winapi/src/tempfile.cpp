@@ -8,8 +8,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "error_map.h"
 #include "native_path.h"
@@ -19,33 +22,72 @@
 namespace winapi {
 namespace {
 
-// The folder of the user's own under $TMPDIR (else /tmp), created with mode 0700. One that
-// is a symbolic link, not a folder or not owned by the user is refused: others could read
-// or plant files there.
+// Room left after the folder for the longest name the modules put there.
+constexpr std::size_t kLongestTempFolder = MAX_PATH - 24;
+
+// A folder that is ours alone: a folder (not a link), owned by the user, mode 0700.
+bool IsPrivateFolder(const std::string& folder) {
+    struct stat st;
+    if (::lstat(folder.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
+    return (st.st_mode & 077) == 0 || ::chmod(folder.c_str(), 0700) == 0;
+}
+
+// The folder of the user's own under `root`, created with mode 0700. One that is a
+// symbolic link, not a folder or not owned by the user is refused: others could read or
+// plant files there.
+bool NamedPrivateFolder(const std::string& root, std::string& folder) {
+    folder = root + "/zq-" + std::to_string(::geteuid());
+    if (folder.size() >= kLongestTempFolder) return false;
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    return IsPrivateFolder(folder);
+}
+
+// When the named folder is refused, one made for this process by mkdtemp under `root`,
+// kept for the process's life. Never destroyed: modules ask for it while the process exits.
+bool ProcessPrivateFolder(const std::string& root, std::string& folder) {
+    struct Made {
+        std::mutex mutex;
+        std::map<std::string, std::string> byRoot;
+    };
+    static Made& made = *new Made;
+    std::lock_guard<std::mutex> lock(made.mutex);
+    auto known = made.byRoot.find(root);
+    if (known != made.byRoot.end() && IsPrivateFolder(known->second)) {
+        folder = known->second;
+        return true;
+    }
+    std::string pattern = root + "/zq-" + std::to_string(::geteuid()) + "-XXXXXX";
+    if (pattern.size() >= kLongestTempFolder || ::mkdtemp(&pattern[0]) == nullptr) return false;
+    if (!IsPrivateFolder(pattern)) return false;
+    made.byRoot[root] = pattern;
+    folder = pattern;
+    return true;
+}
+
+// The user's private temporary folder under $TMPDIR (else /tmp), with its trailing '/':
+// the named folder, else a folder made for the process under $TMPDIR, else one under
+// /tmp. Never the current directory; false (ERROR_ACCESS_DENIED) when none can be had.
 bool PrivateTempFolder(std::string& folder) {
     const char* base = std::getenv("TMPDIR");
-    std::string root = (base != nullptr && base[0] == '/') ? base : "/tmp";
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
-    folder = root + "/zq-" + std::to_string(::geteuid());
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        SetLastErrorFromErrno();
-        return false;
+    std::vector<std::string> roots;
+    if (base != nullptr && base[0] == '/') roots.emplace_back(base);
+    roots.emplace_back("/tmp");
+    for (std::string& root : roots) {
+        while (root.size() > 1 && root.back() == '/') root.pop_back();
     }
-    struct stat st;
-    if (::lstat(folder.c_str(), &st) != 0) {
-        SetLastErrorFromErrno();
-        return false;
+    if (NamedPrivateFolder(roots.front(), folder)) {
+        folder += '/';
+        return true;
     }
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return false;
+    for (const std::string& root : roots) {
+        if (ProcessPrivateFolder(root, folder)) {
+            folder += '/';
+            return true;
+        }
     }
-    if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
-        SetLastErrorFromErrno();
-        return false;
-    }
-    folder += '/';
-    return true;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
 }
 
 // Process-wide sequence with a random start, so names differ across processes too.
@@ -64,9 +106,15 @@ unsigned NextUniqueNumber() {
 using namespace winapi;
 
 WINAPI_EXPORT DWORD WINAPI GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
-    std::string folder;
-    if (!PrivateTempFolder(folder)) return 0;
-    const std::u16string wide = FromNativePath(folder);
+    std::u16string wide;
+    try {
+        std::string folder;
+        if (!PrivateTempFolder(folder)) return 0;
+        wide = FromNativePath(folder);
+    } catch (...) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
+    }
     const DWORD length = static_cast<DWORD>(wide.size());
     if (lpBuffer == nullptr || nBufferLength <= length) return length + 1;
     std::copy(wide.begin(), wide.end(), lpBuffer);
@@ -105,7 +153,7 @@ WINAPI_EXPORT UINT WINAPI GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixS
         }
         std::string path;
         if (!ToNativePath(name.c_str(), path)) return 0;
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);
             std::copy(name.begin(), name.end(), lpTempFileName);

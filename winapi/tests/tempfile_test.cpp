@@ -63,21 +63,46 @@ TEST_F(TempFolderTest, OpenPermissionsAreTightened) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-TEST_F(TempFolderTest, RefusesASymbolicLink) {
+// The named folder refused: a folder made for the process under `root` instead, private
+// to the user, and the same one on every later call.
+void ExpectProcessFolderUnder(const std::string& root, const std::u16string& path) {
+    const std::string folder = Narrow(path);
+    const std::string prefix = root + "/zq-" + std::to_string(geteuid()) + "-";
+    ASSERT_EQ(folder.rfind(prefix, 0), 0u) << folder;
+    ASSERT_EQ(folder.size(), prefix.size() + 7) << folder;
+    struct stat st;
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, geteuid());
+    WCHAR again[MAX_PATH + 1];
+    const DWORD n = GetTempPathW(MAX_PATH + 1, again);
+    EXPECT_EQ(std::u16string(again, n), path);
+}
+
+TEST_F(TempFolderTest, ASymbolicLinkIsRefusedForAFolderOfTheProcess) {
     const std::string target = root_ + "/elsewhere";
     ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
     ASSERT_EQ(symlink(target.c_str(), expected_.substr(0, expected_.size() - 1).c_str()), 0);
-    EXPECT_TRUE(TempPath().empty());
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    ExpectProcessFolderUnder(root_, TempPath());
 }
 
-TEST_F(TempFolderTest, RefusesAFolderOfAnotherUser) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
+TEST_F(TempFolderTest, AFolderOfAnotherUserIsRefusedForAFolderOfTheProcess) {
+    ASSERT_EQ(geteuid(), 0u) << "needs root to give a folder to another user";
     const std::string folder = expected_.substr(0, expected_.size() - 1);
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
-    EXPECT_TRUE(TempPath().empty());
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    ExpectProcessFolderUnder(root_, TempPath());
+}
+
+// A root too long for the names put into the folder: a folder of the process under /tmp.
+TEST_F(TempFolderTest, AnOverlongRootGivesAFolderOfTheProcessUnderTmp) {
+    const std::string deep = root_ + "/" + std::string(240, 'd');
+    ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+    setenv("TMPDIR", deep.c_str(), 1);
+    const std::u16string path = TempPath();
+    ExpectProcessFolderUnder("/tmp", path);
+    std::system(("rm -rf " + Narrow(path)).c_str());
 }
 
 TEST_F(TempFolderTest, TempFileNamesAreCreatedExclusivelyAndNeverRepeat) {

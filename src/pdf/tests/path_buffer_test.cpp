@@ -138,14 +138,15 @@ TEST_F(PathBufferTempTest, AssignTempFolderNamesTheUsersFolder) {
     EXPECT_TRUE(last == '/' || last == '\\');
 }
 
-TEST_F(PathBufferTempTest, FailedTempFolderLeavesEmptyText) {
-    // A temporary root that is a plain file: the platform cannot name a folder.
+TEST_F(PathBufferTempTest, TempRootThatIsAFileGivesAFolderOfTheProcess) {
+    // A temporary root that is a plain file: the platform names a folder under /tmp.
     const std::string blocker = Scratch("not-a-folder");
     zqtest::WriteFileBytes(blocker, "x");
     ::setenv("TMPDIR", blocker.c_str(), 1);
     PathBuffer b(u"previous text");
-    EXPECT_FALSE(b.AssignTempFolder());
-    EXPECT_EQ(b.Length(), 0);
-    b.Append(u"ZqTemplateFile.tif", 18);
-    EXPECT_EQ(std::u16string(b.Data()), u"ZqTemplateFile.tif");
+    ASSERT_TRUE(b.AssignTempFolder());
+    const std::u16string folder(b.Data());
+    EXPECT_EQ(folder.rfind(u"/tmp/zq-", 0), 0u);
+    EXPECT_EQ(folder.back(), u'/');
+    zqtest::RemoveTree(std::string(folder.begin(), folder.end()));
 }

@@ -287,7 +287,9 @@ TEST_F(ExtractionTest, FileSizeLimit) {
     }
 }
 
-TEST_F(ExtractionTest, WithoutTempFolderTheBareNameIsUsed) {
+// A temporary root that cannot hold the user's folder: the page image goes to a folder of
+// the user's own elsewhere, never to the current directory.
+TEST_F(ExtractionTest, WithoutTempFolderTheCurrentDirectoryIsNeverUsed) {
     const std::string pdf = WritePdf({zqtest::JpegPage(zqtest::GrayPattern(16, 16, 1))});
     const std::string work = Scratch("work");
     ASSERT_EQ(::mkdir(work.c_str(), 0700), 0);
@@ -299,9 +301,12 @@ TEST_F(ExtractionTest, WithoutTempFolderTheBareNameIsUsed) {
     ASSERT_EQ(::chdir(work.c_str()), 0);
     const Extraction e = Extract(pdf, 1);
     ASSERT_EQ(::chdir(previous), 0);
+    const std::string folder = TempFolder();
+    if (!folder.empty()) zqtest::RemoveTree(folder);
     ASSERT_EQ(e.result, FCNV_OK);
-    EXPECT_EQ(Narrow(e.path), "ZqTemplateFile.jpg");
-    EXPECT_TRUE(zqtest::FileExists(work + "/ZqTemplateFile.jpg"));
+    EXPECT_EQ(Narrow(e.path), folder + "ZqTemplateFile.jpg");
+    EXPECT_EQ(folder.rfind("/tmp/zq-", 0), 0u) << folder;
+    EXPECT_FALSE(zqtest::FileExists(work + "/ZqTemplateFile.jpg"));
 }
 
 TEST_F(ExtractionTest, EachKindOverwritesOnlyItsOwnFile) {
