@@ -1,11 +1,15 @@
 // The batch job: a list of image files becomes one PDF document, one page per file. The
 // pages are prepared on all cores into temporary files, then handed to the PDF writer one
 // by one in list order.
+#include <new>
+#include <vector>
+
+#include "batch/batch_threads.h"
+#include "batch/first_pass.h"
 #include "batch/multibyte.h"
 #include "batch/page_plan.h"
 #include "batch/prepare_page_files.h"
 #include "batch/temp_file_set.h"
-#include "frame/global_block.h"
 #include "frame/img_fcnv.h"
 #include "frame/pdf_writer_binding.h"
 #include "frame/result_boundary.h"
@@ -88,19 +92,25 @@ FcnvResult CImgFcnv::RunPdfJob(const ImageFileList& files, std::int32_t count, b
     PagePlan plan(static_cast<std::size_t>(count));
     if (pdfwriter::Setup(setupMode, ToThreadAnsi(setupText).c_str()) == 0) return FCNV_E_PDF_SETUP;
 
-    // First pass: each file's depth chooses its page encoding.
+    // First pass: each file's depth chooses its page encoding. The workers load; the
+    // outcomes are taken here in list order, so the first file without a bitmap ends the
+    // job and the object keeps the statuses a pass on this thread alone would leave.
+    const int threads = BatchThreadCount(count);
+    const std::vector<FirstPassOutcome> outcomes =
+        InspectFiles(files, count, m_loadBitsPerPixel, threads);
     for (std::int32_t i = 0; i < count; ++i) {
         const auto item = static_cast<std::size_t>(i);
-        HGLOBAL loaded = nullptr;
-        LoadImageToDib(BatchInputPath(files, i).c_str(), &loaded);
-        GlobalBlock block(loaded);
-        if (!block) return FCNV_E_DIB_CONVERSION;
-        int bitCount;
-        {
-            GlobalLockGuard lock(block.Get());
-            if (lock.Data() == nullptr || GlobalSize(block.Get()) < sizeof(BITMAPINFOHEADER))
-                return FCNV_E_DIB_CONVERSION;
-            bitCount = static_cast<const BITMAPINFOHEADER*>(lock.Data())->biBitCount;
+        const FirstPassOutcome& outcome = outcomes[item];
+        int bitCount = 0;
+        if (outcome.state == FirstPassOutcome::State::kLeft) {
+            HGLOBAL loaded = nullptr;
+            LoadImageToDib(BatchInputPath(files, i).c_str(), &loaded);
+            if (!TakeDibDepth(loaded, &bitCount)) return FCNV_E_DIB_CONVERSION;
+        } else {
+            if (outcome.hasStatus) m_lastToolkitResult = outcome.lastStatus;
+            if (outcome.state == FirstPassOutcome::State::kOutOfMemory) throw std::bad_alloc();
+            if (outcome.state != FirstPassOutcome::State::kDepth) return FCNV_E_DIB_CONVERSION;
+            bitCount = outcome.bitCount;
         }
         if (bitCount == 1 || bilevel) {
             plan.pageFormat[item] = kBilevelPageFormat;
@@ -114,7 +124,7 @@ FcnvResult CImgFcnv::RunPdfJob(const ImageFileList& files, std::int32_t count, b
     }
 
     TempFileSet temps(count);
-    PreparePageFiles(temps.Names(), plan, files, count);
+    PreparePageFiles(temps.Names(), plan, files, count, threads);
 
     // Assembly, in list order; the temporary file of each page goes once it is written.
     for (std::int32_t i = 0; i < count; ++i) {

@@ -44,9 +44,9 @@ std::u16string BatchInputPath(const ImageFileList& files, std::int32_t i) {
 }
 
 void PreparePageFiles(const std::vector<std::u16string>& tempNames, const PagePlan& plan,
-                      const ImageFileList& files, std::int32_t count) {
+                      const ImageFileList& files, std::int32_t count, int threads) {
     if (count < 1) return;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(threads)
     for (std::int32_t i = 0; i < count; ++i) {
         try {
             ConvertItem(tempNames, plan, files, count, i);

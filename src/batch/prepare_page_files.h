@@ -11,11 +11,11 @@
 
 namespace zq {
 
-// One fork-join loop, statically divided over the runtime's default thread count. Reports
+// One fork-join loop, statically divided over `threads` threads. Reports
 // nothing: the state of each temporary file is the outcome. No exception leaves a worker;
 // an item whose iteration runs out of memory keeps its temporary file unconverted.
 void PreparePageFiles(const std::vector<std::u16string>& tempNames, const PagePlan& plan,
-                      const ImageFileList& files, std::int32_t count);
+                      const ImageFileList& files, std::int32_t count, int threads);
 
 // "%s\%s" of the trimmed folder and name i: the input path of item i.
 std::u16string BatchInputPath(const ImageFileList& files, std::int32_t i);

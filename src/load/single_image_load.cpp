@@ -8,6 +8,7 @@
 #include "frame/lead_bitmap.h"
 #include "frame/result_boundary.h"
 #include "frame/toolkit_binding.h"
+#include "load/toolkit_dib_load.h"
 #include "pdf/pdf_reader.h"
 #include "pdf/temp_image_lock.h"
 
@@ -46,16 +47,21 @@ FcnvResult CImgFcnv::LoadImageToDib(const WCHAR* path, HGLOBAL* block) {
         fileToLoad = imagePath.Data() != nullptr ? imagePath.Data() : u"";
     }
 
+    // The toolkit has read the temporary file once the loader returns.
+    return LoadFileWithToolkit(fileToLoad, m_loadBitsPerPixel, block, m_lastToolkitResult);
+}
+
+FcnvResult LoadFileWithToolkit(const WCHAR* file, std::uint16_t bitsPerPixel, HGLOBAL* block,
+                               std::int32_t& lastStatus) {
     CLeadBitmap bitmap;
     LoadOptionRecord options;
     options.Zero();
-    if (Track(toolkit::GetDefaultLoadFileOption(&options)) < 1) return FCNV_E_OPTIONS;
+    if ((lastStatus = toolkit::GetDefaultLoadFileOption(&options)) < 1) return FCNV_E_OPTIONS;
     options.SetFlags(options.Flags() + LoadOptionRecord::kLoadFlagAlways);
-    if (Track(toolkit::LoadFile(fileToLoad, bitmap.Get(), m_loadBitsPerPixel, 4, 3, &options,
-                                nullptr)) < 1) {
+    if ((lastStatus = toolkit::LoadFile(file, bitmap.Get(), bitsPerPixel, 4, 3, &options,
+                                        nullptr)) < 1) {
         return FCNV_E_LOAD;
     }
-    imageLock.reset();
     *block = toolkit::ChangeToDib(bitmap.Get());
     return *block != nullptr ? FCNV_OK : FCNV_E_DIB_CONVERSION;
 }

@@ -1,0 +1,193 @@
+// The batch job's first pass on one thread and on many: for every kind of job the result,
+// the toolkit status the object keeps, the document and what is left in the temporary
+// folder are the same.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <omp.h>
+
+#include <gtest/gtest.h>
+
+#include "ZqPmFcnv.h"
+#include "batch_fixtures.h"
+#include "frame/img_fcnv.h"
+
+namespace {
+
+using namespace batchtest;
+
+struct JobCase {
+    const char* name;
+    std::vector<std::u16string> files;
+    bool bilevel;
+    std::uint16_t loadBits;
+    FcnvResult expected;
+    bool toolkitRefused = false;  // the job ends at a file the toolkit cannot load
+};
+
+void PrintTo(const JobCase& c, std::ostream* os) { *os << c.name; }
+
+// Everything a job leaves that a caller can see.
+struct JobOutcome {
+    FcnvResult result = 0;
+    std::int32_t lastToolkitResult = 0;
+    bool documentExists = false;
+    std::string document;
+    std::map<std::string, std::string> tempFolder;  // name -> content
+};
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::map<std::string, std::string> FolderContents(const std::string& folder) {
+    std::map<std::string, std::string> contents;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            contents[name] = ReadAll(folder + "/" + name);
+        }
+        closedir(dir);
+    }
+    return contents;
+}
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+class FirstPassThreadsTest : public ::testing::TestWithParam<JobCase> {
+protected:
+    void SetUp() override {
+        WriteBmp(in_.File("text.bmp"), kWidth, kHeight, 1, 200, BilevelPattern);
+        WriteBmp(in_.File("photo.bmp"), kWidth, kHeight, 24, 150, ColourPattern);
+        WriteBmp(in_.File("photo2.bmp"), kWidth / 2, kHeight / 2, 24, 300, ColourPattern);
+        std::ofstream(in_.File("broken.bmp")) << "BM this is no bitmap";
+        std::ofstream(in_.File("refused.pdf")) << "%PDF-1.3\nno dictionaries at all\n";
+        // PDFs written by the job itself, whose first pages differ: a bilevel page first, a
+        // small and a large colour page.
+        setenv("TMPDIR", sourceTmp_.Path().c_str(), 1);
+        IImgFcnv* object = CreateImgFcnvClass();
+        ASSERT_NE(object, nullptr) << "the library and its modules must load";
+        const std::vector<std::pair<const char*, std::vector<std::u16string>>> pdfs = {
+            {"scan.pdf", {u"text.bmp", u"photo.bmp"}}, {"scan2.pdf", {u"photo2.bmp"}}, {"scan3.pdf", {u"photo.bmp"}}};
+        for (const auto& [name, pages] : pdfs) {
+            ASSERT_EQ(Run(*object, pages, false, out_.File(name)), FCNV_OK);
+            ASSERT_EQ(std::rename(out_.File(name).c_str(), in_.File(name).c_str()), 0);
+        }
+        object->Release();
+    }
+    void TearDown() override { unsetenv("TMPDIR"); }
+
+    FcnvResult Run(IImgFcnv& object, const std::vector<std::u16string>& names, bool bilevel,
+                   const std::string& output) {
+        std::vector<const WCHAR*> pointers;
+        for (const std::u16string& name : names) pointers.push_back(name.c_str());
+        const std::u16string folder = Wide(in_.Path());
+        const ImageFileList list{folder.c_str(), static_cast<std::int32_t>(pointers.size()), 0,
+                                 pointers.data()};
+        return object.ConvertFilesToPdf(&list, list.nameCount, bilevel, Wide(output).c_str(), 3,
+                                        nullptr, 0);
+    }
+
+    // Runs the case on a new object with `threads` threads and a temporary folder of its own.
+    JobOutcome RunWith(int threads, const TempDir& tmp) {
+        setenv("TMPDIR", tmp.Path().c_str(), 1);
+        omp_set_num_threads(threads);
+        JobOutcome outcome;
+        IImgFcnv* object = CreateImgFcnvClass();
+        EXPECT_NE(object, nullptr);
+        if (object == nullptr) return outcome;
+        auto& conversion = *static_cast<zq::CImgFcnv*>(object);
+        if (GetParam().loadBits != 0) conversion.SetLoadBitsPerPixel(GetParam().loadBits);
+        const std::string output = out_.File("job-" + std::to_string(threads) + ".pdf");
+        outcome.result = Run(conversion, GetParam().files, GetParam().bilevel, output);
+        outcome.lastToolkitResult = conversion.LastToolkitResult();
+        object->Release();
+        outcome.documentExists = access(output.c_str(), F_OK) == 0;
+        if (outcome.documentExists) outcome.document = ReadAll(output);
+        outcome.tempFolder = FolderContents(tmp.Path() + "/zq-" + std::to_string(geteuid()));
+        return outcome;
+    }
+
+    TempDir in_;
+    TempDir out_;
+    TempDir sourceTmp_;
+};
+
+TEST_P(FirstPassThreadsTest, OneThreadAndManyAgree) {
+    TempDir serialTmp;
+    TempDir parallelTmp;
+    const JobOutcome serial = RunWith(1, serialTmp);
+    const JobOutcome parallel = RunWith(8, parallelTmp);
+    omp_set_num_threads(omp_get_num_procs());
+
+    EXPECT_EQ(serial.result, GetParam().expected);
+    EXPECT_EQ(parallel.result, serial.result);
+    EXPECT_EQ(parallel.lastToolkitResult, serial.lastToolkitResult);
+    // A file the toolkit refused leaves its status; one the PDF reader refused leaves the
+    // status of the file before it; a finished job that of its last assembly step.
+    EXPECT_EQ(serial.lastToolkitResult < 1, GetParam().toolkitRefused) << serial.lastToolkitResult;
+    EXPECT_EQ(serial.documentExists, serial.result == FCNV_OK);
+    EXPECT_EQ(parallel.documentExists, serial.documentExists);
+    EXPECT_TRUE(parallel.document == serial.document) << "the same document, byte for byte";
+    std::vector<std::string> serialNames;
+    std::vector<std::string> parallelNames;
+    for (const auto& [name, content] : serial.tempFolder) serialNames.push_back(name);
+    for (const auto& [name, content] : parallel.tempFolder) parallelNames.push_back(name);
+    EXPECT_EQ(parallelNames, serialNames) << "the same files in the temporary folder";
+    EXPECT_TRUE(parallel.tempFolder == serial.tempFolder) << "with the same content";
+}
+
+std::vector<std::u16string> Repeat(const std::vector<std::u16string>& pattern, int times,
+                                   std::vector<std::u16string> tail = {}) {
+    std::vector<std::u16string> files;
+    for (int i = 0; i < times; ++i) files.insert(files.end(), pattern.begin(), pattern.end());
+    files.insert(files.end(), tail.begin(), tail.end());
+    return files;
+}
+
+const std::vector<std::u16string> kMixed = {u"text.bmp", u"photo.bmp", u"photo2.bmp"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, FirstPassThreadsTest,
+    ::testing::Values(
+        JobCase{"MixedDepths", Repeat(kMixed, 4), false, 0, FCNV_OK},
+        JobCase{"BilevelFlag", Repeat(kMixed, 4), true, 0, FCNV_OK},
+        JobCase{"LoadSettingOne", Repeat(kMixed, 4), false, 1, FCNV_OK},
+        JobCase{"LoadSettingTwentyFour", Repeat(kMixed, 4), false, 24, FCNV_OK},
+        JobCase{"FailingFirst", [] { auto f = Repeat(kMixed, 4); f.insert(f.begin(), u"broken.bmp"); return f; }(),
+                false, 0, FCNV_E_DIB_CONVERSION, true},
+        JobCase{"FailingEarly", [] { auto f = Repeat(kMixed, 4); f.insert(f.begin() + 1, u"broken.bmp"); return f; }(),
+                false, 0, FCNV_E_DIB_CONVERSION, true},
+        JobCase{"FailingLate", [] { auto f = Repeat(kMixed, 4); f.insert(f.end() - 2, u"broken.bmp"); return f; }(),
+                false, 0, FCNV_E_DIB_CONVERSION, true},
+        JobCase{"FailingLast", Repeat(kMixed, 4, {u"broken.bmp"}), false, 0, FCNV_E_DIB_CONVERSION, true},
+        JobCase{"TwoFailures", Repeat(kMixed, 3, {u"missing.bmp", u"photo.bmp", u"broken.bmp"}), false, 0,
+                FCNV_E_DIB_CONVERSION, true},
+        // The first pass reads a PDF's page 1 through the reader's temporary image; the
+        // conversion hands the PDF itself to the toolkit.
+        JobCase{"PdfThenFailure", Repeat(kMixed, 3, {u"scan.pdf", u"photo.bmp", u"broken.bmp"}), false, 0,
+                FCNV_E_DIB_CONVERSION, true},
+        JobCase{"FailureBeforePdf", Repeat(kMixed, 2, {u"broken.bmp", u"scan.pdf", u"text.bmp"}), false, 0,
+                FCNV_E_DIB_CONVERSION, true},
+        JobCase{"TwoPdfsThenFailure", Repeat({u"scan3.pdf", u"photo.bmp", u"scan2.pdf", u"text.bmp"}, 2,
+                                            {u"scan3.pdf", u"scan.pdf", u"photo2.bmp", u"broken.bmp"}),
+                false, 24, FCNV_E_DIB_CONVERSION, true},
+        JobCase{"PdfTheReaderRefuses", Repeat(kMixed, 3, {u"refused.pdf", u"photo.bmp"}), false, 0,
+                FCNV_E_DIB_CONVERSION, false}),
+    [](const ::testing::TestParamInfo<JobCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
