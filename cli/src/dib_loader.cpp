@@ -1,9 +1,10 @@
 #include "dib_loader.h"
 
 #include <algorithm>
-#include <limits>
+#include <memory>
 #include <new>
 
+#include "ZqPmFcnvDibSize.h"
 #include "dib_layout.h"
 
 namespace fcnv {
@@ -12,38 +13,40 @@ namespace {
 
 constexpr std::uint64_t kFirstGuess = 64 * 1024;   // when the query gives no usable size
 constexpr int kAttempts = 4;                       // the estimate, the deepest, then doublings
-constexpr std::uint64_t kLargestBuffer = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint64_t kLargestBuffer = ZQPMFCNV_MAX_DIB_BYTES;  // the library delivers no more
 
 // Calls one delivering slot with buffers of growing size until the bitmap fits: first the
-// estimate, then the size at the deepest depth a DIB has, then doublings of that.
+// estimate, then the size at the deepest depth a DIB has, then doublings of that. The buffer
+// is left uninitialised, so that the pages of memory the library does not fill (all of them
+// when it refuses the image) are never touched; only the delivered bytes are kept.
 template <typename Deliver>
 LoadOutcome DeliverGrowing(std::uint64_t size, std::uint64_t deepest, const char* operation, Deliver deliver) {
     LoadOutcome outcome;
     outcome.operation = operation;
     size = std::clamp<std::uint64_t>(size, sizeof(std::uint32_t) * 16, kLargestBuffer);
+    std::unique_ptr<std::uint8_t[]> buffer;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        try {
-            outcome.dib.assign(static_cast<std::size_t>(size), 0);
-        } catch (const std::bad_alloc&) {
+        buffer.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(size)]);
+        if (!buffer) {
             outcome.problem = "out of memory for a buffer of " + std::to_string(size) + " bytes";
-            outcome.dib.clear();
             return outcome;
         }
-        outcome.result = deliver(outcome.dib.data(), static_cast<std::uint32_t>(size));
+        outcome.result = deliver(buffer.get(), static_cast<std::uint32_t>(size));
         if (outcome.result != FCNV_E_BUFFER || size == kLargestBuffer) break;
+        buffer.reset();
         size = std::min(std::max(size * 2, deepest), kLargestBuffer);
     }
-    if (outcome.result != FCNV_OK) {
-        outcome.dib.clear();
-        return outcome;
-    }
-    const std::size_t used = DibByteSize(outcome.dib.data(), outcome.dib.size());
+    if (outcome.result != FCNV_OK) return outcome;
+    const std::size_t used = DibByteSize(buffer.get(), static_cast<std::size_t>(size));
     if (used == 0) {
         outcome.problem = std::string(operation) + " delivered a bitmap whose header does not describe it";
-        outcome.dib.clear();
         return outcome;
     }
-    outcome.dib.resize(used);
+    try {
+        outcome.dib.assign(buffer.get(), buffer.get() + used);
+    } catch (const std::bad_alloc&) {
+        outcome.problem = "out of memory for a bitmap of " + std::to_string(used) + " bytes";
+    }
     return outcome;
 }
 

@@ -1,10 +1,13 @@
 // The loader against a stand-in conversion object: buffers sized from the information
 // query, grown while the object answers -4, later pages through the page-by-page slots.
+#include <sys/resource.h>
+
 #include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "ZqPmFcnvDibSize.h"
 #include "dib_loader.h"
 #include "winapi.h"
 
@@ -131,6 +134,47 @@ TEST(DibLoader, GivesUpAfterAFewAttemptsWithTheObjectsAnswer) {
     EXPECT_STREQ(outcome.operation, "LoadImageFile");
     EXPECT_TRUE(outcome.dib.empty());
     EXPECT_EQ(object.loadSizes.size(), 4u);
+}
+
+// Describes an image of the largest deliverable size and answers every load with `answer`
+// without writing into the buffer.
+class LargeClaimObject : public StandInObject {
+public:
+    explicit LargeClaimObject(FcnvResult answer) : StandInObject(16384, 16383, 32), answer_(answer) {}
+    FcnvResult LoadImageFile(const WCHAR*, std::uint8_t*, std::uint32_t size) override {
+        loadSizes.push_back(size);
+        return answer_;
+    }
+
+private:
+    FcnvResult answer_;
+};
+
+TEST(DibLoader, NoBufferIsLargerThanTheLargestDibTheLibraryDelivers) {
+    LargeClaimObject object(FCNV_E_BUFFER);
+    const LoadOutcome outcome = LoadDib(object, {u"/a.tif", 0, 0});
+    EXPECT_EQ(outcome.result, FCNV_E_BUFFER);
+    ASSERT_FALSE(object.loadSizes.empty());
+    for (const std::uint32_t size : object.loadSizes) EXPECT_LE(size, ZQPMFCNV_MAX_DIB_BYTES);
+    EXPECT_EQ(object.loadSizes.back(), ZQPMFCNV_MAX_DIB_BYTES);
+}
+
+long PeakResidentKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A file that claims a huge image and is then refused costs the host no memory: the buffer
+// it was offered is never written.
+TEST(DibLoader, ARefusedLoadLeavesTheBufferUntouched) {
+    LargeClaimObject object(FCNV_E_LOAD);
+    const long before = PeakResidentKilobytes();
+    const LoadOutcome outcome = LoadDib(object, {u"/a.tif", 0, 0});
+    EXPECT_EQ(outcome.result, FCNV_E_LOAD);
+    ASSERT_EQ(object.loadSizes.size(), 1u);
+    EXPECT_GT(object.loadSizes[0], 1000000000u);
+    EXPECT_LT(PeakResidentKilobytes() - before, 64 * 1024);
 }
 
 TEST(DibLoader, TheDepthAskedForSizesTheBufferAndReachesTheObject) {
