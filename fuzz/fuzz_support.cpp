@@ -23,7 +23,12 @@ struct ScratchOwner {
     }
 };
 
+std::size_t g_reached = 0;
+
 }  // namespace
+
+void NoteReached() { ++g_reached; }
+std::size_t ReachedCount() { return g_reached; }
 
 const std::string& ScratchFolder() {
     static ScratchOwner owner = [] {

@@ -26,6 +26,12 @@ std::string ScratchPath(const std::string& name);
 std::u16string WidePath(const std::string& name);
 void RemoveScratchFile(const std::string& name);
 
+// A target calls this once per input that got through its deepest step (a decoded image, a
+// written file), so that the replay of the seed corpus can tell that every seed reaches the
+// code under test rather than being spoiled by the harness.
+void NoteReached();
+std::size_t ReachedCount();
+
 }  // namespace zqfuzz
 
 // The entry point every target defines (libFuzzer's convention).

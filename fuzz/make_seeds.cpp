@@ -3,6 +3,7 @@
 // the reader's tests, so that nothing binary is committed.
 //   make_seeds OUTPUT_FOLDER
 #include <gif_lib.h>
+#include <tiffio.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -89,15 +90,15 @@ Bytes ToolkitFile(const Bytes& dib, int format, int bits, int quality = 0, int p
     return reuse.empty() ? ReadAll(path) : Bytes{};
 }
 
-// A small GIF (the toolkit reads GIF but does not write it).
-Bytes MakeGif(bool interlaced) {
+// A small GIF (the toolkit reads GIF but does not write it), GIF89a or GIF87a.
+Bytes MakeGif(bool interlaced, bool version89 = true) {
     const fs::path path = g_root / "scratch.gif";
     int error = 0;
     GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
     if (gif == nullptr) return {};
     GifColorType colors[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {255, 255, 255}};
     ColorMapObject* map = GifMakeMapObject(4, colors);
-    EGifSetGifVersion(gif, true);
+    EGifSetGifVersion(gif, version89);
     EGifPutScreenDesc(gif, 8, 6, 2, 0, map);
     EGifPutImageDesc(gif, 0, 0, 8, 6, interlaced, nullptr);
     for (int y = 0; y < 6; ++y) {
@@ -107,6 +108,28 @@ Bytes MakeGif(bool interlaced) {
     }
     EGifCloseFile(gif, &error);
     GifFreeMapObject(map);
+    return ReadAll(path);
+}
+
+// A gray TIFF in Motorola byte order (the toolkit writes Intel order).
+Bytes MakeMotorolaTiff() {
+    const fs::path path = g_root / "scratch.tif";
+    TIFF* tif = TIFFOpen(path.c_str(), "wb");
+    if (tif == nullptr) return {};
+    const std::uint32_t width = 10, height = 6;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 3);
+    std::uint8_t row[width];
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) row[x] = std::uint8_t(x * 25 + y * 7);
+        TIFFWriteScanline(tif, row, y, 0);
+    }
+    TIFFClose(tif);
     return ReadAll(path);
 }
 
@@ -145,7 +168,9 @@ int main(int argc, char** argv) {
     ToolkitFile(MakeDib(6, 3, 24), ltkit::FORMAT_TIFF_COMPRESSED, 0, 0, 2, multi);
     tiff.push_back({"tif_two_pages", ReadAll(multi)});
     gif.push_back({"gif", MakeGif(false)});
+    tiff.push_back({"tif_motorola", MakeMotorolaTiff()});
     gif.push_back({"gif_interlaced", MakeGif(true)});
+    gif.push_back({"gif87a", MakeGif(false, false)});
 
     const std::vector<std::pair<std::string, std::vector<std::pair<std::string, Bytes>>*>> families = {
         {"toolkit_bmp", &bmp}, {"toolkit_png", &png}, {"toolkit_jpeg", &jpeg},
@@ -191,6 +216,6 @@ int main(int argc, char** argv) {
         Put("load_image_bmp", bmp[i].first, Prefixed({std::uint8_t(i % 3)}, bmp[i].second));
     }
 
-    for (const char* leftover : {"scratch.tmp", "scratch.gif", "multi.tmp", "ccitt.tmp"}) fs::remove(g_root / leftover);
+    for (const char* leftover : {"scratch.tmp", "scratch.gif", "scratch.tif", "multi.tmp", "ccitt.tmp"}) fs::remove(g_root / leftover);
     return 0;
 }

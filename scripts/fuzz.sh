@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every fuzz target (or the ones named) for a given time each and prints, per target,
-# the executions, the wall time and the crashes, timeouts and out-of-memory stops found.
+# the executions, the wall time, the coverage (edges) at the start and at the end, and the
+# crashes, timeouts and out-of-memory stops found.
 #   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET ...]      (default 60 s, every target)
 # Builds the targets first with clang, libFuzzer, AddressSanitizer and UBSan in
 # $FUZZ_BUILD (default build-fuzz). Each target starts from the seed corpus that the build
@@ -39,7 +40,7 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 bin="$build/bin"
 corpus="$build/fuzz/corpus"
 found_any=0
-printf '%-16s %12s %8s %10s %8s %9s %5s %8s\n' target executions seconds "exec/s" crashes timeouts ooms corpus
+printf '%-16s %12s %8s %10s %9s %8s %8s %9s %5s %8s\n' target executions seconds "exec/s" "start cov" "end cov" crashes timeouts ooms corpus
 for t in "${targets[@]}"; do
   work="$build/fuzz/work/$t"
   findings="$build/fuzz/findings/$t"
@@ -64,7 +65,10 @@ for t in "${targets[@]}"; do
   # A sanitizer report without an artifact (e.g. in the shutdown) still counts as a crash.
   if [ "$status" -ne 0 ] && [ $((crashes + timeouts + ooms)) -eq 0 ]; then crashes=1; fi
   size=$(find "$work" -type f | wc -l)
-  printf '%-16s %12s %8.1f %10s %8s %9s %5s %8s\n' "$t" "$execs" "$wall" "$rate" "$crashes" "$timeouts" "$ooms" "$size"
+  start_cov=$(sed -n 's/.*INITED cov: \([0-9]*\).*/\1/p' "$log" | head -1)
+  end_cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | tr -dc '0-9')
+  printf '%-16s %12s %8.1f %10s %9s %8s %8s %9s %5s %8s\n' "$t" "$execs" "$wall" "$rate" "${start_cov:--}" \
+    "${end_cov:--}" "$crashes" "$timeouts" "$ooms" "$size"
   if [ $((crashes + timeouts + ooms)) -ne 0 ]; then
     found_any=1
     echo "  see $log and $findings" >&2

@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::u16string path = zqfuzz::WidePath("input.bmp");
     HANDLE image = LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, flags);
     if (image != nullptr) {
+        zqfuzz::NoteReached();
         BITMAP info{};
         GetObjectW(image, sizeof info, &info);
         DeleteObject(image);

@@ -9,15 +9,14 @@
 
 namespace {
 
-// Buffers are sized from the information query, as a host does, up to a bound that keeps
-// a single input cheap; a larger image answers -4.
+// Buffers hold the image at any depth the library may deliver (a PDF page is described at
+// 24 bits and may arrive as 8 bits with a palette), up to a bound that keeps a single input
+// cheap; a larger image answers -4.
 constexpr std::uint32_t kBufferLimit = 16u << 20;
 
-std::uint32_t BufferFor(std::int32_t width, std::int32_t height, std::int16_t bits) {
-    if (width <= 0 || height <= 0 || bits <= 0) return 4096;
-    const std::uint64_t palette = bits <= 8 ? (std::uint64_t{1} << bits) * 4 : 0;
-    const std::uint64_t stride = (std::uint64_t(width) * std::uint64_t(bits) + 31) / 32 * 4;
-    const std::uint64_t size = 40 + palette + stride * std::uint64_t(height);
+std::uint32_t BufferFor(std::int32_t width, std::int32_t height) {
+    if (width <= 0 || height <= 0) return 4096;
+    const std::uint64_t size = 40 + 256 * 4 + std::uint64_t(width) * 4 * std::uint64_t(height);
     return size > kBufferLimit ? kBufferLimit : std::uint32_t(size);
 }
 
@@ -45,11 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     // Images beyond the pixel budget are described only (see fuzz_support.h).
     if (pixels(width, height) > zqfuzz::kPixelBudget || pixels(width2, height2) > zqfuzz::kPixelBudget) return 0;
-    std::vector<std::uint8_t> buffer(BufferFor(width, height, bits));
-    object->LoadImageFile(path.c_str(), buffer.data(), std::uint32_t(buffer.size()));
+    std::vector<std::uint8_t> buffer(BufferFor(width, height));
+    if (object->LoadImageFile(path.c_str(), buffer.data(), std::uint32_t(buffer.size())) == FCNV_OK) zqfuzz::NoteReached();
 
     if (object->OpenPageFile(path.c_str(), buffer.data(), std::uint32_t(buffer.size())) == FCNV_OK) {
-        std::vector<std::uint8_t> second(BufferFor(width2, height2, bits2));
+        std::vector<std::uint8_t> second(BufferFor(width2, height2));
         object->LoadPage(2, second.data(), std::uint32_t(second.size()));
         object->LoadPage(1, buffer.data(), std::uint32_t(buffer.size()));
     }

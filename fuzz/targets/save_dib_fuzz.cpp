@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (zqfuzz::DibHeaderPixels(dib.data(), dib.size()) > zqfuzz::kPixelBudget) return 0;
     const std::u16string output = zqfuzz::WidePath("out");
-    object->SaveImageFile(dib.data(), dibSize, bilevel, output.c_str(), type, option);
+    if (object->SaveImageFile(dib.data(), dibSize, bilevel, output.c_str(), type, option) == FCNV_OK) zqfuzz::NoteReached();
     RemoveOutputs();
 
     const std::uint8_t* bits = zq::LocateDibBits(dib.data(), dibSize);
