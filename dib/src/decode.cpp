@@ -35,16 +35,32 @@ std::int32_t ImageRow(const DibDescription& d, std::int32_t storedRow) {
     return d.topDown ? storedRow : d.height - 1 - storedRow;
 }
 
+// True when some pixel of 32-bit BI_RGB rows has a fourth byte other than zero.
+bool AnyFourthByteSet(const DibDescription& d, const std::uint8_t* bits, std::size_t stride) {
+    for (std::int32_t r = 0; r < d.height; ++r) {
+        const std::uint8_t* p = bits + static_cast<std::size_t>(r) * stride;
+        for (std::int32_t x = 0; x < d.width; ++x)
+            if (p[4 * static_cast<std::size_t>(x) + 3] != 0) return true;
+    }
+    return false;
+}
+
 Status DecodeUncompressed(const DibDescription& d, const std::uint8_t* bits, RowTarget& target) {
     const std::size_t srcStride = static_cast<std::size_t>(RowStride(d.width, d.sourceBitsPerPixel));
     const std::size_t dstStride = static_cast<std::size_t>(RowStride(d.width, d.bitsPerPixel));
-    const bool fields = d.sourceBitsPerPixel == 16 || d.compression != BI_RGB;
+    const bool fields = d.sourceBitsPerPixel == 16 || d.compression != BI_RGB || d.alphaMask != 0;
     const Channel red(d.redMask), green(d.greenMask), blue(d.blueMask), alpha(d.alphaMask);
+    // BI_RGB 32-bit pixels without an alpha mask: opaque unless a 40-byte header's fourth
+    // bytes say otherwise (see DibDescription).
+    const bool opaque = !fields && d.sourceBitsPerPixel == 32 &&
+                        (d.headerSize != 40 || !AnyFourthByteSet(d, bits, srcStride));
     for (std::int32_t r = 0; r < d.height; ++r) {
         const std::uint8_t* src = bits + static_cast<std::size_t>(r) * srcStride;
         std::uint8_t* dst = target.Row(ImageRow(d, r));
         if (!fields) {
             std::memcpy(dst, src, dstStride);
+            if (opaque)
+                for (std::int32_t x = 0; x < d.width; ++x) dst[4 * static_cast<std::size_t>(x) + 3] = 0xFF;
             continue;
         }
         std::memset(dst, 0, dstStride);

@@ -96,8 +96,16 @@ Status ParseHeaderAndColours(const std::uint8_t* data, std::size_t size, DibDesc
                 return Status::Corrupt;
         } else if (d.sourceBitsPerPixel == 16) {
             d.redMask = 0x7C00; d.greenMask = 0x03E0; d.blueMask = 0x001F;
+        } else if (d.sourceBitsPerPixel == 32 && headerSize >= kInfoHeaderSize + 16) {
+            // A version 4 or 5 header states the alpha mask even for BI_RGB pixels, which
+            // are B, G, R and a fourth byte; a mask outside that byte is not taken.
+            const std::uint32_t alphaMask = ReadU32(data + kInfoHeaderSize + 12);
+            if (alphaMask != 0 && ValidMask(alphaMask) && (alphaMask & 0x00FFFFFFu) == 0) {
+                d.alphaMask = alphaMask;
+                d.redMask = 0x00FF0000u; d.greenMask = 0x0000FF00u; d.blueMask = 0x000000FFu;
+            }
         }
-        // A BI_RGB 32-bit pixel is B, G, R and a fourth byte, kept as it is.
+        d.headerSize = headerSize;
     } else {
         return headerSize < kInfoHeaderSize ? Status::Corrupt : Status::Unsupported;
     }

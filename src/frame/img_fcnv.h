@@ -61,10 +61,12 @@ private:
 
     // Subsystem helpers are declared here as their folders define them.
 
-    // xps/: the bilevel page of PrintDibToXps, its toolkit statuses tracked.
+    // xps/: the pages of PrintDibToXps that the toolkit converts first (bilevel pages, and
+    // colour pages that may carry alpha), its toolkit statuses tracked.
     friend FcnvResult PrintDibToXps(CImgFcnv& object, const std::uint8_t* dib,
                                     std::uint32_t dibSize, bool bilevel, const WCHAR* outputName);
-    FcnvResult PrintBilevelDib(HDC printer, const std::uint8_t* dib, std::uint32_t dibSize);
+    FcnvResult PrintConvertedDib(HDC printer, const std::uint8_t* dib, std::uint32_t dibSize,
+                                 int bitsPerPixel);
 
     // batch/: the job after its writer document is open; the caller closes it.
     FcnvResult RunPdfJob(const ImageFileList& files, std::int32_t count, bool bilevel,

@@ -27,12 +27,21 @@ FcnvResult PrintColourDib(HDC printer, const std::uint8_t* dib, std::uint32_t di
     return PrintBitmapPage(printer, bitmap.Get());
 }
 
+// 16- and 32-bit pixels may carry alpha, which printing ignores: the colour under a
+// transparent pixel would show. Such a DIB is printed as the toolkit lays it over white.
+bool MayCarryAlpha(const std::uint8_t* dib, std::uint32_t dibSize) {
+    if (dibSize < sizeof(BITMAPINFOHEADER)) return false;
+    const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(dib);
+    return header->biSize >= sizeof(BITMAPINFOHEADER) && (header->biBitCount == 32 || header->biBitCount == 16);
+}
+
 }  // namespace
 
-// The bilevel page: the DIB goes into the toolkit, is reduced to 1 bit and comes back as a
-// DIB in a global memory block, which becomes the printed bitmap.
-FcnvResult CImgFcnv::PrintBilevelDib(HDC printer, const std::uint8_t* dib,
-                                     std::uint32_t dibSize) {
+// A page the toolkit converts first: the DIB goes into the toolkit, is converted to
+// `bitsPerPixel` (1: the reduction by Otsu's threshold; 24: laid over white) and comes back
+// as a DIB in a global memory block, which becomes the printed bitmap.
+FcnvResult CImgFcnv::PrintConvertedDib(HDC printer, const std::uint8_t* dib, std::uint32_t dibSize,
+                                       int bitsPerPixel) {
     const std::uint8_t* bits = LocateDibBits(dib, dibSize);
     if (bits == nullptr) return FCNV_E_BAD_DIB;
     CLeadBitmap lead;
@@ -40,7 +49,8 @@ FcnvResult CImgFcnv::PrintBilevelDib(HDC printer, const std::uint8_t* dib,
                                       bits)) < 1) {
         return FCNV_E_DIB_CONVERSION;
     }
-    if (Track(toolkit::ColorResBitmap(lead.Get(), lead.Get(), 1, 1)) < 1) {
+    const std::uint32_t flags = bitsPerPixel == 1 ? 1 : 0;
+    if (Track(toolkit::ColorResBitmap(lead.Get(), lead.Get(), bitsPerPixel, flags)) < 1) {
         return FCNV_E_COLOR_RESOLUTION;
     }
     HBITMAP converted = nullptr;
@@ -69,8 +79,9 @@ FcnvResult PrintDibToXps(CImgFcnv& object, const std::uint8_t* dib, std::uint32_
     const FcnvResult started = StartXpsDocument(outputName, &printer);
     if (started != FCNV_OK) return started;
     StartedDocument document(printer);
-    FcnvResult result = bilevel ? object.PrintBilevelDib(printer, dib, dibSize)
-                                : PrintColourDib(printer, dib, dibSize);
+    FcnvResult result = bilevel                       ? object.PrintConvertedDib(printer, dib, dibSize, 1)
+                        : MayCarryAlpha(dib, dibSize) ? object.PrintConvertedDib(printer, dib, dibSize, 24)
+                                                      : PrintColourDib(printer, dib, dibSize);
     // A failure ends the job normally; it is not aborted. A job that printed but whose file
     // the printer could not complete is no success.
     if (!document.Completed() && result == FCNV_OK) result = FCNV_E_XPS_DOCUMENT;

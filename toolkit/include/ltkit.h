@@ -12,6 +12,10 @@
 //   BITMAPINFOHEADER, the colour table, then the rows bottom-up, each padded to 4 bytes;
 //   pixels are 1, 4 or 8 bits (with a palette; gray images have a gray palette), 24 (B, G,
 //   R) or 32 bits (B, G, R, A). L_ChangeToDIB hands that block over as it is.
+// - Alpha: a 32-bit bitmap's alpha is straight (not premultiplied; files with premultiplied
+//   alpha are converted on loading) and 255 is opaque; an image without alpha is held at
+//   255. Wherever an image loses its alpha (a conversion or save below 32 bits, JPEG, CCITT)
+//   it is laid over white first, so that its transparent parts come out white.
 // - Size limit: no bitmap's DIB may pass LTKIT_MAX_DIB_BYTES (1 GiB) and no side may pass
 //   LTKIT_MAX_DIMENSION pixels; larger images are refused with LTKIT_ERROR_IMAGE_TOO_LARGE before
 //   anything is allocated. A 1200 dpi A0 bilevel scan and a 600 dpi A3 colour scan fit.
@@ -181,7 +185,9 @@ typedef int (*LTKIT_CALLBACK)(void* userData);
 // Makes `bitmap` hold a copy of the DIB given as its header (with colour table or bit-field
 // masks after it) and its pixel rows. Takes 1, 4, 8, 16, 24 and 32 bits, BI_RGB, BI_RLE4,
 // BI_RLE8 and BI_BITFIELDS, either row order (RLE data needs biSizeImage). An image the
-// bitmap already held is freed first.
+// bitmap already held is freed first. 32-bit pixels have alpha when the header declares an
+// alpha mask (bit fields, or a version 4 or 5 header) or, with a 40-byte header, when the
+// fourth byte of some pixel is not zero; otherwise the image is opaque.
 LTKIT_EXPORT int L_ConvertFromDIB(BitmapRecord* bitmap, std::uint32_t structSize, const BITMAPINFO* header,
                                   const std::uint8_t* bits);
 
@@ -214,7 +220,9 @@ LTKIT_EXPORT int L_ColorResBitmap(BitmapRecord* source, BitmapRecord* destinatio
 
 // ---------------------------------------------------------------------------------------
 // File module Ltfil15u. Formats are recognised from the content, never from the name:
-// BMP, PNG, JPEG, TIFF and GIF (read only, first frame).
+// BMP, PNG, JPEG, TIFF and GIF (read only, first frame). Images with alpha (PNG alpha
+// channels and tRNS, TIFF extra samples, BMP alpha masks, GIF's transparent index) load at
+// 32 bits with their alpha.
 
 LTKIT_EXPORT int L_GetDefaultLoadFileOption(LoadOptionRecord* options, std::uint32_t structSize);
 LTKIT_EXPORT int L_GetDefaultSaveFileOption(SaveOptionRecord* options, std::uint32_t structSize);

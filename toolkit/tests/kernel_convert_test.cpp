@@ -24,6 +24,19 @@ std::string Name(const ::testing::TestParamInfo<ConversionCase>& p) {
 
 class KernelConversion : public ::testing::TestWithParam<ConversionCase> {};
 
+// What a 32-bit image with alpha looks like on white, the colours every lower depth takes.
+std::vector<std::uint32_t> LaidOverWhite(const std::vector<std::uint32_t>& argb) {
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t p : argb) {
+        const std::uint32_t a = p >> 24;
+        std::uint32_t colour = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+            colour |= (((p >> shift & 0xFFu) * a + 255u * (255u - a) + 127u) / 255u) << shift;
+        out.push_back(colour);
+    }
+    return out;
+}
+
 // What each conversion keeps: lossless ones every colour, palette reductions of colour
 // images their fixed palettes' error, gray reductions the gray step.
 TEST_P(KernelConversion, DeliversTheDepthAndKeepsTheColoursItCan) {
@@ -38,7 +51,8 @@ TEST_P(KernelConversion, DeliversTheDepthAndKeepsTheColoursItCan) {
     EXPECT_EQ(out.bitsPerPixel, c.to);
     EXPECT_EQ(out.width, 23);
     EXPECT_EQ(out.height, 9);
-    const int diff = MaxChannelDifference(Colours(out), Colours(im));
+    const bool flattened = c.from == 32 && c.to < 32;
+    const int diff = MaxChannelDifference(Colours(out), flattened ? LaidOverWhite(Colours(im, true)) : Colours(im));
     if (c.to == 1) {
         // Every pixel is black or white.
         for (std::uint32_t colour : Colours(out)) {

@@ -161,8 +161,16 @@ void ExpectMatchesReference(const std::string& path, int expectedBits, int page 
     ASSERT_TRUE(ReferenceRgba(path, page, reference, width, height));
     ASSERT_EQ(d.sink.header.width, static_cast<std::int32_t>(width));
     ASSERT_EQ(d.sink.header.height, static_cast<std::int32_t>(height));
-    const auto ours = SinkAsRgba(d.sink);
+    auto ours = SinkAsRgba(d.sink);
     const bool alpha = d.sink.header.bitsPerPixel == 32;
+    // The codec delivers straight alpha; libtiff's RGBA reader premultiplies it.
+    if (alpha) {
+        for (std::uint32_t& p : ours) {
+            const std::uint32_t a = TIFFGetA(p);
+            auto premultiplied = [a](std::uint32_t v) { return (v * a + 127) / 255; };
+            p = Rgba(premultiplied(TIFFGetR(p)), premultiplied(TIFFGetG(p)), premultiplied(TIFFGetB(p)), a);
+        }
+    }
     int mismatches = 0;
     for (std::size_t i = 0; i < ours.size() && mismatches < 5; ++i) {
         const std::uint32_t mask = alpha ? 0xFFFFFFFFu : 0x00FFFFFFu;

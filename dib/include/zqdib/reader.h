@@ -21,8 +21,13 @@ struct DibDescription {
     std::uint32_t redMask = 0, greenMask = 0, blueMask = 0, alphaMask = 0; // 16 and 32 bits
     std::int32_t xPelsPerMeter = 0;
     std::int32_t yPelsPerMeter = 0;
+    std::uint32_t headerSize = 0;     // 12, 40, or up to 124 for the later versions
     // The delivered image: 1, 4 or 8 bits with `paletteSize` colours, 24 (BGR) or 32 (BGRA).
-    // 16-bit pixels become 24 bits, or 32 when they carry an alpha mask.
+    // 16-bit pixels become 24 bits, or 32 when they carry an alpha mask. The alpha of a
+    // 32-bit image always means what it says, 255 being opaque: pixels have alpha when an
+    // alpha mask is declared (bit fields, or a version 4 or 5 header), or, under a 40-byte
+    // header, when the fourth byte of some pixel is not zero (a writer that leaves the
+    // reserved byte at zero means an opaque image); every other image is delivered opaque.
     int bitsPerPixel = 0;
     int paletteSize = 0;
     RGBQUAD palette[256] = {};

@@ -1,5 +1,6 @@
 // Depth conversion. Every conversion reads the source one row at a time as B, G, R, A
-// (palette sources through their palette) unless it can keep palette indices.
+// (palette sources through their palette) unless it can keep palette indices. Only a 32-bit
+// result keeps the alpha; every other depth gets the image laid over white.
 #include "kernel/convert.h"
 
 #include <cstring>
@@ -18,12 +19,30 @@ constexpr RGBQUAD kStandard16[16] = {
     {128, 128, 128, 0}, {0, 0, 255, 0},   {0, 255, 0, 0},   {0, 255, 255, 0},
     {255, 0, 0, 0},     {255, 0, 255, 0}, {255, 255, 0, 0}, {255, 255, 255, 0}};
 
-// Row y of the source as B, G, R, A bytes.
-void ExpandRow(const ImageRef& src, std::int32_t y, std::uint8_t* bgra) {
+// A colour sample of straight alpha laid over white: what the pixel looks like on a white
+// page, and so what it becomes wherever the alpha is dropped. The colour under a fully
+// transparent pixel means nothing and gives white.
+inline std::uint8_t OverWhite(unsigned sample, unsigned alpha) {
+    return static_cast<std::uint8_t>((sample * alpha + 255u * (255u - alpha) + 127u) / 255u);
+}
+
+enum class Alpha { Keep, Flatten };
+
+// Row y of the source as B, G, R, A bytes; with Alpha::Flatten the pixels are laid over
+// white and come out opaque.
+void ExpandRow(const ImageRef& src, std::int32_t y, std::uint8_t* bgra, Alpha alpha = Alpha::Flatten) {
     const std::uint8_t* row = src.Row(y);
     switch (src.bitsPerPixel) {
     case 32:
-        std::memcpy(bgra, row, static_cast<std::size_t>(src.width) * 4);
+        if (alpha == Alpha::Keep) {
+            std::memcpy(bgra, row, static_cast<std::size_t>(src.width) * 4);
+            break;
+        }
+        for (std::int32_t x = 0; x < src.width; ++x, row += 4, bgra += 4) {
+            const unsigned a = row[3];
+            bgra[0] = OverWhite(row[0], a); bgra[1] = OverWhite(row[1], a); bgra[2] = OverWhite(row[2], a);
+            bgra[3] = 0xFF;
+        }
         break;
     case 24:
         for (std::int32_t x = 0; x < src.width; ++x, row += 3, bgra += 4) {
@@ -189,7 +208,7 @@ int ToTrueColour(const ImageRef& src, int bits, DibBlock* out) {
         for (std::int32_t y = 0; y < src.height; ++y) {
             std::uint8_t* d = t.Row(y);
             if (bits == 32) {
-                ExpandRow(src, y, d);
+                ExpandRow(src, y, d, Alpha::Keep);
                 continue;
             }
             ExpandRow(src, y, bgra.data());

@@ -8,10 +8,12 @@
 
 namespace ltkit {
 
-// Converts `source` to `bitsPerPixel` (1, 4, 8, 24, 32) into a new block:
+// Converts `source` to `bitsPerPixel` (1, 4, 8, 24, 32) into a new block. A 32-bit source
+// holds straight alpha (255 opaque); every result but a 32-bit one is that image laid over
+// white, so transparent parts come out white whatever colour lies under them.
 // - 24, 32: palette colours expanded; a 32-bit result is opaque unless the source had alpha.
-// - 1: Otsu's global threshold on luminance; palette black (0) and white (1). A 1-bit
-//   source is copied as it is.
+// - 1: Otsu's global threshold on the luminance of the image over white; palette black (0)
+//   and white (1). A 1-bit source is copied as it is.
 // - 4, 8: palette sources that fit keep their indices and palette; gray sources become a
 //   gray ramp of luminance; colour sources map to a fixed palette (the 16 standard colours
 //   at 4 bits, a 6x6x6 colour cube at 8 bits).

@@ -1,6 +1,8 @@
 // GIF codec on giflib, read only: the first image of the file, placed on the logical
-// screen as an 8-bit palette image (the screen's background index around it). giflib
-// reports errors through return codes and prints nothing; its state lives in the handle.
+// screen as an 8-bit palette image (the screen's background index around it), or, when its
+// graphic control block names a transparent index, as a 32-bit image whose pixels of that
+// index are transparent. giflib reports errors through return codes and prints nothing;
+// its state lives in the handle.
 #include "ltkit/status.h"
 
 #include <gif_lib.h>
@@ -43,9 +45,16 @@ bool SniffGif(const std::uint8_t* head, std::size_t size) {
     return size >= 6 && (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0);
 }
 
+// The first image and what its graphic control block says.
+struct FirstImage {
+    GifPtr gif;
+    int transparentIndex = NO_TRANSPARENT_COLOR;
+};
+
 // Opens the file and reads up to the first image descriptor.
-int OpenFirstImage(ByteSpan file, MemoryReader* reader, GifPtr* out) {
+int OpenFirstImage(ByteSpan file, MemoryReader* reader, FirstImage* out) {
     reader->file = file;
+    int transparentIndex = NO_TRANSPARENT_COLOR;
     int error = 0;
     GifPtr gif(DGifOpen(reader, ReadFromMemory, &error));
     if (!gif) return LTKIT_ERROR_FILE_CORRUPT;
@@ -60,6 +69,10 @@ int OpenFirstImage(ByteSpan file, MemoryReader* reader, GifPtr* out) {
             int code = 0;
             GifByteType* block = nullptr;
             if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) return LTKIT_ERROR_FILE_CORRUPT;
+            GraphicsControlBlock control;
+            if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4 &&
+                DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
+                transparentIndex = control.TransparentColor;  // the last block before the image rules
             while (block != nullptr)
                 if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR) return LTKIT_ERROR_FILE_CORRUPT;
             continue;
@@ -68,15 +81,17 @@ int OpenFirstImage(ByteSpan file, MemoryReader* reader, GifPtr* out) {
     }
     if (gif->SWidth <= 0 || gif->SHeight <= 0 || gif->Image.Width <= 0 || gif->Image.Height <= 0)
         return LTKIT_ERROR_FILE_CORRUPT;
-    *out = std::move(gif);
+    out->gif = std::move(gif);
+    out->transparentIndex = transparentIndex >= 0 && transparentIndex < 256 ? transparentIndex : NO_TRANSPARENT_COLOR;
     return LTKIT_SUCCESS;
 }
 
-ImageHeader HeaderOf(const GifFileType& gif) {
+ImageHeader HeaderOf(const FirstImage& image) {
+    const GifFileType& gif = *image.gif;
     ImageHeader h;
     h.width = gif.SWidth;
     h.height = gif.SHeight;
-    h.bitsPerPixel = 8;
+    h.bitsPerPixel = image.transparentIndex == NO_TRANSPARENT_COLOR ? 8 : 32;
     const ColorMapObject* map = gif.Image.ColorMap != nullptr ? gif.Image.ColorMap : gif.SColorMap;
     if (map != nullptr && map->ColorCount > 0 && map->Colors != nullptr) {
         h.paletteSize = map->ColorCount < 256 ? map->ColorCount : 256;
@@ -91,11 +106,12 @@ ImageHeader HeaderOf(const GifFileType& gif) {
 
 int DescribeGif(ByteSpan file, int page, FileDescription* out) {
     MemoryReader reader;
-    GifPtr gif;
-    const int status = OpenFirstImage(file, &reader, &gif);
+    FirstImage image;
+    const int status = OpenFirstImage(file, &reader, &image);
     if (status != LTKIT_SUCCESS) return status;
     if (page != 1) return LTKIT_ERROR_PAGE_NOT_FOUND;
-    out->image = HeaderOf(*gif);
+    out->image = HeaderOf(image);
+    if (out->image.bitsPerPixel > 8) out->image.paletteSize = 0;
     out->pageCount = 1;
     out->formatCode = FORMAT_NONE;
     out->compression = 0;
@@ -104,10 +120,11 @@ int DescribeGif(ByteSpan file, int page, FileDescription* out) {
 
 int DecodeGif(ByteSpan file, int page, ImageSink& sink) {
     MemoryReader reader;
-    GifPtr gif;
-    int status = OpenFirstImage(file, &reader, &gif);
+    FirstImage image;
+    int status = OpenFirstImage(file, &reader, &image);
     if (status != LTKIT_SUCCESS) return status;
     if (page != 1) return LTKIT_ERROR_PAGE_NOT_FOUND;
+    GifFileType* gif = image.gif.get();
     const GifImageDesc& frame = gif->Image;
     // The frame is decoded whole even where it lies off the screen: bound it as an image.
     DibShape frameShape;
@@ -117,11 +134,29 @@ int DecodeGif(ByteSpan file, int page, ImageSink& sink) {
     frameShape.paletteSize = 256;
     status = CheckShape(frameShape);
     if (status != LTKIT_SUCCESS) return status;
-    const ImageHeader header = HeaderOf(*gif);
+    ImageHeader header = HeaderOf(image);
+    // The colours of a 32-bit image: the palette with the transparent entry clear.
+    RGBQUAD colours[256] = {};
+    const bool expand = header.bitsPerPixel == 32;
+    if (expand) {
+        for (int i = 0; i < header.paletteSize; ++i) {
+            colours[i] = header.palette[i];
+            colours[i].rgbReserved = 0xFF;
+        }
+        colours[image.transparentIndex] = RGBQUAD{0, 0, 0, 0};
+        header.paletteSize = 0;
+    }
     status = sink.Begin(header);
     if (status != LTKIT_SUCCESS) return status;
-    const auto background = static_cast<std::uint8_t>(gif->SBackGroundColor);
-    for (std::int32_t y = 0; y < header.height; ++y) std::memset(sink.Row(y), background, static_cast<std::size_t>(header.width));
+    auto put = [&](std::uint8_t* row, int x, GifPixelType index) {
+        if (expand) std::memcpy(row + 4 * static_cast<std::size_t>(x), &colours[index], 4);
+        else row[x] = index;
+    };
+    const auto background = static_cast<GifPixelType>(gif->SBackGroundColor);
+    for (std::int32_t y = 0; y < header.height; ++y) {
+        std::uint8_t* row = sink.Row(y);
+        for (std::int32_t x = 0; x < header.width; ++x) put(row, x, background);
+    }
 
     std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
     auto place = [&](int frameRow) {
@@ -130,7 +165,7 @@ int DecodeGif(ByteSpan file, int page, ImageSink& sink) {
         std::uint8_t* row = sink.Row(y);
         for (int x = 0; x < frame.Width; ++x) {
             const int sx = frame.Left + x;
-            if (sx >= 0 && sx < header.width) row[sx] = line[static_cast<std::size_t>(x)];
+            if (sx >= 0 && sx < header.width) put(row, sx, line[static_cast<std::size_t>(x)]);
         }
     };
     if (frame.Interlace) {
@@ -138,12 +173,12 @@ int DecodeGif(ByteSpan file, int page, ImageSink& sink) {
         static constexpr int kStep[4] = {8, 8, 4, 2};
         for (int pass = 0; pass < 4; ++pass)
             for (int r = kStart[pass]; r < frame.Height; r += kStep[pass]) {
-                if (DGifGetLine(gif.get(), line.data(), frame.Width) == GIF_ERROR) return LTKIT_ERROR_FILE_CORRUPT;
+                if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) return LTKIT_ERROR_FILE_CORRUPT;
                 place(r);
             }
     } else {
         for (int r = 0; r < frame.Height; ++r) {
-            if (DGifGetLine(gif.get(), line.data(), frame.Width) == GIF_ERROR) return LTKIT_ERROR_FILE_CORRUPT;
+            if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) return LTKIT_ERROR_FILE_CORRUPT;
             place(r);
         }
     }

@@ -92,8 +92,25 @@ void PutIndex(std::uint8_t* out, std::uint32_t x, int depth, std::uint32_t index
     }
 }
 
+// Premultiplied colour back to straight colour, the toolkit's one meaning of alpha.
+void Unpremultiply(std::uint8_t* bgra, std::uint32_t width) {
+    for (std::uint32_t x = 0; x < width; ++x, bgra += 4) {
+        const unsigned a = bgra[3];
+        if (a == 255) continue;
+        for (int c = 0; c < 3; ++c)
+            bgra[c] = a == 0 ? 0 : static_cast<std::uint8_t>(std::min(255u, (bgra[c] * 255u + a / 2) / a));
+    }
+}
+
+void ConvertSamples(const TiffPageLayout& layout, Planes planes, std::uint8_t* out);
+
 // One row of samples into one DIB row.
 void ConvertRow(const TiffPageLayout& layout, Planes planes, std::uint8_t* out) {
+    ConvertSamples(layout, planes, out);
+    if (layout.associatedAlpha) Unpremultiply(out, layout.width);
+}
+
+void ConvertSamples(const TiffPageLayout& layout, Planes planes, std::uint8_t* out) {
     const std::uint32_t width = layout.width;
     const int depth = layout.header.bitsPerPixel;
     const int bits = layout.bitsPerSample;
@@ -321,8 +338,9 @@ int DecodeRendered(TIFF* tif, const TiffPageLayout& layout, ImageSink& sink) {
         image.col_offset = 0;
         if (!TIFFRGBAImageGet(&image, raster.data(), layout.width, rows)) return LTKIT_ERROR_FILE_CORRUPT;
         for (std::uint32_t r = 0; r < rows; ++r) {
-            std::uint8_t* out = SinkRow(sink, top + r);
-            if (!out) return LTKIT_FAILURE;
+            std::uint8_t* const row = SinkRow(sink, top + r);
+            if (!row) return LTKIT_FAILURE;
+            std::uint8_t* out = row;
             const std::uint32_t* in = raster.data() + static_cast<std::size_t>(r) * layout.width;
             for (std::uint32_t x = 0; x < layout.width; ++x, out += step) {
                 out[0] = static_cast<std::uint8_t>(TIFFGetB(in[x]));
@@ -330,6 +348,7 @@ int DecodeRendered(TIFF* tif, const TiffPageLayout& layout, ImageSink& sink) {
                 out[2] = static_cast<std::uint8_t>(TIFFGetR(in[x]));
                 if (step == 4) out[3] = static_cast<std::uint8_t>(TIFFGetA(in[x]));
             }
+            if (layout.associatedAlpha) Unpremultiply(row, layout.width);
         }
     }
     return LTKIT_SUCCESS;

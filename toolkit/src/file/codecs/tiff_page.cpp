@@ -150,6 +150,7 @@ int Classify(TIFF* tif, TiffPageLayout& layout) {
         layout.minIsWhite = photometric == PHOTOMETRIC_MINISWHITE;
         layout.colorSamples = 1;
         layout.hasAlpha = IsAlpha(extraCount, extraKinds, samples, 1);
+        layout.associatedAlpha = layout.hasAlpha && extraKinds[0] == EXTRASAMPLE_ASSOCALPHA;
         if (layout.hasAlpha) {
             header.bitsPerPixel = 32;
         } else if (bits == 1) {
@@ -182,6 +183,7 @@ int Classify(TIFF* tif, TiffPageLayout& layout) {
         layout.source = TiffSource::Rgb;
         layout.colorSamples = 3;
         layout.hasAlpha = IsAlpha(extraCount, extraKinds, samples, 3);
+        layout.associatedAlpha = layout.hasAlpha && extraKinds[0] == EXTRASAMPLE_ASSOCALPHA;
         header.bitsPerPixel = layout.hasAlpha ? 32 : 24;
         return LTKIT_SUCCESS;
     case PHOTOMETRIC_SEPARATED: {
@@ -202,6 +204,8 @@ int Classify(TIFF* tif, TiffPageLayout& layout) {
     layout.source = TiffSource::Rendered;
     const int status = RenderedAlpha(tif, &layout.hasAlpha);
     if (status < 1) return status;
+    // libtiff's RGBA rendering premultiplies unassociated alpha too.
+    layout.associatedAlpha = layout.hasAlpha;
     header.bitsPerPixel = layout.hasAlpha ? 32 : 24;
     return LTKIT_SUCCESS;
 }

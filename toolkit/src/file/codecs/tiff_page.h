@@ -30,6 +30,7 @@ struct TiffPageLayout {
     TiffSource source = TiffSource::Gray;
     bool minIsWhite = false;
     bool hasAlpha = false;
+    bool associatedAlpha = false;       // colour samples premultiplied by the alpha
     int colorSamples = 1;               // samples before the alpha sample
     std::vector<RGBQUAD> colorMap;      // Palette: every index the sample depth can hold
     ImageHeader header;                 // what the sink receives
