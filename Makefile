@@ -20,7 +20,7 @@ TSAN_TARGETS ?= batch_test concurrency_test toolkit_file_threads_test toolkit_jp
   toolkit_png_codec_test toolkit_tiff_codec_write_test pdf_reader_test winapi_file_test \
   winapi_user_messages_test pdfwriter_tests Ltfil15u Ltkrn15u ZqImgPdf
 
-.PHONY: all deps configure build test test-plain test-asan test-tsan test-fuzz demo clean
+.PHONY: all deps configure build test test-plain test-asan test-tsan test-fuzz demo readme clean
 
 all: build
 
@@ -54,6 +54,10 @@ test-fuzz: deps
 
 demo: build
 	@bash scripts/demo.sh $(BUILD)
+
+# README's result-code table, written from the list in include/ZqPmFcnv.h.
+readme: build
+	$(BUILD)/bin/result_code_table write README.md
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

@@ -34,31 +34,46 @@ typedef HWND__* HWND;
 // Result of every interface operation.
 typedef std::int32_t FcnvResult;
 
+// Every result code: X(value, name, meaning in words). The one list of them, expanded below
+// into the enumerators; a host may expand it too, for instance into its messages.
+#define ZQPMFCNV_RESULT_CODES(X)                                                                                   \
+    X(0, FCNV_OK, "success")                                                                                       \
+    X(-1, FCNV_E_SINGLE_PAGE, "the file has only one page (or none), or is a PDF without pages")                  \
+    X(-2, FCNV_E_BAD_ARGUMENT, "bad argument (no such page, or a type or count out of range)")                    \
+    X(-3, FCNV_E_OUT_OF_MEMORY, "out of memory")                                                                   \
+    X(-4, FCNV_E_BUFFER, "the bitmap does not fit the buffer, or its memory could not be accessed")               \
+    X(-5, FCNV_E_BAD_DIB, "the bitmap handed in is too small or inconsistent")                                     \
+    X(-6, FCNV_E_NO_PAGE_FILE, "no page file is open")                                                             \
+    X(-11, FCNV_E_NOT_ACCEPTED_PDF, "the file is not a PDF that the reader accepts")                               \
+    X(-12, FCNV_E_NO_PDF_PAGE, "the PDF has no such page, or the page holds no image the reader accepts")         \
+    X(-14, FCNV_E_TEMP_IMAGE, "the temporary image of a PDF page could not be written")                            \
+    X(-15, FCNV_E_OUTPUT_FILE, "the output file could not be created or written")                                  \
+    X(-20, FCNV_E_OPTIONS, "the toolkit's default options are unavailable")                                        \
+    X(-21, FCNV_E_FILE_INFO, "the toolkit could not describe the file (missing, unreadable or of an unknown format)") \
+    X(-22, FCNV_E_LOAD, "loading an image failed")                                                                 \
+    X(-23, FCNV_E_SAVE, "saving an image failed")                                                                  \
+    X(-24, FCNV_E_DIB_CONVERSION, "a bitmap could not be turned into a DIB or back, or a listed file failed to load") \
+    X(-25, FCNV_E_COLOR_RESOLUTION, "reducing the colour depth failed")                                            \
+    X(-31, FCNV_E_PDF_OPEN, "the PDF writer failed to open the document")                                          \
+    X(-32, FCNV_E_PDF_SETUP, "the PDF writer failed to set up the document")                                       \
+    X(-33, FCNV_E_PDF_PAGE, "the PDF writer failed to write a page")                                               \
+    X(-34, FCNV_E_PDF_CLOSE, "the PDF writer failed to close the document")                                        \
+    X(-41, FCNV_E_XPS_NO_PRINTER, "the XPS printer could not be opened (is it installed?)")                        \
+    X(-42, FCNV_E_XPS_DOCUMENT, "the XPS print job could not be started, or the printer could not complete the file") \
+    X(-43, FCNV_E_XPS_START_PAGE, "an XPS page could not be started")                                              \
+    X(-44, FCNV_E_XPS_END_PAGE, "an XPS page could not be finished")                                               \
+    X(-45, FCNV_E_XPS_STRETCH, "an image could not be drawn onto an XPS page")                                     \
+    X(-46, FCNV_E_XPS_MAP_MODE, "the XPS page's mapping mode could not be set")                                    \
+    X(-47, FCNV_E_XPS_STRETCH_MODE, "the XPS page's stretching mode could not be set")
+
+#define ZQPMFCNV_RESULT_ENUMERATOR(value, name, words) name = value,
 enum : FcnvResult {
-    FCNV_OK = 0,
-    FCNV_E_SINGLE_PAGE = -1,          // page-by-page file that is not a PDF and has one page or none; PDF without pages
-    FCNV_E_BAD_ARGUMENT = -2,         // null pointer or path, page or type or count out of range
-    FCNV_E_OUT_OF_MEMORY = -3,
-    FCNV_E_BUFFER = -4,               // caller's buffer too small, or the bitmap's memory not accessible
-    FCNV_E_BAD_DIB = -5,              // a DIB handed in is too small or inconsistent
-    FCNV_E_NO_PAGE_FILE = -6,         // LoadPage without an open page file
-    FCNV_E_NOT_ACCEPTED_PDF = -11,    // not a PDF that the reader accepts
-    FCNV_E_NO_PDF_PAGE = -12,         // no such PDF page, or no accepted image on it
-    FCNV_E_TEMP_IMAGE = -14,          // the temporary image of a PDF page could not be written
-    FCNV_E_OUTPUT_FILE = -15,         // the output file could not be created or written
-    FCNV_E_OPTIONS = -20,             // the toolkit's default options are unavailable
-    FCNV_E_FILE_INFO = -21,           // the toolkit could not describe the file
-    FCNV_E_LOAD = -22,                // loading an image failed
-    FCNV_E_SAVE = -23,                // saving an image failed
-    FCNV_E_DIB_CONVERSION = -24,      // bitmap to DIB or back failed; batch: a listed file failed to load
-    FCNV_E_COLOR_RESOLUTION = -25,    // reduction of colour depth failed
-    FCNV_E_PDF_OPEN = -31,            // the PDF writer failed to open ...
-    FCNV_E_PDF_SETUP = -32,           // ... to set up the document ...
-    FCNV_E_PDF_PAGE = -33,            // ... to write a page ...
-    FCNV_E_PDF_CLOSE = -34,           // ... or to close it
-    FCNV_E_XPS_FIRST = -41,           // printing to the XPS printer failed, -41 to -47 by step
-    FCNV_E_XPS_LAST = -47,
+    ZQPMFCNV_RESULT_CODES(ZQPMFCNV_RESULT_ENUMERATOR)
+    // The printing steps' codes as a range, first to last.
+    FCNV_E_XPS_FIRST = FCNV_E_XPS_NO_PRINTER,
+    FCNV_E_XPS_LAST = FCNV_E_XPS_STRETCH_MODE,
 };
+#undef ZQPMFCNV_RESULT_ENUMERATOR
 
 // Output type of the save operations.
 typedef std::int32_t ImgFileType;

@@ -129,17 +129,25 @@ TEST(DibLayout, RefusesHeadersThatDescribeNoImage) {
     EXPECT_EQ(DibBitsOffset(Dib(2, 2, 32, 0, BI_BITFIELDS).data()), 52u);
 }
 
-TEST(ResultText, EveryCodeOfTheInterfaceHasItsWords) {
-    std::vector<FcnvResult> codes = {FCNV_OK, -1, -2, -3, -4, -5, -6, -11, -12, -14, -15, -20, -21, -22, -23, -24, -25};
-    for (FcnvResult code = -31; code >= -34; --code) codes.push_back(code);
-    for (FcnvResult code = FCNV_E_XPS_FIRST; code >= FCNV_E_XPS_LAST; --code) codes.push_back(code);
+TEST(ResultText, EveryCodeOfTheInterfaceHasWordsOfItsOwn) {
+    struct Code {
+        FcnvResult value;
+        const char* words;
+    };
+    const Code codes[] = {
+#define RESULT_CODE(value, name, words) {name, words},
+        ZQPMFCNV_RESULT_CODES(RESULT_CODE)
+#undef RESULT_CODE
+    };
     std::vector<std::string> seen;
-    for (FcnvResult code : codes) {
-        const std::string words = ResultMeaning(code);
-        EXPECT_NE(words, "unknown result code") << code;
-        EXPECT_EQ(std::find(seen.begin(), seen.end(), words), seen.end()) << code << " repeats " << words;
-        seen.push_back(words);
+    for (const Code& code : codes) {
+        EXPECT_STREQ(ResultMeaning(code.value), code.words) << code.value;
+        EXPECT_NE(std::string(code.words), "unknown result code") << code.value;
+        EXPECT_EQ(std::find(seen.begin(), seen.end(), code.words), seen.end()) << code.value << " repeats " << code.words;
+        seen.push_back(code.words);
     }
+    for (FcnvResult code = FCNV_E_XPS_FIRST; code >= FCNV_E_XPS_LAST; --code)
+        EXPECT_STRNE(ResultMeaning(code), "unknown result code") << code;
     EXPECT_STREQ(ResultMeaning(-7), "unknown result code");
     EXPECT_STREQ(ResultMeaning(1), "unknown result code");
 }

@@ -1,11 +1,17 @@
-// The imaging toolkit's records as this library relies on them: fixed sizes and the few
-// offsets it reads or writes. Everything else inside them belongs to the toolkit.
+// The imaging toolkit's records and statuses as this library relies on them: fixed sizes, the
+// few offsets it reads or writes and the statuses it tells apart. Everything else belongs to
+// the toolkit.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
 namespace zq {
+
+// Toolkit statuses: 1 or more is success. The library tells these failures apart.
+constexpr int kToolkitFileWrite = -5;        // the output file could not be written
+constexpr int kToolkitFileCreate = -295;     // the output file could not be created
+constexpr int kToolkitPageNotFound = -310;   // the file has no such page
 
 template <std::size_t Size>
 struct ToolkitRecord {
@@ -56,7 +62,9 @@ struct FileInfoRecord : ToolkitRecord<2172> {
     std::int32_t Width() const { return Get<std::int32_t>(1032); }
     std::int32_t Height() const { return Get<std::int32_t>(1036); }
     std::int16_t BitsPerPixel() const { return Get<std::int16_t>(1040); }
-    std::int32_t PageCount() const { return Get<std::int32_t>(1104); }
+    static constexpr std::size_t kPageCountOffset = 1104;
+    std::int32_t PageCount() const { return Get<std::int32_t>(kPageCountOffset); }
+    void SetPageCount(std::int32_t count) { Set<std::int32_t>(kPageCountOffset, count); }
     std::int32_t XResolution() const { return Get<std::int32_t>(1108); }
     std::int32_t YResolution() const { return Get<std::int32_t>(1112); }
 };

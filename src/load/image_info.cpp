@@ -3,15 +3,10 @@
 #include "frame/img_fcnv.h"
 #include "frame/result_boundary.h"
 #include "frame/toolkit_binding.h"
+#include "frame/toolkit_records.h"
 #include "pdf/pdf_reader.h"
 
 namespace zq {
-namespace {
-
-// The toolkit's status for a page the file does not have.
-constexpr int kToolkitPageNotFound = -310;
-
-}  // namespace
 
 FcnvResult CImgFcnv::GetImageInfo(const WCHAR* path, std::int32_t* width, std::int32_t* height,
                                   std::int16_t* bitsPerPixel, std::int32_t* pageCount) {

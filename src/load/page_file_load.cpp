@@ -12,11 +12,6 @@
 #include "pdf/temp_image_lock.h"
 
 namespace zq {
-namespace {
-
-constexpr std::size_t kPageCountOffset = 1104;
-
-}  // namespace
 
 FcnvResult CImgFcnv::DeliverPage(FcnvResult loaded, HGLOBAL handle, std::uint8_t* buffer,
                                  std::uint32_t bufferSize) {
@@ -91,7 +86,7 @@ FcnvResult CImgFcnv::LoadPageToDib(HGLOBAL* block, std::int32_t page) {
         const FcnvResult extracted = reader.ExtractPdfPageImage(&query, imagePath);
         if (extracted != FCNV_OK) return extracted;
         fileToLoad = imagePath.Data() != nullptr ? imagePath.Data() : u"";
-        m_pageFileInfo.Set<std::int32_t>(kPageCountOffset, pageCount);
+        m_pageFileInfo.SetPageCount(pageCount);
         filePage = 1;
     }
     if (page > m_pageFileInfo.PageCount()) return FCNV_E_BAD_ARGUMENT;

@@ -4,19 +4,13 @@
 #include "frame/lead_bitmap.h"
 #include "frame/result_boundary.h"
 #include "frame/toolkit_binding.h"
+#include "frame/toolkit_records.h"
 #include "output/dib_bits.h"
 #include "output/output_name.h"
 #include "output/type_codes.h"
 #include "xps/xps_print.h"
 
 namespace zq {
-namespace {
-
-// Toolkit statuses of a file that could not be created or written.
-constexpr int kToolkitFileWrite = -5;
-constexpr int kToolkitFileCreate = -295;
-
-}  // namespace
 
 FcnvResult CImgFcnv::SaveImageFile(const std::uint8_t* dib, std::uint32_t dibSize, bool bilevel,
                                    const WCHAR* outputPath, ImgFileType type,

@@ -13,17 +13,6 @@ namespace zq {
 
 class CImgFcnv;
 
-// Failures of the printing steps.
-enum : FcnvResult {
-    FCNV_E_XPS_NO_PRINTER = -41,   // CreateDCW failed: no printer of that name
-    FCNV_E_XPS_DOCUMENT = -42,     // StartDocW failed, or the printer could not complete the file
-    FCNV_E_XPS_START_PAGE = -43,
-    FCNV_E_XPS_END_PAGE = -44,
-    FCNV_E_XPS_STRETCH = -45,
-    FCNV_E_XPS_MAP_MODE = -46,
-    FCNV_E_XPS_STRETCH_MODE = -47,
-};
-
 // The printer's device and driver name.
 extern const WCHAR kXpsPrinterName[];
 
