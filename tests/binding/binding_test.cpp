@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -160,6 +161,74 @@ TEST(BindingTest, ModulesInTheCurrentDirectoryAreNotLoaded) {
     ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr);
     pclose(pipe);
     EXPECT_EQ(std::string(line), "null\n");
+}
+
+// LD_LIBRARY_PATH values with an entry that means the current directory (empty, ".") or
+// another relative folder, ahead of or after a real entry.
+class PlantedFolderTest : public ::testing::TestWithParam<const char*> {};
+
+// The current directory holds a planted platform layer and a toolkit module that the
+// application folder lacks: neither is loaded, through the dynamic loader's search for the
+// host's own modules or through LoadLibraryW's system-path step.
+TEST_P(PlantedFolderTest, ModulesThereAreNeverLoaded) {
+    AppFolder app;
+    app.Add("kernel_complete", "Ltkrn15u.so");
+    app.Add("writer_complete", "ZqImgPdf.so");
+    AppFolder planted;
+    planted.Add("planted_platform_layer", "libwinapi.so");
+    planted.Add("file_complete", "Ltfil15u.so");
+    mkdir((planted.Path() + "/lib").c_str(), 0755);
+    std::filesystem::copy_file(planted.StandIn("file_complete", "Ltfil15u.so"), planted.Path() + "/lib/Ltfil15u.so");
+    const std::string log = app.Path() + "/loads.log";
+    const std::string command = "cd " + planted.Path() + " && ZQ_STAND_IN_LOG=" + log + " LD_LIBRARY_PATH='" +
+                                GetParam() + "' " + app.Path() + "/binding_host create 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[256] = {};
+    const bool answered = std::fgets(line, sizeof line, pipe) != nullptr;
+    const int status = pclose(pipe);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(std::string(line), "null\n") << "the toolkit's file module is missing from the application folder";
+    EXPECT_EQ(status, 0);
+    for (const std::string& load : app.Loads()) {
+        EXPECT_TRUE(load == "Ltkrn15u" || load == "ZqImgPdf") << "loaded from the current directory: " << load;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LibraryPaths, PlantedFolderTest,
+                         ::testing::Values(":", "/nonexistent:", ":/nonexistent", ".", "lib", "/nonexistent::/usr/lib"));
+
+// The absolute folders of LD_LIBRARY_PATH still count: a module found only there loads.
+TEST(BindingTest, AbsoluteLibraryPathFoldersAreSearched) {
+    AppFolder app;
+    app.Add("kernel_complete", "Ltkrn15u.so");
+    app.Add("writer_complete", "ZqImgPdf.so");
+    AppFolder elsewhere;
+    elsewhere.Add("file_complete", "Ltfil15u.so");
+    EXPECT_EQ(app.Run("create", "LD_LIBRARY_PATH=:" + elsewhere.Path()), (Lines{"object"}));
+}
+
+// Every module and fcnv search their own folder first, ahead of LD_LIBRARY_PATH: the old
+// tag (DT_RPATH) with $ORIGIN alone, and no DT_RUNPATH (which would rank after it).
+TEST(BindingTest, ModulesAndFcnvSearchOnlyTheirOwnFolderFirst) {
+    for (const char* name : {"fcnv", "libwinapi.so", "ZqPmFcnv.so", "Ltkrn15u.so", "Ltfil15u.so", "ZqImgPdf.so"}) {
+        SCOPED_TRACE(name);
+        const std::string command = "readelf -d " + BinDir() + "/" + name;
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string rpath, runpath;
+        char line[512];
+        while (std::fgets(line, sizeof line, pipe) != nullptr) {
+            const std::string text(line);
+            const std::size_t open = text.find('['), close = text.rfind(']');
+            if (open == std::string::npos || close == std::string::npos) continue;
+            if (text.find("(RPATH)") != std::string::npos) rpath = text.substr(open + 1, close - open - 1);
+            if (text.find("(RUNPATH)") != std::string::npos) runpath = text.substr(open + 1, close - open - 1);
+        }
+        ASSERT_EQ(pclose(pipe), 0) << "readelf could not read the file";
+        EXPECT_EQ(rpath, "$ORIGIN");
+        EXPECT_EQ(runpath, "");
+    }
 }
 
 // A small 24-bit BMP, written by hand.

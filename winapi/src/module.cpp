@@ -1,13 +1,14 @@
 // Run-time modules: LoadLibraryW("X.dll") loads X.so from, in order, the folder set with
 // SetDllDirectoryW, the running executable's folder, the folder of this platform layer and
-// the system's library path; never the current directory. Modules are reference counted
-// and known by their base name, as on Windows.
+// the absolute folders of the system's library path; never the current directory. Modules
+// are reference counted and known by their base name, as on Windows.
 #include <dlfcn.h>
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -138,9 +139,46 @@ HMODULE OpenModule(ModuleRegistry& registry, const std::string& path) {
     return reinterpret_cast<HMODULE>(id);
 }
 
-// The system's library path: what the dynamic loader finds for a bare name.
+// The folders the dynamic loader searches for a bare name (LD_LIBRARY_PATH, the program's
+// own search path, the system folders); `relative` tells whether any entry is relative,
+// as an empty LD_LIBRARY_PATH entry is (the current directory).
+std::vector<std::string> LoaderSearchFolders(bool& relative) {
+    std::vector<std::string> folders;
+    relative = false;
+    void* program = ::dlopen(nullptr, RTLD_NOW);
+    if (program == nullptr) return folders;
+    Dl_serinfo size;
+    if (::dlinfo(program, RTLD_DI_SERINFOSIZE, &size) == 0 && size.dls_size >= sizeof(Dl_serinfo)) {
+        std::vector<std::max_align_t> storage(size.dls_size / sizeof(std::max_align_t) + 1);
+        auto* info = reinterpret_cast<Dl_serinfo*>(storage.data());
+        *info = size;
+        if (::dlinfo(program, RTLD_DI_SERINFOSIZE, info) == 0 && ::dlinfo(program, RTLD_DI_SERINFO, info) == 0) {
+            for (unsigned i = 0; i < info->dls_cnt; ++i) {
+                const char* name = info->dls_serpath[i].dls_name;
+                if (name == nullptr || name[0] != '/') {
+                    relative = true;
+                    continue;
+                }
+                folders.emplace_back(name);
+            }
+        }
+    }
+    ::dlclose(program);
+    DiscardLoaderError();
+    return folders;
+}
+
+// The system's library path: its absolute folders only, never an empty or relative entry
+// (which would be the current directory). The loader's own lookup (with its cache) is
+// asked only when no such entry is in the path.
 HMODULE OpenFromSystemPath(ModuleRegistry& registry, const std::string& fileName) {
-    void* library = ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+    bool relative = false;
+    for (std::string folder : LoaderSearchFolders(relative)) {
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        const std::string candidate = folder + "/" + fileName;
+        if (IsRegularFile(candidate)) return OpenModule(registry, candidate);
+    }
+    void* library = relative ? nullptr : ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         DiscardLoaderError();
         SetLastError(ERROR_MOD_NOT_FOUND);
