@@ -25,11 +25,11 @@ make_pages make_bilevel_scan "$work/bilevel" tif "$pages"
 echo "cores: $cores; pages per set: $pages; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for set in colour bilevel; do
   files=("$work/$set"/page*)
-  ours=$(seconds "$fcnv" pdf "$work/$set.pdf" "${files[@]}" --quality 4)
+  ours=$(seconds "$fcnv" pdf -o "$work/$set.pdf" "${files[@]}" --quality 4)
   echo "$set: fcnv on all $cores cores ${ours}s"
   line="$set: fcnv by thread count:"
   for threads in 1 2 4 8 "$cores"; do
-    t=$(OMP_NUM_THREADS=$threads seconds "$fcnv" pdf "$work/$set-$threads.pdf" "${files[@]}" --quality 4)
+    t=$(OMP_NUM_THREADS=$threads seconds "$fcnv" pdf -o "$work/$set-$threads.pdf" "${files[@]}" --quality 4)
     line="$line $threads: ${t}s"
     [ "$threads" = 1 ] && one=$t
   done

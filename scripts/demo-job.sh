@@ -10,7 +10,7 @@ demo=${2:-"$(cd "$build" && pwd)/demo"}
 fcnv="$bin/fcnv"
 
 rm -rf "$demo"
-mkdir -p "$demo/samples" "$demo/pages"
+mkdir -p "$demo/samples"
 demo=$(cd "$demo" && pwd)
 # The samples folder also gets multipage.tif (three bilevel pages) for trying fcnv split.
 "$bin/fcnv_make_samples" "$demo/samples" --multipage
@@ -26,21 +26,15 @@ for scan in "${scans[@]}"; do
 done
 
 # One PDF: colour pages as JPEG, bilevel pages as CCITT fax images, pages prepared on all cores.
-"$fcnv" pdf "$demo/scans.pdf" "${scans[@]}" --title "ZqPmFcnv demo scans" --quality 2 >/dev/null
+"$fcnv" pdf -o "$demo/scans.pdf" "${scans[@]}" --title "ZqPmFcnv demo scans" --quality 2 >/dev/null
 
 # One multi-page TIFF: G4 for the bilevel pages, LZW for the others.
-"$fcnv" multi "$demo/scans.tif" "${scans[@]}" --type tif --compress
+"$fcnv" multi -o "$demo/scans.tif" "${scans[@]}" --compress
 
-# One XPS document, printed page by page from BMP files of the scans.
+# One XPS document, printed page by page from BMP files that fcnv makes of the scans.
 xps=""
 if "$fcnv" xps-available >/dev/null; then
-  pages=()
-  for scan in "${scans[@]}"; do
-    page="$demo/pages/$(basename "${scan%.*}").bmp"
-    "$fcnv" load "$scan" -o "$page"
-    pages+=("$page")
-  done
-  "$fcnv" multi "$demo/scans.xps" "${pages[@]}" --type xps
+  "$fcnv" multi -o "$demo/scans.xps" "${scans[@]}"
   xps="$demo/scans.xps"
 fi
 

@@ -1,36 +1,76 @@
 #include "command_support.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include "input_check.h"
+#include "output_staging.h"
+#include "quality_level.h"
+#include "run_guard.h"
+
 namespace fcnv {
 
 namespace {
 
-constexpr std::int32_t kDefaultQuality = 3;
+constexpr std::int32_t kDefaultLevel = 3;
 
 }  // namespace
 
-ImgFileType OutputType(const std::string& name) {
-    if (name == "bmp") return IMG_FILE_BMP;
-    if (name == "png") return IMG_FILE_PNG;
-    if (name == "jpg") return IMG_FILE_JPEG;
-    if (name == "tif") return IMG_FILE_TIFF;
-    if (name == "xps") return IMG_FILE_XPS;
-    return 0;
-}
-
-std::int32_t TypeOption(const OutputOptions& options) {
-    switch (OutputType(options.type)) {
-        case IMG_FILE_JPEG: return options.quality != 0 ? options.quality : kDefaultQuality;
-        case IMG_FILE_TIFF: return options.compress ? 1 : 0;
-        default: return 0;
+std::string ResolveFormat(const OutputOptions& options, const std::vector<ImgFileType>& writable,
+                          ResolvedFormat& resolved) {
+    std::string problem = ResolveOutput(options.output, options.type, writable, resolved.target);
+    if (!problem.empty()) return problem;
+    const ImgFileType type = resolved.target.type;
+    if (!options.quality.empty()) {
+        if (type != IMG_FILE_JPEG && type != IMG_FILE_PDF) return "--quality applies to JPEG and PDF output only";
+        problem = ParseQuality(options.quality, resolved.level);
+        if (!problem.empty()) return problem;
     }
+    if (options.compress && type != IMG_FILE_TIFF) return "--compress applies to TIFF output only";
+    if (type == IMG_FILE_JPEG || type == IMG_FILE_PDF)
+        resolved.typeOption = resolved.level != 0 ? resolved.level : kDefaultLevel;
+    else if (type == IMG_FILE_TIFF)
+        resolved.typeOption = options.compress ? 1 : 0;
+    return std::string();
 }
 
-std::string CheckOutputOptions(const OutputOptions& options) {
-    const ImgFileType type = OutputType(options.type);
-    if (type == 0) return "unknown output type " + options.type;
-    if (options.quality != 0 && type != IMG_FILE_JPEG) return "--quality applies to --type jpg only";
-    if (options.compress && type != IMG_FILE_TIFF) return "--compress applies to --type tif only";
-    return std::string();
+int RunWriting(const char* command, const std::vector<std::string>& inputs, const std::string& output,
+               bool folderOutput, const WritingWork& work) {
+    const int same = InputThatIsTheOutput(inputs, output);
+    if (same >= 0) {
+        ReportProblem(command, output + " is the input " + inputs[static_cast<std::size_t>(same)] +
+                                   "; writing there would lose it");
+        return kExitUsage;
+    }
+    std::error_code error;
+    const bool isFolder = std::filesystem::is_directory(output, error);
+    if (!folderOutput && (isFolder || output.empty() || output.back() == '/')) {
+        ReportProblem(command, output + ": is a folder; -o names the file to write");
+        return kExitUsage;
+    }
+    if (folderOutput && !isFolder && std::filesystem::exists(output, error)) {
+        ReportProblem(command, output + ": is a file; -o names the folder to write into");
+        return kExitUsage;
+    }
+    OutputStaging staging;
+    const std::string problem = staging.Create(folderOutput ? output : FolderOf(output), folderOutput);
+    if (!problem.empty()) {
+        ReportProblem(command, output + ": cannot write there: " + problem);
+        return kExitFailed;
+    }
+    WorkPlace place;
+    place.output = folderOutput ? staging.Folder() : staging.Staged(NameOf(output));
+    return RunGuarded(
+        command,
+        [&](const std::string& scratch) {
+            place.scratch = scratch;
+            return WithLibrary(command, [&](IImgFcnv& object) { return work(object, place); });
+        },
+        [&] { return staging.Commit(); });
+}
+
+int RunReading(const char* command, const std::function<int(IImgFcnv& object)>& body) {
+    return RunGuarded(command, [&](const std::string&) { return WithLibrary(command, body); });
 }
 
 }  // namespace fcnv

@@ -1,14 +1,17 @@
-// What every subcommand shares: the library object, failures of path arguments, and the
-// output types with their options.
+// What every subcommand shares: the library object, failures of path arguments, the
+// output types with their options, and the frame of a run that writes.
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "commands.h"
 #include "conversion_library.h"
 #include "host_paths.h"
+#include "output_type.h"
 #include "result_text.h"
 
 namespace fcnv {
@@ -33,14 +36,34 @@ int WithLibrary(const char* command, Body body) {
     }
 }
 
-// The library's type code of a --type name (0 for none).
-ImgFileType OutputType(const std::string& name);
+// The options of an output checked against its type and turned into what the library
+// takes: the type, the final name, and the type option (JPEG level or TIFF compression).
+struct ResolvedFormat {
+    OutputTarget target;
+    std::int32_t level = 0;       // JPEG level, 0 when --quality was not given
+    std::int32_t typeOption = 0;
+};
 
-// The type option that travels with the type: the JPEG quality level, or the TIFF
-// compression selector.
-std::int32_t TypeOption(const OutputOptions& options);
+// Empty when the options fit one of the writable types (resolved filled), else the usage error.
+std::string ResolveFormat(const OutputOptions& options, const std::vector<ImgFileType>& writable,
+                          ResolvedFormat& resolved);
 
-// Empty when the options fit the type, else why not (a usage error).
-std::string CheckOutputOptions(const OutputOptions& options);
+// Where the work of a writing run puts its result, and its private temporary folder.
+struct WorkPlace {
+    std::string output;   // the file (or, for a folder output, the folder) the library writes
+    std::string scratch;  // removed after the run
+};
+
+using WritingWork = std::function<int(IImgFcnv& object, const WorkPlace& place)>;
+
+// A run that writes output (a file, or with folderOutput the folder that receives files):
+// refuses an output that is one of the inputs, has the library write into a private folder
+// beside it and moves the result over the output only when the work succeeded, and runs
+// the work guarded against interrupts (run_guard.h).
+int RunWriting(const char* command, const std::vector<std::string>& inputs, const std::string& output,
+               bool folderOutput, const WritingWork& work);
+
+// Runs body(object, scratch) guarded, for commands that only read.
+int RunReading(const char* command, const std::function<int(IImgFcnv& object)>& body);
 
 }  // namespace fcnv

@@ -9,7 +9,7 @@
 namespace fcnv {
 
 struct InfoOptions {
-    std::string file;
+    std::vector<std::string> files;
     std::int32_t page = 0;  // 0: not given
     bool json = false;
 };
@@ -17,28 +17,29 @@ struct InfoOptions {
 struct LoadOptions {
     std::string file;
     std::string output;
+    std::string type;
     std::int32_t page = 0;
     std::uint16_t bitsPerPixel = 0;
 };
 
-// Shared by save and multi.
+// The output and its type options, shared by save, multi and pdf.
 struct OutputOptions {
-    std::string type;
+    std::string output;
+    std::string type;         // empty: from the output's extension
     bool bilevel = false;
-    std::int32_t quality = 0;  // 0: not given
+    std::string quality;      // empty: not given; else a level or a percentage (quality_level.h)
     bool compress = false;
 };
 
 struct SaveOptions {
     std::string input;
-    std::string output;
     OutputOptions format;
 };
 
 struct MultiOptions {
-    std::string output;
     std::vector<std::string> files;
     OutputOptions format;
+    bool firstPage = false;   // the first page of each file only
 };
 
 struct SplitOptions {
@@ -47,10 +48,9 @@ struct SplitOptions {
 };
 
 struct PdfOptions {
-    std::string output;
     std::vector<std::string> files;
-    bool bilevel = false;
-    std::int32_t quality = 0;
+    OutputOptions format;
+    bool firstPage = false;
     std::string title;
     std::string setup;
     bool fitA4 = false;

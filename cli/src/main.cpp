@@ -1,69 +1,94 @@
 // fcnv: a command-line host of the conversion library. Every operation of the interface
-// from a shell; see README.md for the commands.
+// from a shell; see README.md and fcnv(1) for the commands.
 #include <CLI/CLI.hpp>
 
+#include "ZqPmFcnv.h"
 #include "commands.h"
+#include "output_type.h"
+#include "quality_level.h"
 #include "result_text.h"
+#include "run_guard.h"
 
 namespace {
 
-const std::vector<std::string> kSaveTypes = {"bmp", "png", "jpg", "tif", "xps"};
+const char kVersionText[] = "fcnv " ZQPMFCNV_VERSION_STRING " (ZqPmFcnv " ZQPMFCNV_VERSION_STRING ")";
 
-void AddOutputOptions(CLI::App& command, fcnv::OutputOptions& options) {
-    command.add_option("--type", options.type, "output type")->required()->check(CLI::IsMember(kSaveTypes));
-    command.add_flag("--bilevel", options.bilevel, "write 1 bit per pixel");
-    command.add_option("--quality", options.quality, "JPEG quality level, 1 (finest) to 5 (smallest file); default 3")
-        ->check(CLI::Range(1, 5));
-    command.add_flag("--compress", options.compress, "TIFF: CCITT G4 for 1-bit pages, LZW otherwise");
+std::string CheckTypeName(const std::string& name) {
+    return fcnv::TypeFromName(name) != 0 ? std::string() : "unknown type \"" + name + "\"";
+}
+
+std::string CheckQuality(const std::string& text) {
+    std::int32_t level = 0;
+    return fcnv::ParseQuality(text, level);
+}
+
+void AddOutput(CLI::App& command, fcnv::OutputOptions& options, const char* what) {
+    command.add_option("-o,--output", options.output, what)->required();
+    command.add_option("-t,--type", options.type, "output type when not the output's extension: bmp, png, jpg, tif, xps, pdf")
+        ->check(CheckTypeName);
+}
+
+void AddQuality(CLI::App& command, fcnv::OutputOptions& options, const char* what) {
+    command.add_option("-q,--quality", options.quality, what)->check(CheckQuality);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"fcnv: image information, loading, conversion and PDF output through ZqPmFcnv"};
-    app.set_version_flag("--version", "fcnv 1.0");
+    app.set_version_flag("-V,--version", kVersionText);
+    app.set_help_all_flag("--help-all", "every subcommand's help");
     app.require_subcommand(1);
     app.fallthrough(false);
+    app.footer("The type of an output follows its extension (jpg or jpeg, tif or tiff, bmp, png, xps, pdf); "
+               "--type overrides it. Exit status: 0 success, 1 failure, 2 wrong command line, 3 library "
+               "missing, 128+N stopped by signal N.");
 
     fcnv::InfoOptions info;
-    CLI::App* infoCommand = app.add_subcommand("info", "width, height, bits per pixel and page count of a file");
-    infoCommand->add_option("FILE", info.file, "image or PDF file")->required();
-    infoCommand->add_option("--page", info.page, "page to describe, 1 for the first")->check(CLI::PositiveNumber);
-    infoCommand->add_flag("--json", info.json, "one JSON object instead of text");
+    CLI::App* infoCommand = app.add_subcommand("info", "width, height, bits per pixel and page count of files");
+    infoCommand->add_option("FILE", info.files, "image or PDF files")->required()->expected(1, -1);
+    infoCommand->add_option("-p,--page", info.page, "page to describe, 1 for the first")->check(CLI::PositiveNumber);
+    infoCommand->add_flag("--json", info.json, "one JSON object per file instead of text");
 
     fcnv::LoadOptions load;
     CLI::App* loadCommand = app.add_subcommand("load", "load a page as a DIB and write it as a BMP file");
     loadCommand->add_option("FILE", load.file, "image or PDF file")->required();
     loadCommand->add_option("-o,--output", load.output, "BMP file to write")->required();
-    loadCommand->add_option("--page", load.page, "page to load, 1 for the first")->check(CLI::PositiveNumber);
-    loadCommand->add_option("--bits", load.bitsPerPixel, "bits per pixel of the first page (0: the file's own)")
+    loadCommand->add_option("-t,--type", load.type, "output type (bmp only)")->check(CheckTypeName);
+    loadCommand->add_option("-p,--page", load.page, "page to load, 1 for the first")->check(CLI::PositiveNumber);
+    loadCommand->add_option("-b,--bits", load.bitsPerPixel, "bits per pixel of the first page (0: the file's own)")
         ->check(CLI::IsMember({0, 1, 4, 8, 24, 32}));
 
     fcnv::SaveOptions save;
     CLI::App* saveCommand = app.add_subcommand("save", "load a file as a DIB and save it in another type");
-    saveCommand->add_option("IN", save.input, "image or PDF file")->required();
-    saveCommand->add_option("OUT", save.output, "file to write (the type's extension is added when OUT has none)")
-        ->required();
-    AddOutputOptions(*saveCommand, save.format);
+    saveCommand->add_option("FILE", save.input, "image or PDF file")->required();
+    AddOutput(*saveCommand, save.format, "file to write: bmp, png, jpg, tif or xps (the type's extension is added when it has none)");
+    saveCommand->add_flag("--bilevel", save.format.bilevel, "write 1 bit per pixel");
+    AddQuality(*saveCommand, save.format,
+               "JPEG: level 1 (finest) to 5 (smallest file), default 3, or a percentage (see fcnv(1))");
+    saveCommand->add_flag("--compress", save.format.compress, "TIFF: CCITT G4 for 1-bit pages, LZW otherwise");
 
     fcnv::MultiOptions multi;
-    CLI::App* multiCommand = app.add_subcommand("multi", "write files as the pages of one TIFF or XPS file");
-    multiCommand->add_option("OUT", multi.output, "file to write")->required();
+    CLI::App* multiCommand = app.add_subcommand("multi", "write every page of files as the pages of one TIFF or XPS file");
     multiCommand->add_option("FILE", multi.files, "input files, in page order")->required()->expected(1, -1);
-    AddOutputOptions(*multiCommand, multi.format);
+    AddOutput(*multiCommand, multi.format, "TIFF or XPS file to write");
+    multiCommand->add_flag("--bilevel", multi.format.bilevel, "write 1 bit per pixel");
+    multiCommand->add_flag("--compress", multi.format.compress, "TIFF: CCITT G4 for 1-bit pages, LZW otherwise");
+    multiCommand->add_flag("--first-page", multi.firstPage, "only the first page of each file");
 
     fcnv::SplitOptions split;
     CLI::App* splitCommand = app.add_subcommand("split", "write every page of a file as a numbered BMP file");
     splitCommand->add_option("FILE", split.file, "image file")->required();
-    splitCommand->add_option("OUTDIR", split.folder, "existing folder for the BMP files")->required();
+    splitCommand->add_option("-o,--output", split.folder, "folder for the BMP files (made when missing)")->required();
 
     fcnv::PdfOptions pdf;
-    CLI::App* pdfCommand = app.add_subcommand("pdf", "convert files into one PDF document, one page each");
-    pdfCommand->add_option("OUT", pdf.output, "PDF file to write")->required();
+    CLI::App* pdfCommand = app.add_subcommand("pdf", "convert every page of files into one PDF document");
     pdfCommand->add_option("FILE", pdf.files, "input files, in page order")->required()->expected(1, -1);
-    pdfCommand->add_flag("--bilevel", pdf.bilevel, "store every page with 1 bit per pixel");
-    pdfCommand->add_option("--quality", pdf.quality, "JPEG quality level of colour pages, 1 (finest) to 5 (smallest file); default 3")
-        ->check(CLI::Range(1, 5));
+    AddOutput(*pdfCommand, pdf.format, "PDF file to write");
+    pdfCommand->add_flag("--bilevel", pdf.format.bilevel, "store every page with 1 bit per pixel");
+    AddQuality(*pdfCommand, pdf.format,
+               "JPEG quality of colour pages: level 1 (finest) to 5 (smallest file), default 3, or a percentage");
+    pdfCommand->add_flag("--first-page", pdf.firstPage, "only the first page of each file");
     CLI::Option* title = pdfCommand->add_option("--title", pdf.title, "document title")->check(
         [](const std::string& text) { return text.empty() ? std::string("the title is empty") : std::string(); });
     CLI::Option* setup = pdfCommand->add_option(
@@ -81,6 +106,8 @@ int main(int argc, char** argv) {
         const int status = app.exit(error);
         return status == 0 ? fcnv::kExitOk : fcnv::kExitUsage;
     }
+    // Before any command makes a file: an interrupt from now on is handled by the run guard.
+    fcnv::HoldStopSignals();
 
     if (*infoCommand) return fcnv::RunInfo(info);
     if (*loadCommand) return fcnv::RunLoad(load);

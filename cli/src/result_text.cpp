@@ -15,9 +15,12 @@ const char* ResultMeaning(FcnvResult result) {
     return "unknown result code";
 }
 
+std::string FailureText(const char* operation, FcnvResult result) {
+    return std::string(operation) + " failed with " + std::to_string(result) + ": " + ResultMeaning(result);
+}
+
 void ReportFailure(const char* command, const char* operation, FcnvResult result) {
-    std::fprintf(stderr, "fcnv %s: %s failed with %d: %s\n", command, operation, static_cast<int>(result),
-                 ResultMeaning(result));
+    ReportProblem(command, FailureText(operation, result));
 }
 
 void ReportProblem(const char* command, const std::string& message) {

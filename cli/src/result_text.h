@@ -13,10 +13,14 @@ enum ExitStatus : int {
     kExitFailed = 1,       // an operation failed, or a file could not be written or read
     kExitUsage = 2,        // bad command line
     kExitNoLibrary = 3,    // the library or one of its modules could not be loaded
+    // 128 + the signal: interrupted by SIGINT, SIGTERM or SIGHUP (see run_guard.h)
 };
 
 // What a result code means, in words.
 const char* ResultMeaning(FcnvResult result);
+
+// "<Operation> failed with <code>: <meaning>".
+std::string FailureText(const char* operation, FcnvResult result);
 
 // "fcnv <command>: <Operation> failed with <code>: <meaning>" on standard error.
 void ReportFailure(const char* command, const char* operation, FcnvResult result);

@@ -14,10 +14,11 @@ std::string Line(const PageSize& page, int number, int pages) {
     return text;
 }
 
-std::string Json(const PageSize& page, int number, int pages) {
-    char text[160];
-    std::snprintf(text, sizeof text, "{\"page\": %d, \"width\": %d, \"height\": %d, \"bitsPerPixel\": %d, \"pages\": %d}\n",
-                  number, page.width, page.height, page.bits, pages);
+std::string Json(const std::string& file, const PageSize& page, int number, int pages) {
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "{\"file\": \"%s\", \"page\": %d, \"width\": %d, \"height\": %d, \"bitsPerPixel\": %d, \"pages\": %d}\n",
+                  file.c_str(), number, page.width, page.height, page.bits, pages);
     return text;
 }
 
@@ -35,13 +36,32 @@ TEST_P(FcnvInfoTest, ReportsTheDrawnPages) {
     for (int page = 1; page <= count; ++page) {
         run = Fcnv({"info", sample, "--page", std::to_string(page), "--json"});
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, Json(pages[static_cast<std::size_t>(page - 1)], page, count));
+        EXPECT_EQ(run.out, Json(sample, pages[static_cast<std::size_t>(page - 1)], page, count));
     }
+}
+
+// Several files: a line (or an object) each, named; a file that cannot be read is named on
+// standard error, the others are still described, and the status is 1.
+class FcnvInfoFilesTest : public FcnvTest {};
+
+TEST_F(FcnvInfoFilesTest, DescribesSeveralFilesOneLineEach) {
+    Outcome run = Fcnv({"info", "scan-04-bilevel.tif", "missing.tif", "multipage.tif"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "scan-04-bilevel.tif: " + Line(Pages("scan-04-bilevel.tif")[0], 1, 1) + "multipage.tif: " +
+                           Line(Pages("multipage.tif")[0], 1, 3));
+    EXPECT_EQ(run.err, "fcnv info: missing.tif: No such file or directory (GetImageInfo failed with -21: the toolkit "
+                       "could not describe the file (missing, unreadable or of an unknown format))\n");
+    run = Fcnv({"info", "--json", "scan-04-bilevel.tif", "multipage.tif"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, Json("scan-04-bilevel.tif", Pages("scan-04-bilevel.tif")[0], 1, 1) +
+                           Json("multipage.tif", Pages("multipage.tif")[0], 1, 3));
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, FcnvInfoTest,
                          ::testing::Values("scan-01-colour.jpg", "scan-03-gray.jpg", "scan-04-bilevel.tif",
                                            "scan-06-chart.png", "multipage.tif"));
+
+#define K21 "the toolkit could not describe the file (missing, unreadable or of an unknown format))"
 
 struct FailureCase {
     const char* name;
@@ -62,6 +82,11 @@ protected:
         std::FILE* pdf = std::fopen(Path("other.pdf").c_str(), "wb");
         std::fputs("%PDF-1.7\n%junk\n1 0 obj\n<< /Type /Catalog >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n", pdf);
         std::fclose(pdf);
+        // The first bytes of a TIFF file and nothing more.
+        const std::string tiff = ReadFile(Path("scan-04-bilevel.tif"));
+        std::FILE* cut = std::fopen(Path("cut.tif").c_str(), "wb");
+        std::fwrite(tiff.data(), 1, 6, cut);
+        std::fclose(cut);
     }
 };
 
@@ -77,31 +102,35 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, FcnvFailureTest,
     ::testing::Values(
         FailureCase{"InfoMissingFile", {"info", "missing.jpg"},
-                    "fcnv info: GetImageInfo failed with -21: the toolkit could not describe the file (missing, "
-                    "unreadable or of an unknown format)"},
+                    "fcnv info: missing.jpg: No such file or directory (GetImageInfo failed with -21: " K21},
+        FailureCase{"InfoFolder", {"info", "."},
+                    "fcnv info: .: is a folder, not a file (GetImageInfo failed with -21: " K21},
         FailureCase{"InfoNotAnImage", {"info", "junk.png"},
-                    "fcnv info: GetImageInfo failed with -21: the toolkit could not describe the file (missing, "
-                    "unreadable or of an unknown format)"},
+                    "fcnv info: junk.png: not an image of a format read here (GetImageInfo failed with -21: " K21},
+        FailureCase{"InfoCutShort", {"info", "cut.tif"},
+                    "fcnv info: cut.tif: damaged or cut short (GetImageInfo failed with -21: " K21},
         FailureCase{"InfoUnreadablePdf", {"info", "other.pdf"},
-                    "fcnv info: GetImageInfo failed with -11: the file is not a PDF that the reader accepts"},
+                    "fcnv info: other.pdf: not a PDF of the kind read here (GetImageInfo failed with -11: the file is "
+                    "not a PDF that the reader accepts)"},
         FailureCase{"InfoPageBeyondLast", {"info", "multipage.tif", "--page", "4"},
-                    "fcnv info: GetImageInfoEx failed with -2: bad argument (no such page, or a type or count out "
-                    "of range)"},
+                    "fcnv info: multipage.tif: GetImageInfoEx failed with -2: bad argument (no such page, or a type or "
+                    "count out of range)"},
         FailureCase{"LoadMissingFile", {"load", "missing.jpg", "-o", "out.bmp"},
-                    "fcnv load: GetImageInfo failed with -21: the toolkit could not describe the file (missing, "
-                    "unreadable or of an unknown format)"},
+                    "fcnv load: missing.jpg: No such file or directory (GetImageInfo failed with -21: " K21},
         FailureCase{"LoadUnreadablePdf", {"load", "other.pdf", "-o", "out.bmp"},
-                    "fcnv load: GetImageInfo failed with -11: the file is not a PDF that the reader accepts"},
+                    "fcnv load: other.pdf: not a PDF of the kind read here (GetImageInfo failed with -11: the file is "
+                    "not a PDF that the reader accepts)"},
         FailureCase{"LoadLaterPageOfSinglePage", {"load", "scan-06-chart.png", "-o", "out.bmp", "--page", "2"},
-                    "fcnv load: GetImageInfoEx failed with -2: bad argument (no such page, or a type or count out "
-                    "of range)"},
-        FailureCase{"PdfOfUnreadablePdf", {"pdf", "out.pdf", "scan-01-colour.jpg", "other.pdf"},
-                    "fcnv pdf: ConvertFilesToPdf failed with -24: a bitmap could not be turned into a DIB or back, "
-                    "or a listed file failed to load"},
-        FailureCase{"SaveOfUnreadablePdf", {"save", "other.pdf", "out.png", "--type", "png"},
-                    "fcnv save: GetImageInfo failed with -11: the file is not a PDF that the reader accepts"},
+                    "fcnv load: scan-06-chart.png: GetImageInfoEx failed with -2: bad argument (no such page, or a type "
+                    "or count out of range)"},
+        FailureCase{"PdfOfUnreadablePdf", {"pdf", "-o", "out.pdf", "scan-01-colour.jpg", "other.pdf"},
+                    "fcnv pdf: other.pdf: not a PDF of the kind read here (GetImageInfo failed with -11: the file is "
+                    "not a PDF that the reader accepts)"},
+        FailureCase{"SaveOfUnreadablePdf", {"save", "other.pdf", "-o", "out.png"},
+                    "fcnv save: other.pdf: not a PDF of the kind read here (GetImageInfo failed with -11: the file is "
+                    "not a PDF that the reader accepts)"},
         FailureCase{"LoadIntoMissingFolder", {"load", "scan-06-chart.png", "-o", "no/such/out.bmp"},
-                    "fcnv load: no/such/out.bmp: cannot create the file (error 3)"}),
+                    "fcnv load: no/such/out.bmp: cannot write there: No such file or directory"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 class FcnvLoadTest : public FcnvTest {};

@@ -33,6 +33,6 @@ cd "$scratch/samples"
 export PATH="$prefix/bin:$PATH"
 test "$(command -v fcnv)" = "$prefix/bin/fcnv"
 fcnv info scan-04-bilevel.tif | grep -q "1 bit per pixel" || { echo "info failed"; exit 1; }
-fcnv pdf scans.pdf scan-01-colour.jpg scan-04-bilevel.tif | grep -q "wrote 2 pages"
+fcnv pdf -o scans.pdf scan-01-colour.jpg scan-04-bilevel.tif | grep -q "wrote 2 pages"
 test "$(fcnv info --json scans.pdf | sed -E 's/.*"pages": ([0-9]+).*/\1/')" = 2
 echo "installed fcnv works from $prefix/bin"

@@ -31,7 +31,7 @@ protected:
         PageInfo info;
         int number = 0;
         const std::string json = Info(file, page);
-        EXPECT_EQ(std::sscanf(json.c_str(), "{\"page\": %d, \"width\": %d, \"height\": %d, \"bitsPerPixel\": %d, \"pages\": %d}",
+        EXPECT_EQ(std::sscanf(json.c_str(), "{\"file\": \"%*[^\"]\", \"page\": %d, \"width\": %d, \"height\": %d, \"bitsPerPixel\": %d, \"pages\": %d}",
                               &number, &info.width, &info.height, &info.bits, &info.pages),
                   5)
             << json;
@@ -53,7 +53,7 @@ class FcnvLosslessSaveTest : public FcnvOutputTest, public ::testing::WithParamI
 TEST_P(FcnvLosslessSaveTest, KeepsEveryPixel) {
     const LosslessCase& test = GetParam();
     const std::string output = std::string("saved.") + test.type;
-    std::vector<std::string> arguments = {"save", test.sample, output, "--type", test.type};
+    std::vector<std::string> arguments = {"save", test.sample, "-o", output};
     arguments.insert(arguments.end(), test.options.begin(), test.options.end());
     const Outcome run = Fcnv(arguments);
     ASSERT_EQ(run.status, 0) << run.err;
@@ -82,9 +82,12 @@ TEST_F(FcnvOutputTest, SavesJpegAtEveryLevelWithSizeFallingAsTheLevelRises) {
     long previous = 0;
     for (int quality = 1; quality <= 5; ++quality) {
         const std::string output = "q" + std::to_string(quality) + ".jpg";
-        const Outcome run = Fcnv({"save", "scan-01-colour.jpg", output, "--type", "jpg", "--quality", std::to_string(quality)});
+        const Outcome run = Fcnv({"save", "scan-01-colour.jpg", "-o", output, "--quality", std::to_string(quality)});
         ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(Info(output), Info("scan-01-colour.jpg"));
+        const PageInfo saved = Parsed(output), original = Parsed("scan-01-colour.jpg");
+        EXPECT_EQ(saved.width, original.width);
+        EXPECT_EQ(saved.height, original.height);
+        EXPECT_EQ(saved.bits, original.bits);
         const long size = static_cast<long>(ReadFile(Path(output)).size());
         if (quality > 1) {
             EXPECT_LT(size, previous) << "quality " << quality;
@@ -94,7 +97,7 @@ TEST_F(FcnvOutputTest, SavesJpegAtEveryLevelWithSizeFallingAsTheLevelRises) {
 }
 
 TEST_F(FcnvOutputTest, BilevelSaveWritesOneBitPerPixel) {
-    const Outcome run = Fcnv({"save", "scan-01-colour.jpg", "bilevel.tif", "--type", "tif", "--bilevel", "--compress"});
+    const Outcome run = Fcnv({"save", "scan-01-colour.jpg", "-o", "bilevel.tif", "--bilevel", "--compress"});
     ASSERT_EQ(run.status, 0) << run.err;
     const BmpImage image = Loaded("bilevel.tif");
     EXPECT_EQ(image.bits, 1);
@@ -104,22 +107,49 @@ TEST_F(FcnvOutputTest, BilevelSaveWritesOneBitPerPixel) {
     }
 }
 
-// An output name without an extension gets the type's.
-TEST_F(FcnvOutputTest, AddsTheTypeExtensionToANameWithoutOne) {
-    const Outcome run = Fcnv({"save", "scan-06-chart.png", "chart", "--type", "png"});
+// An output name without an extension gets the type's; --type names it in any case, and
+// it may stand beside an extension the types do not use.
+TEST_F(FcnvOutputTest, TypeFromTheExtensionOrFromType) {
+    Outcome run = Fcnv({"save", "scan-06-chart.png", "-o", "chart", "--type", "PNG"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(Exists(Path("chart.png")));
     EXPECT_FALSE(Exists(Path("chart")));
+    run = Fcnv({"save", "scan-06-chart.png", "-o", "chart.data", "-t", "tiff"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(Path("chart.data")).substr(0, 4), std::string("II*\0", 4));
+    for (const char* name : {"upper.JPG", "long.jpeg", "long.TIFF", "page.Bmp"}) {
+        run = Fcnv({"save", "scan-06-chart.png", "-o", name});
+        ASSERT_EQ(run.status, 0) << name << ": " << run.err;
+    }
+    EXPECT_EQ(ReadFile(Path("upper.JPG")).substr(0, 3), "\xFF\xD8\xFF");
+    EXPECT_EQ(ReadFile(Path("long.jpeg")).substr(0, 3), "\xFF\xD8\xFF");
+    EXPECT_EQ(ReadFile(Path("long.TIFF")).substr(0, 2), "II");
+    EXPECT_EQ(ReadFile(Path("page.Bmp")).substr(0, 2), "BM");
+}
+
+// A percentage goes to the level whose encoder quality is nearest: the same bytes as that level.
+TEST_F(FcnvOutputTest, QualityPercentagesMapToLevels) {
+    struct Mapping {
+        const char* quality;
+        const char* level;
+    };
+    for (const Mapping& mapping : {Mapping{"96", "1"}, Mapping{"95%", "1"}, Mapping{"90", "2"}, Mapping{"80", "3"},
+                                   Mapping{"70%", "4"}, Mapping{"5%", "5"}, Mapping{"50", "5"}}) {
+        SCOPED_TRACE(mapping.quality);
+        ASSERT_EQ(Fcnv({"save", "scan-01-colour.jpg", "-o", "percent.jpg", "-q", mapping.quality}).status, 0);
+        ASSERT_EQ(Fcnv({"save", "scan-01-colour.jpg", "-o", "level.jpg", "-q", mapping.level}).status, 0);
+        EXPECT_TRUE(ReadFile(Path("percent.jpg")) == ReadFile(Path("level.jpg")));
+    }
 }
 
 TEST_F(FcnvOutputTest, SaveFailuresLeaveNoFile) {
-    Outcome run = Fcnv({"save", "missing.png", "out.png", "--type", "png"});
+    Outcome run = Fcnv({"save", "missing.png", "-o", "out.png"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "fcnv save: GetImageInfo failed with -21: the toolkit could not describe the file (missing, "
-                       "unreadable or of an unknown format)\n");
-    run = Fcnv({"save", "scan-06-chart.png", "no/such/folder/out.png", "--type", "png"});
+    EXPECT_EQ(run.err, "fcnv save: missing.png: No such file or directory (GetImageInfo failed with -21: the toolkit "
+                       "could not describe the file (missing, unreadable or of an unknown format))\n");
+    run = Fcnv({"save", "scan-06-chart.png", "-o", "no/such/folder/out.png"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "fcnv save: SaveImageFile failed with -15: the output file could not be created or written\n");
+    EXPECT_EQ(run.err, "fcnv save: no/such/folder/out.png: cannot write there: No such file or directory\n");
     EXPECT_FALSE(Exists(Path("out.png")));
 }
 
@@ -131,9 +161,9 @@ TEST_F(FcnvOutputTest, MultiWritesOnePagePerFileFromSeveralFolders) {
     ASSERT_EQ(std::rename(Path("scan-04-bilevel.tif").c_str(), Path("a/first.tif").c_str()), 0);
     ASSERT_EQ(std::rename(Path("scan-01-colour.jpg").c_str(), Path("b/c/second.jpg").c_str()), 0);
     const std::vector<std::string> inputs = {"a/first.tif", "b/c/second.jpg", Path("scan-06-chart.png")};
-    std::vector<std::string> arguments = {"multi", "book.tif"};
+    std::vector<std::string> arguments = {"multi", "-o", "book.tif"};
     arguments.insert(arguments.end(), inputs.begin(), inputs.end());
-    arguments.insert(arguments.end(), {"--type", "tif", "--compress"});
+    arguments.insert(arguments.end(), {"--compress"});
     const Outcome run = Fcnv(arguments);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out + run.err, "");
@@ -149,16 +179,38 @@ TEST_F(FcnvOutputTest, MultiWritesOnePagePerFileFromSeveralFolders) {
     EXPECT_TRUE(Loaded("book.tif").pixels == Loaded("a/first.tif").pixels);
 }
 
-TEST_F(FcnvOutputTest, MultiFailureDeletesThePartialFile) {
-    const Outcome run = Fcnv({"multi", "book.tif", "scan-04-bilevel.tif", "missing.tif", "--type", "tif"});
+// Every page of a multi-page input, in order; --first-page keeps one page per file.
+TEST_F(FcnvOutputTest, MultiTakesEveryPageOfEachFile) {
+    Outcome run = Fcnv({"multi", "-o", "book.tif", "scan-04-bilevel.tif", "multipage.tif", "scan-06-chart.png"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Parsed("book.tif").pages, 5);
+    for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE(page);
+        const PageInfo source = Parsed("multipage.tif", page);
+        const PageInfo inBook = Parsed("book.tif", page + 1);
+        EXPECT_EQ(inBook.width, source.width);
+        EXPECT_EQ(inBook.height, source.height);
+        ASSERT_EQ(Fcnv({"load", "multipage.tif", "--page", std::to_string(page), "-o", "source.bmp"}).status, 0);
+        ASSERT_EQ(Fcnv({"load", "book.tif", "--page", std::to_string(page + 1), "-o", "copy.bmp"}).status, 0);
+        EXPECT_TRUE(ReadBmp(Path("source.bmp")).pixels == ReadBmp(Path("copy.bmp")).pixels);
+    }
+    run = Fcnv({"multi", "-o", "first.tif", "--first-page", "scan-04-bilevel.tif", "multipage.tif"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Parsed("first.tif").pages, 2);
+}
+
+// A failure names the file and keeps what stood under the output's name.
+TEST_F(FcnvOutputTest, MultiFailureKeepsAnEarlierOutput) {
+    ASSERT_EQ(std::system(("cp '" + Path("multipage.tif") + "' '" + Path("book.tif") + "'").c_str()), 0);
+    const Outcome run = Fcnv({"multi", "-o", "book.tif", "scan-04-bilevel.tif", "missing.tif"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "fcnv multi: SaveMultiImageFile failed with -22: loading an image failed\n");
-    EXPECT_FALSE(Exists(Path("book.tif")));
+    EXPECT_EQ(run.err, "fcnv multi: missing.tif: No such file or directory (GetImageInfo failed with -21: the toolkit "
+                       "could not describe the file (missing, unreadable or of an unknown format))\n");
+    EXPECT_EQ(ReadFile(Path("book.tif")), ReadFile(Path("multipage.tif")));
 }
 
 TEST_F(FcnvOutputTest, SplitWritesNumberedBmpFiles) {
-    ASSERT_EQ(mkdir(Path("pages").c_str(), 0700), 0);
-    Outcome run = Fcnv({"split", "multipage.tif", "pages/"});
+    Outcome run = Fcnv({"split", "multipage.tif", "-o", "pages/"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out + run.err, "");
     const std::vector<PageSize>& pages = Pages("multipage.tif");
@@ -171,19 +223,20 @@ TEST_F(FcnvOutputTest, SplitWritesNumberedBmpFiles) {
         EXPECT_EQ(std::abs(image.height), pages[page - 1].height);
     }
     // A file of one page gives one file without a number.
-    run = Fcnv({"split", "scan-06-chart.png", "pages"});
+    run = Fcnv({"split", "scan-06-chart.png", "-o", "pages"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(ReadBmp(Path("pages/scan-06-chart.BMP")).valid);
 }
 
 TEST_F(FcnvOutputTest, SplitFailures) {
-    Outcome run = Fcnv({"split", "multipage.tif", "no-such-folder"});
+    Outcome run = Fcnv({"split", "multipage.tif", "-o", "no/such/folder"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "fcnv split: no-such-folder: no such folder\n");
-    run = Fcnv({"split", "missing.tif", "."});
+    EXPECT_EQ(run.err, "fcnv split: no/such/folder: cannot write there: No such file or directory\n");
+    run = Fcnv({"split", "missing.tif", "-o", "pages"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "fcnv split: SplitToBmpFiles failed with -21: the toolkit could not describe the file "
-                       "(missing, unreadable or of an unknown format)\n");
+    EXPECT_EQ(run.err, "fcnv split: missing.tif: No such file or directory (SplitToBmpFiles failed with -21: the "
+                       "toolkit could not describe the file (missing, unreadable or of an unknown format))\n");
+    EXPECT_FALSE(Exists(Path("pages"))) << "the folder made for the run stays behind";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // pdf and XPS output of the sample scans: page counts and encodings as outside readers see
 // them, the document information, and the library's own reader reading the PDF back.
 #include <cstdio>
+#include <utility>
 
 #include "fcnv_runner.h"
 
@@ -10,7 +11,7 @@ namespace {
 class FcnvPdfTest : public FcnvTest {
 protected:
     Outcome Pdf(const std::vector<std::string>& options) {
-        std::vector<std::string> arguments = {"pdf", "scans.pdf"};
+        std::vector<std::string> arguments = {"pdf", "-o", "scans.pdf"};
         for (const std::string& scan : Scans()) arguments.push_back(scan);
         arguments.insert(arguments.end(), options.begin(), options.end());
         return Fcnv(arguments);
@@ -46,7 +47,7 @@ TEST_F(FcnvPdfTest, OnePagePerScanReadBackByTheLibrary) {
         char expected[160];
         // Bilevel scans stay bilevel; every other page becomes a colour JPEG.
         std::snprintf(expected, sizeof expected,
-                      "{\"page\": %zu, \"width\": %d, \"height\": %d, \"bitsPerPixel\": %d, \"pages\": 6}\n", page + 1,
+                      "{\"file\": \"scans.pdf\", \"page\": %zu, \"width\": %d, \"height\": %d, \"bitsPerPixel\": %d, \"pages\": 6}\n", page + 1,
                       drawn.width, drawn.height, drawn.bits == 1 ? 1 : 24);
         EXPECT_EQ(info.out, expected);
     }
@@ -69,8 +70,8 @@ TEST_F(FcnvPdfTest, EveryPageLoadsBackAsABitmap) {
     }
     const Outcome beyond = Fcnv({"load", "scans.pdf", "--page", "7", "-o", "page7.bmp"});
     EXPECT_EQ(beyond.status, 1);
-    EXPECT_EQ(beyond.err, "fcnv load: GetImageInfoEx failed with -12: the PDF has no such page, or the page holds no "
-                          "image the reader accepts\n");
+    EXPECT_EQ(beyond.err, "fcnv load: scans.pdf: GetImageInfoEx failed with -12: the PDF has no such page, or the page "
+                          "holds no image the reader accepts\n");
     EXPECT_FALSE(Exists(Path("page7.bmp")));
 }
 
@@ -126,13 +127,46 @@ INSTANTIATE_TEST_SUITE_P(
                       SetupCase{"FitA4", {"--fit-a4"}, "", "", true}),
     [](const ::testing::TestParamInfo<SetupCase>& info) { return std::string(info.param.name); });
 
-TEST_F(FcnvPdfTest, AFileThatFailsToLoadFailsTheJobAndLeavesNoPdf) {
-    const Outcome run = Fcnv({"pdf", "scans.pdf", "scan-01-colour.jpg", "missing.jpg"});
+// Every page of a multi-page TIFF and of a PDF, in order, each at its own size and depth.
+TEST_F(FcnvPdfTest, EveryPageOfMultiPageInputs) {
+    ASSERT_EQ(Fcnv({"pdf", "-o", "two.pdf", "scan-01-colour.jpg", "scan-04-bilevel.tif"}).status, 0);
+    const Outcome run = Fcnv({"pdf", "-o", "scans.pdf", "multipage.tif", "two.pdf", "scan-06-chart.png"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "wrote 6 pages to scans.pdf\n");
+    const std::vector<std::pair<std::string, int>> sources = {
+        {"multipage.tif", 1}, {"multipage.tif", 2}, {"multipage.tif", 3}, {"two.pdf", 1}, {"two.pdf", 2},
+        {"scan-06-chart.png", 1}};
+    for (std::size_t page = 0; page < sources.size(); ++page) {
+        SCOPED_TRACE(page + 1);
+        const Outcome source = Fcnv({"info", sources[page].first, "--page", std::to_string(sources[page].second)});
+        const Outcome written = Fcnv({"info", "scans.pdf", "--page", std::to_string(page + 1)});
+        ASSERT_EQ(written.status, 0) << written.err;
+        // "W x H pixels, B bits per pixel": the size always, the depth where the PDF keeps it.
+        const std::string size = source.out.substr(0, source.out.find(" pixels"));
+        EXPECT_EQ(written.out.substr(0, written.out.find(" pixels")), size);
+        EXPECT_EQ(written.out.find("1 bit per") != std::string::npos, source.out.find("1 bit per") != std::string::npos);
+    }
+    const Outcome first = Fcnv({"pdf", "-o", "first.pdf", "--first-page", "multipage.tif", "two.pdf"});
+    EXPECT_EQ(first.out, "wrote 2 pages to first.pdf\n");
+}
+
+// A file that cannot be read is named, with the reason, and an earlier document stays.
+TEST_F(FcnvPdfTest, AFileThatFailsToLoadIsNamedAndTheEarlierPdfStays) {
+    ASSERT_EQ(Pdf({}).status, 0);
+    const std::string earlier = ReadFile(Path("scans.pdf"));
+    const std::string jpeg = ReadFile(Path("scan-02-colour.jpg"));
+    std::FILE* cut = std::fopen(Path("cut.jpg").c_str(), "wb");
+    std::fwrite(jpeg.data(), 1, jpeg.size() / 3, cut);
+    std::fclose(cut);
+    Outcome run = Fcnv({"pdf", "-o", "scans.pdf", "scan-01-colour.jpg", "missing.jpg"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "fcnv pdf: ConvertFilesToPdf failed with -24: a bitmap could not be turned into a DIB or back, "
-                       "or a listed file failed to load\n");
-    EXPECT_FALSE(Exists(Path("scans.pdf")));
+    EXPECT_EQ(run.err, "fcnv pdf: missing.jpg: No such file or directory (GetImageInfo failed with -21: the toolkit "
+                       "could not describe the file (missing, unreadable or of an unknown format))\n");
+    run = Fcnv({"pdf", "-o", "scans.pdf", "scan-01-colour.jpg", "cut.jpg"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.substr(0, run.err.find(" (")), "fcnv pdf: cut.jpg: damaged or cut short") << run.err;
+    EXPECT_TRUE(ReadFile(Path("scans.pdf")) == earlier);
 }
 
 class FcnvXpsTest : public FcnvTest {};
@@ -146,17 +180,19 @@ TEST_F(FcnvXpsTest, TheXpsPrinterIsAvailable) {
 // Every scan a FixedPage of one XPS package (the pages are printed from BMP files, which
 // fcnv load makes); one more for a single saved page.
 TEST_F(FcnvXpsTest, MultiAndSaveWriteXpsPackages) {
-    std::vector<std::string> arguments = {"multi", "scans.xps"};
+    std::vector<std::string> arguments = {"multi", "-o", "scans.xps"};
     for (const std::string& scan : Scans()) {
         const std::string bmp = scan + ".bmp";
         ASSERT_EQ(Fcnv({"load", scan, "-o", bmp}).status, 0);
         arguments.push_back(bmp);
     }
-    arguments.insert(arguments.end(), {"--type", "xps"});
     Outcome run = Fcnv(arguments);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out + run.err, "");
-    run = Fcnv({"save", "scan-01-colour.jpg", "one.xps", "--type", "xps"});
+    run = Fcnv({"save", "scan-01-colour.jpg", "-o", "one.xps"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // Other inputs reach the XPS printer as BMP pages made on the way, every page of each.
+    run = Fcnv({"multi", "-o", "mixed.xps", "scan-01-colour.jpg", "multipage.tif"});
     ASSERT_EQ(run.status, 0) << run.err;
     if (!ToolAvailable("xpstopng")) GTEST_SKIP() << "xpstopng (libgxps-utils) is not installed";
     // The pages an outside reader renders.
@@ -169,6 +205,7 @@ TEST_F(FcnvXpsTest, MultiAndSaveWriteXpsPackages) {
     };
     EXPECT_EQ(pages("scans.xps"), 6u);
     EXPECT_EQ(pages("one.xps"), 1u);
+    EXPECT_EQ(pages("mixed.xps"), 4u);
 }
 
 }  // namespace

@@ -1,6 +1,4 @@
 // Progress is drawn on a terminal only, and a finished run clears its line.
-#include <sys/stat.h>
-
 #include "fcnv_runner.h"
 
 namespace fcnv_test {
@@ -9,8 +7,7 @@ namespace {
 class FcnvProgressTest : public FcnvTest {};
 
 TEST_F(FcnvProgressTest, BarOnATerminalRisingToOneHundred) {
-    ASSERT_EQ(mkdir(Path("pages").c_str(), 0700), 0);
-    const Outcome run = FcnvOnTerminal({"split", "multipage.tif", "pages"});
+    const Outcome run = FcnvOnTerminal({"split", "multipage.tif", "-o", "pages"});
     ASSERT_EQ(run.status, 0) << run.out;
     // The notifications for three pages: 0, 33, 66, then 100 on success.
     const std::size_t first = run.out.find("split [");
@@ -25,7 +22,7 @@ TEST_F(FcnvProgressTest, BarOnATerminalRisingToOneHundred) {
 }
 
 TEST_F(FcnvProgressTest, SpinnerForThePdfJobThenTheSummary) {
-    const Outcome run = FcnvOnTerminal({"pdf", "scans.pdf", "scan-01-colour.jpg", "scan-04-bilevel.tif"});
+    const Outcome run = FcnvOnTerminal({"pdf", "-o", "scans.pdf", "scan-01-colour.jpg", "scan-04-bilevel.tif"});
     ASSERT_EQ(run.status, 0) << run.out;
     const std::size_t spinner = run.out.find("\rpdf |");
     const std::size_t summary = run.out.find("wrote 2 pages to scans.pdf");
@@ -34,8 +31,7 @@ TEST_F(FcnvProgressTest, SpinnerForThePdfJobThenTheSummary) {
 }
 
 TEST_F(FcnvProgressTest, NothingOnStandardErrorWhenItIsNotATerminal) {
-    ASSERT_EQ(mkdir(Path("pages").c_str(), 0700), 0);
-    const Outcome run = Fcnv({"split", "multipage.tif", "pages"});
+    const Outcome run = Fcnv({"split", "multipage.tif", "-o", "pages"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
 }

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "ZqPmFcnvVersion.h"
 #include "fcnv_runner.h"
 
 namespace fcnv_test {
@@ -26,6 +27,8 @@ TEST_P(FcnvUsageTest, ExitsWithTwoAndWritesNothing) {
     EXPECT_FALSE(Exists(Path("out.bmp")));
     EXPECT_FALSE(Exists(Path("out.png")));
     EXPECT_FALSE(Exists(Path("out.pdf")));
+    EXPECT_FALSE(Exists(Path("out.jpg")));
+    EXPECT_FALSE(Exists(Path("out.tif")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -39,21 +42,39 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"LoadWithoutOutput", {"load", "scan-01-colour.jpg"}},
         UsageCase{"LoadBadDepth", {"load", "scan-01-colour.jpg", "-o", "out.bmp", "--bits", "3"}},
         UsageCase{"LoadDepthOfLaterPage", {"load", "multipage.tif", "-o", "out.bmp", "--page", "2", "--bits", "8"}},
-        UsageCase{"SaveWithoutType", {"save", "scan-06-chart.png", "out.png"}},
-        UsageCase{"SaveUnknownType", {"save", "scan-06-chart.png", "out.png", "--type", "gif"}},
-        UsageCase{"SavePdfType", {"save", "scan-06-chart.png", "out.pdf", "--type", "pdf"}},
-        UsageCase{"SaveQualityOutOfRange", {"save", "scan-06-chart.png", "out.png", "--type", "jpg", "--quality", "6"}},
-        UsageCase{"SaveQualityForPng", {"save", "scan-06-chart.png", "out.png", "--type", "png", "--quality", "2"}},
-        UsageCase{"SaveCompressForBmp", {"save", "scan-06-chart.png", "out.bmp", "--type", "bmp", "--compress"}},
-        UsageCase{"MultiWithoutFiles", {"multi", "out.tif", "--type", "tif"}},
+        UsageCase{"LoadToPng", {"load", "scan-01-colour.jpg", "-o", "out.png"}},
+        UsageCase{"SaveWithoutOutput", {"save", "scan-06-chart.png"}},
+        UsageCase{"SaveOutputAsSecondFile", {"save", "scan-06-chart.png", "out.png"}},
+        UsageCase{"SaveNoExtensionNoType", {"save", "scan-06-chart.png", "-o", "out"}},
+        UsageCase{"SaveUnknownExtension", {"save", "scan-06-chart.png", "-o", "out.gif"}},
+        UsageCase{"SaveUnknownType", {"save", "scan-06-chart.png", "-o", "out.png", "--type", "gif"}},
+        UsageCase{"SaveExtensionAgainstType", {"save", "scan-06-chart.png", "-o", "out.png", "-t", "jpg"}},
+        UsageCase{"SavePdf", {"save", "scan-06-chart.png", "-o", "out.pdf"}},
+        UsageCase{"SaveQualityOutOfRange", {"save", "scan-06-chart.png", "-o", "out.jpg", "--quality", "101"}},
+        UsageCase{"SaveQualityZeroPercent", {"save", "scan-06-chart.png", "-o", "out.jpg", "-q", "0%"}},
+        UsageCase{"SaveQualityNotANumber", {"save", "scan-06-chart.png", "-o", "out.jpg", "-q", "high"}},
+        UsageCase{"SaveQualityForPng", {"save", "scan-06-chart.png", "-o", "out.png", "--quality", "2"}},
+        UsageCase{"SaveCompressForBmp", {"save", "scan-06-chart.png", "-o", "out.bmp", "--compress"}},
+        UsageCase{"MultiWithoutFiles", {"multi", "-o", "out.tif"}},
+        UsageCase{"MultiToPng", {"multi", "-o", "out.png", "scan-06-chart.png"}},
         UsageCase{"SplitWithoutFolder", {"split", "multipage.tif"}},
-        UsageCase{"PdfWithoutFiles", {"pdf", "out.pdf"}},
-        UsageCase{"PdfTitleAndSetup", {"pdf", "out.pdf", "scan-01-colour.jpg", "--title", "T", "--setup", "Author=A"}},
-        UsageCase{"PdfFitWithTitle", {"pdf", "out.pdf", "scan-01-colour.jpg", "--fit-a4", "--title", "T"}},
-        UsageCase{"PdfEmptyTitle", {"pdf", "out.pdf", "scan-01-colour.jpg", "--title", ""}},
-        UsageCase{"PdfTitleWithPairSeparators", {"pdf", "out.pdf", "scan-01-colour.jpg", "--title", "a=b;c"}},
+        UsageCase{"PdfWithoutOutput", {"pdf", "scan-01-colour.jpg", "out.pdf"}},
+        UsageCase{"PdfWithoutFiles", {"pdf", "-o", "out.pdf"}},
+        UsageCase{"PdfToTiff", {"pdf", "-o", "out.tif", "scan-01-colour.jpg"}},
+        UsageCase{"PdfTitleAndSetup", {"pdf", "-o", "out.pdf", "scan-01-colour.jpg", "--title", "T", "--setup", "Author=A"}},
+        UsageCase{"PdfFitWithTitle", {"pdf", "-o", "out.pdf", "scan-01-colour.jpg", "--fit-a4", "--title", "T"}},
+        UsageCase{"PdfEmptyTitle", {"pdf", "-o", "out.pdf", "scan-01-colour.jpg", "--title", ""}},
+        UsageCase{"PdfTitleWithPairSeparators", {"pdf", "-o", "out.pdf", "scan-01-colour.jpg", "--title", "a=b;c"}},
         UsageCase{"NameNotUtf8", {"info", "scan-\xff.png"}}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
+
+TEST_F(FcnvUsageTest, VersionNamesTheHostAndTheLibrary) {
+    for (const char* flag : {"-V", "--version"}) {
+        const Outcome run = Fcnv({flag});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "fcnv " ZQPMFCNV_VERSION_STRING " (ZqPmFcnv " ZQPMFCNV_VERSION_STRING ")\n") << flag;
+    }
+}
 
 TEST_F(FcnvUsageTest, HelpExitsWithZero) {
     const Outcome run = Fcnv({"--help"});

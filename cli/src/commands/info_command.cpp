@@ -1,34 +1,64 @@
-// fcnv info FILE [--page N] [--json]: size, depth and page count (GetImageInfo, GetImageInfoEx).
+// fcnv info FILE... [--page N] [--json]: size, depth and page count of each file
+// (GetImageInfo, GetImageInfoEx), one line or one JSON object each.
 #include <cstdio>
 
 #include "command_support.h"
+#include "input_check.h"
 
 namespace fcnv {
 
-int RunInfo(const InfoOptions& options) {
-    return WithLibrary("info", [&](IImgFcnv& object) {
-        const std::u16string path = WidePath(options.file);
-        std::int32_t width = 0, height = 0, pages = 0;
-        std::int16_t bits = 0;
-        const bool chosenPage = options.page != 0;
-        const FcnvResult result = chosenPage
-                                      ? object.GetImageInfoEx(path.c_str(), &width, &height, &bits, &pages, options.page)
-                                      : object.GetImageInfo(path.c_str(), &width, &height, &bits, &pages);
-        if (result != FCNV_OK) {
-            ReportFailure("info", chosenPage ? "GetImageInfoEx" : "GetImageInfo", result);
-            return kExitFailed;
-        }
-        const int page = chosenPage ? options.page : 1;
-        if (options.json) {
-            std::printf("{\"page\": %d, \"width\": %d, \"height\": %d, \"bitsPerPixel\": %d, \"pages\": %d}\n", page,
-                        static_cast<int>(width), static_cast<int>(height), static_cast<int>(bits),
-                        static_cast<int>(pages));
+namespace {
+
+// The name as a JSON string: quotes, backslashes and control characters escaped.
+std::string JsonString(const std::string& text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+            quoted += escaped;
         } else {
-            std::printf("%d x %d pixels, %d bit%s per pixel, page %d of %d\n", static_cast<int>(width),
-                        static_cast<int>(height), static_cast<int>(bits), bits == 1 ? "" : "s", page,
-                        static_cast<int>(pages));
+            quoted += c;
         }
-        return kExitOk;
+    }
+    return quoted + "\"";
+}
+
+}  // namespace
+
+int RunInfo(const InfoOptions& options) {
+    return RunReading("info", [&](IImgFcnv& object) {
+        int status = kExitOk;
+        const bool named = options.files.size() > 1;
+        for (const std::string& file : options.files) {
+            const std::u16string path = WidePath(file);
+            std::int32_t width = 0, height = 0, pages = 0;
+            std::int16_t bits = 0;
+            const bool chosenPage = options.page != 0;
+            const char* operation = chosenPage ? "GetImageInfoEx" : "GetImageInfo";
+            const FcnvResult result = chosenPage
+                                          ? object.GetImageInfoEx(path.c_str(), &width, &height, &bits, &pages, options.page)
+                                          : object.GetImageInfo(path.c_str(), &width, &height, &bits, &pages);
+            if (result != FCNV_OK) {
+                ReportProblem("info", InputFailure(file, operation, result));
+                status = kExitFailed;
+                continue;
+            }
+            const int page = chosenPage ? options.page : 1;
+            if (options.json) {
+                std::printf("{\"file\": %s, \"page\": %d, \"width\": %d, \"height\": %d, \"bitsPerPixel\": %d, \"pages\": %d}\n",
+                            JsonString(file).c_str(), page, static_cast<int>(width), static_cast<int>(height),
+                            static_cast<int>(bits), static_cast<int>(pages));
+            } else {
+                std::printf("%s%d x %d pixels, %d bit%s per pixel, page %d of %d\n", named ? (file + ": ").c_str() : "",
+                            static_cast<int>(width), static_cast<int>(height), static_cast<int>(bits),
+                            bits == 1 ? "" : "s", page, static_cast<int>(pages));
+            }
+        }
+        return status;
     });
 }
 

@@ -2,6 +2,7 @@
 #include "bmp_file.h"
 #include "command_support.h"
 #include "dib_loader.h"
+#include "input_check.h"
 
 namespace fcnv {
 
@@ -10,24 +11,29 @@ int RunLoad(const LoadOptions& options) {
         ReportProblem("load", "--bits applies to the first page only; later pages load at their own depth");
         return kExitUsage;
     }
-    return WithLibrary("load", [&](IImgFcnv& object) {
+    OutputTarget target;
+    const std::string misfit = ResolveOutput(options.output, options.type, {IMG_FILE_BMP}, target);
+    if (!misfit.empty()) {
+        ReportProblem("load", misfit + " (load writes BMP files; save writes the other types)");
+        return kExitUsage;
+    }
+    return RunWriting("load", {options.file}, target.path, false, [&](IImgFcnv& object, const WorkPlace& place) {
         LoadRequest request;
         request.path = WidePath(options.file);
         request.page = options.page;
         request.bitsPerPixel = options.bitsPerPixel;
-        const std::u16string output = WidePath(options.output);
         const LoadOutcome loaded = LoadDib(object, request);
         if (loaded.result != FCNV_OK) {
-            ReportFailure("load", loaded.operation, loaded.result);
+            ReportProblem("load", InputFailure(options.file, loaded.operation, loaded.result));
             return kExitFailed;
         }
         if (!loaded.problem.empty()) {
-            ReportProblem("load", loaded.problem);
+            ReportProblem("load", options.file + ": " + loaded.problem);
             return kExitFailed;
         }
         std::string problem;
-        if (!WriteBmpFile(output, loaded.dib, problem)) {
-            ReportProblem("load", options.output + ": " + problem);
+        if (!WriteBmpFile(WidePath(place.output), loaded.dib, problem)) {
+            ReportProblem("load", target.path + ": " + problem);
             return kExitFailed;
         }
         return kExitOk;

@@ -1,14 +1,15 @@
-// fcnv pdf OUT.pdf FILE...: the files as the pages of one PDF document (ConvertFilesToPdf).
+// fcnv pdf -o OUT.pdf FILE...: every page of the files as the pages of one PDF document
+// (ConvertFilesToPdf).
 #include <cstdio>
 
 #include "command_support.h"
+#include "input_check.h"
+#include "page_files.h"
 #include "progress.h"
 
 namespace fcnv {
 
 namespace {
-
-constexpr std::int32_t kDefaultQuality = 3;
 
 // The setup text for a title. A title without "=" is taken whole; one with "=" needs the
 // key, which then forbids the pair separators.
@@ -25,30 +26,50 @@ bool TitleSetupText(const std::string& title, std::string& text) {
 }  // namespace
 
 int RunPdf(const PdfOptions& options) {
+    ResolvedFormat format;
+    const std::string misfit = ResolveFormat(options.format, {IMG_FILE_PDF}, format);
+    if (!misfit.empty()) {
+        ReportProblem("pdf", misfit);
+        return kExitUsage;
+    }
     std::string setup = options.setup;
     if (!options.title.empty() && !TitleSetupText(options.title, setup)) {
         ReportProblem("pdf", "a title holding both \"=\" and \";\" (or a line break) cannot be passed; use --setup");
         return kExitUsage;
     }
-    return WithLibrary("pdf", [&](IImgFcnv& object) {
-        const FileGroup files(options.files);
-        const std::u16string output = WidePath(options.output);
-        std::u16string setupText;
-        if (!ToWide(setup, setupText)) throw PathError{setup, "the setup text is not valid UTF-8"};
+    std::u16string setupText;
+    if (!ToWide(setup, setupText)) {
+        ReportProblem("pdf", "the setup text is not valid UTF-8");
+        return kExitUsage;
+    }
+    const std::string& output = format.target.path;
+    return RunWriting("pdf", options.files, output, false, [&](IImgFcnv& object, const WorkPlace& place) {
+        PageFileRequest request;
+        request.inputs = options.files;
+        request.everyPage = !options.firstPage;
+        request.folder = place.scratch;
+        PageFiles pages;
+        const std::string problem = MakePageFiles(object, request, pages);
+        if (!problem.empty()) {
+            ReportProblem("pdf", problem);
+            return kExitFailed;
+        }
+        const FileGroup files(pages.files);
+        const std::u16string staged = WidePath(place.output);
         // An empty text with the flag set asks for A4 pages; a text gives the document information.
         const WCHAR* setupArgument = setup.empty() && !options.fitA4 ? nullptr : setupText.c_str();
         const std::uint8_t modeFlag = options.fitA4 ? 1 : 0;
-        const std::int32_t quality = options.quality != 0 ? options.quality : kDefaultQuality;
         const FcnvResult result = RunWithProgress("pdf", ProgressStyle::kSpinner, [&](HWND, UINT) {
-            return object.ConvertFilesToPdf(files.List(), files.Count(), options.bilevel, output.c_str(), quality,
-                                            setupArgument, modeFlag);
+            return object.ConvertFilesToPdf(files.List(), files.Count(), options.format.bilevel, staged.c_str(),
+                                            format.typeOption, setupArgument, modeFlag);
         });
         if (result != FCNV_OK) {
-            ReportFailure("pdf", "ConvertFilesToPdf", result);
+            const std::string culprit = ConcernsInput(result) ? FindUnloadablePage(object, pages) : std::string();
+            ReportProblem("pdf", !culprit.empty() ? culprit : output + ": " + FailureText("ConvertFilesToPdf", result));
             return kExitFailed;
         }
         std::printf("wrote %d page%s to %s\n", static_cast<int>(files.Count()), files.Count() == 1 ? "" : "s",
-                    options.output.c_str());
+                    output.c_str());
         return kExitOk;
     });
 }

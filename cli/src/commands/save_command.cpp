@@ -1,34 +1,37 @@
-// fcnv save IN OUT --type ...: loads IN as a DIB and saves it (SaveImageFile).
+// fcnv save IN -o OUT: loads IN as a DIB and saves it (SaveImageFile) in the type of OUT.
 #include "command_support.h"
 #include "dib_loader.h"
+#include "input_check.h"
 
 namespace fcnv {
 
 int RunSave(const SaveOptions& options) {
-    const std::string misfit = CheckOutputOptions(options.format);
+    ResolvedFormat format;
+    const std::string misfit =
+        ResolveFormat(options.format, {IMG_FILE_BMP, IMG_FILE_PNG, IMG_FILE_JPEG, IMG_FILE_TIFF, IMG_FILE_XPS}, format);
     if (!misfit.empty()) {
         ReportProblem("save", misfit);
         return kExitUsage;
     }
-    return WithLibrary("save", [&](IImgFcnv& object) {
+    const std::string& output = format.target.path;
+    return RunWriting("save", {options.input}, output, false, [&](IImgFcnv& object, const WorkPlace& place) {
         LoadRequest request;
         request.path = WidePath(options.input);
-        const std::u16string output = WidePath(options.output);
         const LoadOutcome loaded = LoadDib(object, request);
         if (loaded.result != FCNV_OK) {
-            ReportFailure("save", loaded.operation, loaded.result);
+            ReportProblem("save", InputFailure(options.input, loaded.operation, loaded.result));
             return kExitFailed;
         }
         if (!loaded.problem.empty()) {
-            ReportProblem("save", loaded.problem);
+            ReportProblem("save", options.input + ": " + loaded.problem);
             return kExitFailed;
         }
         const FcnvResult result =
             object.SaveImageFile(loaded.dib.data(), static_cast<std::uint32_t>(loaded.dib.size()),
-                                 options.format.bilevel, output.c_str(), OutputType(options.format.type),
-                                 TypeOption(options.format));
+                                 options.format.bilevel, WidePath(place.output).c_str(), format.target.type,
+                                 format.typeOption);
         if (result != FCNV_OK) {
-            ReportFailure("save", "SaveImageFile", result);
+            ReportProblem("save", output + ": " + FailureText("SaveImageFile", result));
             return kExitFailed;
         }
         return kExitOk;

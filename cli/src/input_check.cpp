@@ -1,0 +1,97 @@
+#include "input_check.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "result_text.h"
+
+namespace fcnv {
+
+namespace {
+
+constexpr std::size_t kSignatureBytes = 8;
+
+bool StartsWith(const unsigned char* bytes, std::size_t size, const char* signature, std::size_t length) {
+    return size >= length && std::memcmp(bytes, signature, length) == 0;
+}
+
+}  // namespace
+
+FileKind KindOf(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return FileKind::kUnknown;
+    unsigned char bytes[kSignatureBytes] = {};
+    const std::size_t size = std::fread(bytes, 1, sizeof bytes, file);
+    std::fclose(file);
+    if (StartsWith(bytes, size, "BM", 2)) return FileKind::kBmp;
+    if (StartsWith(bytes, size, "\x89PNG", 4)) return FileKind::kPng;
+    if (StartsWith(bytes, size, "\xFF\xD8\xFF", 3)) return FileKind::kJpeg;
+    if (StartsWith(bytes, size, "II*\0", 4) || StartsWith(bytes, size, "MM\0*", 4) ||
+        StartsWith(bytes, size, "II+\0", 4) || StartsWith(bytes, size, "MM\0+", 4))
+        return FileKind::kTiff;
+    if (StartsWith(bytes, size, "GIF8", 4)) return FileKind::kGif;
+    if (StartsWith(bytes, size, "%PDF-", 5)) return FileKind::kPdf;
+    return FileKind::kUnknown;
+}
+
+bool SameFile(const std::string& first, const std::string& second) {
+    std::error_code error;
+    const bool same = std::filesystem::equivalent(first, second, error);
+    return !error && same;
+}
+
+int InputThatIsTheOutput(const std::vector<std::string>& inputs, const std::string& output) {
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        if (SameFile(inputs[i], output)) return static_cast<int>(i);
+    return -1;
+}
+
+std::string UnreadableReason(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) return "is a folder, not a file";
+    errno = 0;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return errno != 0 ? std::strerror(errno) : "cannot be opened";
+    std::fclose(file);
+    return std::string();
+}
+
+bool ConcernsInput(FcnvResult result) {
+    switch (result) {
+        case FCNV_E_SINGLE_PAGE:
+        case FCNV_E_NOT_ACCEPTED_PDF:
+        case FCNV_E_NO_PDF_PAGE:
+        case FCNV_E_FILE_INFO:
+        case FCNV_E_LOAD:
+        case FCNV_E_DIB_CONVERSION: return true;
+        default: return false;
+    }
+}
+
+std::string InputFailure(const std::string& path, const char* operation, FcnvResult result,
+                         const std::string& label) {
+    const std::string failure = FailureText(operation, result);
+    const std::string& name = label.empty() ? path : label;
+    std::string reason = UnreadableReason(path);
+    if (!reason.empty()) return name + ": " + reason + " (" + failure + ")";
+    switch (result) {
+        case FCNV_E_FILE_INFO:
+        case FCNV_E_LOAD:
+        case FCNV_E_DIB_CONVERSION: break;
+        case FCNV_E_NOT_ACCEPTED_PDF: return name + ": not a PDF of the kind read here (" + failure + ")";
+        default: return name + ": " + failure;  // a page, a depth or memory: the code says it
+    }
+    std::error_code error;
+    if (std::filesystem::file_size(path, error) == 0 && !error)
+        reason = "an empty file, not an image";
+    else if (KindOf(path) == FileKind::kUnknown)
+        reason = "not an image of a format read here";
+    else
+        reason = "damaged or cut short";
+    return name + ": " + reason + " (" + failure + ")";
+}
+
+}  // namespace fcnv

@@ -1,0 +1,75 @@
+#include "output_staging.h"
+
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+namespace fcnv {
+
+namespace {
+
+constexpr int kNameAttempts = 100;
+
+std::string RandomTag() {
+    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::random_device source;
+    std::string tag;
+    for (int i = 0; i < 8; ++i) tag += kDigits[source() % (sizeof kDigits - 1)];
+    return tag;
+}
+
+}  // namespace
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string OutputStaging::Create(const std::string& folder, bool makeFolder) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    target_ = folder;
+    if (makeFolder && !fs::exists(folder, error)) {
+        if (!fs::create_directory(folder, error)) return error ? error.message() : "cannot make the folder";
+        madeTarget_ = true;
+    }
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const std::string candidate = folder + "/.fcnv-" + RandomTag();
+        if (fs::create_directory(candidate, error)) {
+            fs::permissions(candidate, fs::perms::owner_all, fs::perm_options::replace, error);
+            staging_ = candidate;
+            return std::string();
+        }
+        if (error) return error.message();
+    }
+    return "no free name for a working folder";
+}
+
+std::string OutputStaging::Commit() {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (fs::directory_iterator entry(staging_, error), end; !error && entry != end; entry.increment(error)) {
+        const fs::path destination = fs::path(target_) / entry->path().filename();
+        fs::rename(entry->path(), destination, error);
+        if (error) return destination.string() + ": cannot move the result into place: " + error.message();
+    }
+    if (error) return target_ + ": " + error.message();
+    return std::string();
+}
+
+void OutputStaging::Discard() {
+    std::error_code error;
+    if (!staging_.empty()) std::filesystem::remove_all(staging_, error);
+    staging_.clear();
+    if (madeTarget_) std::filesystem::remove(target_, error);  // only when empty
+    madeTarget_ = false;
+}
+
+}  // namespace fcnv

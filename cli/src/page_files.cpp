@@ -1,0 +1,90 @@
+#include "page_files.h"
+
+#include <cstdio>
+
+#include "bmp_file.h"
+#include "dib_loader.h"
+#include "host_paths.h"
+#include "input_check.h"
+#include "result_text.h"
+
+namespace fcnv {
+
+namespace {
+
+std::string PageFileName(const std::string& folder, std::size_t number, bool bmp) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/page-%06zu.%s", number, bmp ? "bmp" : "tif");
+    return folder + name;
+}
+
+// One page of an input as a file of its own: BMP for XPS printing, else TIFF with G4 for
+// 1-bit pages and LZW for the others, so that nothing is lost on the way.
+std::string WritePage(IImgFcnv& object, const std::string& input, std::int32_t page, std::int32_t pageCount,
+                      bool bmp, const std::string& file) {
+    LoadRequest request;
+    request.path = WidePath(input);
+    request.page = pageCount > 1 ? page : 0;
+    const LoadOutcome loaded = LoadDib(object, request);
+    const std::string where = pageCount > 1 ? input + ", page " + std::to_string(page) : input;
+    if (loaded.result != FCNV_OK) return InputFailure(input, loaded.operation, loaded.result, where);
+    if (!loaded.problem.empty()) return where + ": " + loaded.problem;
+    std::string problem;
+    const std::u16string output = WidePath(file);
+    if (bmp) {
+        if (!WriteBmpFile(output, loaded.dib, problem)) return file + ": " + problem;
+        return std::string();
+    }
+    const FcnvResult saved = object.SaveImageFile(loaded.dib.data(), static_cast<std::uint32_t>(loaded.dib.size()),
+                                                  false, output.c_str(), IMG_FILE_TIFF, 1);
+    if (saved != FCNV_OK) return file + ": a temporary page file: " + FailureText("SaveImageFile", saved);
+    return std::string();
+}
+
+}  // namespace
+
+std::string MakePageFiles(IImgFcnv& object, const PageFileRequest& request, PageFiles& pages) {
+    // Every input described before any page is written: the first that cannot be read is
+    // named before the job starts.
+    std::vector<std::int32_t> counts;
+    for (const std::string& input : request.inputs) {
+        std::int32_t width = 0, height = 0, count = 0;
+        std::int16_t bits = 0;
+        const FcnvResult result = object.GetImageInfo(WidePath(input).c_str(), &width, &height, &bits, &count);
+        if (result != FCNV_OK) return InputFailure(input, "GetImageInfo", result);
+        const FileKind kind = KindOf(input);
+        const bool paged = kind == FileKind::kTiff || kind == FileKind::kPdf;
+        counts.push_back(request.everyPage && paged && count > 1 ? count : 1);
+    }
+    for (std::size_t i = 0; i < request.inputs.size(); ++i) {
+        const std::string& input = request.inputs[i];
+        // The job's own loads read no PDF: a PDF's pages always come as page files.
+        const FileKind kind = KindOf(input);
+        const bool convert = counts[i] > 1 || kind == FileKind::kPdf || (request.bmpPages && kind != FileKind::kBmp);
+        if (!convert) {
+            pages.files.push_back(input);
+            pages.origin.push_back(input);
+            continue;
+        }
+        for (std::int32_t page = 1; page <= counts[i]; ++page) {
+            const std::string file = PageFileName(request.folder, pages.files.size() + 1, request.bmpPages);
+            const std::string problem = WritePage(object, input, page, counts[i], request.bmpPages, file);
+            if (!problem.empty()) return problem;
+            pages.files.push_back(file);
+            pages.origin.push_back(counts[i] > 1 ? input + ", page " + std::to_string(page) : input);
+        }
+    }
+    return std::string();
+}
+
+std::string FindUnloadablePage(IImgFcnv& object, const PageFiles& pages) {
+    for (std::size_t i = 0; i < pages.files.size(); ++i) {
+        LoadRequest request;
+        request.path = WidePath(pages.files[i]);
+        const LoadOutcome loaded = LoadDib(object, request);
+        if (loaded.result != FCNV_OK) return InputFailure(pages.files[i], loaded.operation, loaded.result, pages.origin[i]);
+    }
+    return std::string();
+}
+
+}  // namespace fcnv
