@@ -65,8 +65,13 @@ private:
     // colour pages that may carry alpha), its toolkit statuses tracked.
     friend FcnvResult PrintDibToXps(CImgFcnv& object, const std::uint8_t* dib,
                                     std::uint32_t dibSize, bool bilevel, const WCHAR* outputName);
+    friend FcnvResult PrintFilesToXps(CImgFcnv& object, const WCHAR* outputName,
+                                      const ImageFileList& files, std::int32_t count, bool bilevel,
+                                      HWND progressWindow, std::uint32_t progressMessage);
     FcnvResult PrintConvertedDib(HDC printer, const std::uint8_t* dib, std::uint32_t dibSize,
                                  int bitsPerPixel);
+    FcnvResult PrintConvertedBits(HDC printer, const BITMAPINFO* header, const std::uint8_t* bits,
+                                  int bitsPerPixel);
 
     // batch/: the job after its writer document is open; the caller closes it.
     FcnvResult RunPdfJob(const ImageFileList& files, std::int32_t count, bool bilevel,

@@ -48,7 +48,7 @@ FcnvResult CImgFcnv::SaveMultiImageFile(const ImageFileList* files, std::int32_t
 
         FcnvResult result;
         if (type == IMG_FILE_XPS) {
-            result = PrintFilesToXps(outputName.c_str(), *files, count, bilevel, progressWindow,
+            result = PrintFilesToXps(*this, outputName.c_str(), *files, count, bilevel, progressWindow,
                                      progressMessage);
         } else {
             result = SaveFilesWithToolkit(outputName.c_str(), *files, count, bilevel, type,

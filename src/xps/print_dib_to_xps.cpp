@@ -44,9 +44,13 @@ FcnvResult CImgFcnv::PrintConvertedDib(HDC printer, const std::uint8_t* dib, std
                                        int bitsPerPixel) {
     const std::uint8_t* bits = LocateDibBits(dib, dibSize);
     if (bits == nullptr) return FCNV_E_BAD_DIB;
+    return PrintConvertedBits(printer, reinterpret_cast<const BITMAPINFO*>(dib), bits, bitsPerPixel);
+}
+
+FcnvResult CImgFcnv::PrintConvertedBits(HDC printer, const BITMAPINFO* header, const std::uint8_t* bits,
+                                        int bitsPerPixel) {
     CLeadBitmap lead;
-    if (Track(toolkit::ConvertFromDib(lead.Get(), reinterpret_cast<const BITMAPINFO*>(dib),
-                                      bits)) < 1) {
+    if (Track(toolkit::ConvertFromDib(lead.Get(), header, bits)) < 1) {
         return FCNV_E_DIB_CONVERSION;
     }
     const std::uint32_t flags = bitsPerPixel == 1 ? 1 : 0;

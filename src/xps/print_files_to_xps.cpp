@@ -1,14 +1,35 @@
 // The XPS path of SaveMultiImageFile: a list of BMP files, one page each.
 #include <string>
 
+#include "frame/img_fcnv.h"
 #include "output/post_progress.h"
 #include "output/trim_trailing_chars.h"
 #include "xps/gdi_owners.h"
 #include "xps/xps_print.h"
 
 namespace zq {
+namespace {
 
-FcnvResult PrintFilesToXps(const WCHAR* outputName, const ImageFileList& files,
+// The pixels of a loaded 32-bit bitmap, which may carry alpha that printing would ignore;
+// false for any other bitmap.
+bool ThirtyTwoBitPixels(HBITMAP bitmap, BITMAPINFO* header, const std::uint8_t** bits) {
+    BITMAP described{};
+    if (GetObjectW(bitmap, sizeof described, &described) != sizeof described) return false;
+    if (described.bmBitsPixel != 32 || described.bmBits == nullptr || described.bmHeight <= 0) return false;
+    *header = BITMAPINFO{};
+    header->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    header->bmiHeader.biWidth = described.bmWidth;
+    header->bmiHeader.biHeight = described.bmHeight;  // a DIB section's rows are bottom-up
+    header->bmiHeader.biPlanes = 1;
+    header->bmiHeader.biBitCount = 32;
+    header->bmiHeader.biCompression = BI_RGB;
+    *bits = static_cast<const std::uint8_t*>(described.bmBits);
+    return true;
+}
+
+}  // namespace
+
+FcnvResult PrintFilesToXps(CImgFcnv& object, const WCHAR* outputName, const ImageFileList& files,
                            std::int32_t count, bool bilevel, HWND progressWindow,
                            std::uint32_t progressMessage) {
     HDC printer = nullptr;
@@ -34,7 +55,11 @@ FcnvResult PrintFilesToXps(const WCHAR* outputName, const ImageFileList& files,
             result = FCNV_E_LOAD;
             break;
         }
-        result = PrintBitmapPage(printer, bitmap.Get());
+        BITMAPINFO header;
+        const std::uint8_t* bits = nullptr;
+        result = ThirtyTwoBitPixels(bitmap.Get(), &header, &bits)
+                     ? object.PrintConvertedBits(printer, &header, bits, 24)
+                     : PrintBitmapPage(printer, bitmap.Get());
         if (result != FCNV_OK) break;
     }
     // A job that printed but whose file the printer could not complete is no success.

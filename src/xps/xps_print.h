@@ -38,8 +38,9 @@ PageDestination FitToPrintableArea(std::int64_t bitmapWidth, std::int64_t bitmap
 FcnvResult PrintBitmapPage(HDC printer, HBITMAP bitmap);
 
 // The XPS path of SaveImageFile: one packed DIB as a one-page document. With `bilevel` the
-// page is the toolkit's 1-bit reduction of the DIB (statuses kept in the object's last
-// toolkit result). -2 null DIB, -5 DIB too small for its header and colour table or not
+// page is the toolkit's 1-bit reduction of the DIB, and a 16- or 32-bit DIB, whose alpha
+// printing would ignore, is printed as the toolkit lays it over white (statuses kept in
+// the object's last toolkit result). -2 null DIB, -5 DIB too small for its header and colour table or not
 // convertible, -24/-25/-4 toolkit conversion steps, -41..-47 printing steps. A started
 // document is always ended; nothing is deleted here.
 FcnvResult PrintDibToXps(CImgFcnv& object, const std::uint8_t* dib, std::uint32_t dibSize,
@@ -47,10 +48,11 @@ FcnvResult PrintDibToXps(CImgFcnv& object, const std::uint8_t* dib, std::uint32_
 
 // The XPS path of SaveMultiImageFile: the first `count` files of the list (BMP files, loaded
 // as monochrome bitmaps with `bilevel`), one page each, with progress posted to the window
-// before each file and 100 after success. -22 for a file that does not load as a bitmap,
+// before each file and 100 after success. A 32-bit bitmap is printed as the toolkit lays it
+// over white (-24/-25 when that fails). -22 for a file that does not load as a bitmap,
 // otherwise the codes of StartXpsDocument and PrintBitmapPage. The caller has checked the
 // list and deletes the output after a failure.
-FcnvResult PrintFilesToXps(const WCHAR* outputName, const ImageFileList& files,
+FcnvResult PrintFilesToXps(CImgFcnv& object, const WCHAR* outputName, const ImageFileList& files,
                            std::int32_t count, bool bilevel, HWND progressWindow,
                            std::uint32_t progressMessage);
 

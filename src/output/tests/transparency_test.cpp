@@ -234,7 +234,7 @@ std::string Q(const std::string& s) { return "'" + s + "'"; }
 // ---------------------------------------------------------------------------------------
 // Output paths.
 
-enum class Output { Jpeg, Bmp24, Png24, TiffG4, MultiPageTiff, PdfPage, XpsPage, Png32 };
+enum class Output { Jpeg, Bmp24, Png24, TiffG4, MultiPageTiff, PdfPage, XpsPage, XpsFilePage, Png32 };
 
 // Where the file keeps the alpha, how the reader gives the colour beside it.
 enum class KeptAlpha { None, Straight, Premultiplied };
@@ -256,6 +256,7 @@ const OutputCase kOutputs[] = {
     {"multi_page_tiff", Output::MultiPageTiff, 1, false, KeptAlpha::Premultiplied},
     {"pdf_page", Output::PdfPage, 6, false, KeptAlpha::None},
     {"xps_page", Output::XpsPage, 1, false, KeptAlpha::None},
+    {"xps_file_page", Output::XpsFilePage, 1, false, KeptAlpha::None},  // BMP files only
     {"png_32", Output::Png32, 1, false, KeptAlpha::Straight},
 };
 
@@ -267,7 +268,11 @@ struct Case {
 std::vector<Case> AllCases() {
     std::vector<Case> cases;
     for (const KindCase& k : kKinds)
-        for (const OutputCase& o : kOutputs) cases.push_back({k, o});
+        for (const OutputCase& o : kOutputs) {
+            // The XPS path of a file list prints BMP files alone.
+            const bool bmp = k.kind == Kind::BmpV4 || k.kind == Kind::BmpV5;
+            if (o.output != Output::XpsFilePage || bmp) cases.push_back({k, o});
+        }
     return cases;
 }
 
@@ -355,6 +360,17 @@ protected:
             EXPECT_EQ(SaveDib(HostDib(c, source), false, "out.xps", IMG_FILE_XPS, 0), FCNV_OK);
             EXPECT_TRUE(Shell("mutool draw -q -r 24 -o " + Q(ppm) + " " + Q(dir_.path("out.xps")) + " 1"));
             break;
+        case Output::XpsFilePage: {
+            const std::u16string folder = Wide(dir_.path());
+            const std::u16string name = Wide(source);
+            const WCHAR* names[] = {name.c_str()};
+            const ImageFileList list{folder.c_str(), 1, 0, names};
+            EXPECT_EQ(object_->SaveMultiImageFile(&list, 1, false, dir_.wide("out.xps").c_str(), IMG_FILE_XPS, 0,
+                                                  nullptr, 0),
+                      FCNV_OK);
+            EXPECT_TRUE(Shell("mutool draw -q -r 24 -o " + Q(ppm) + " " + Q(dir_.path("out.xps")) + " 1"));
+            break;
+        }
         case Output::Png32:
             EXPECT_EQ(SaveDib(HostDib(c, source), false, "out.png", IMG_FILE_PNG, 0), FCNV_OK);
             EXPECT_TRUE(Shell("pngtopnm -alpha " + Q(dir_.path("out.png")) + " > " + Q(alphaFile)));
