@@ -278,6 +278,19 @@ std::vector<Case> AllCases() {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.kind.name << "/" << c.output.name; }
 
+// A file list naming the source `count` times (1 or 2).
+struct SourceList {
+    SourceList(const std::string& folderPath, const std::string& source, int count)
+        : folder(Wide(folderPath)), name(Wide(source)), names{name.c_str(), name.c_str()},
+          list{folder.c_str(), count, 0, names} {}
+    SourceList(const SourceList&) = delete;
+    SourceList& operator=(const SourceList&) = delete;
+    std::u16string folder;
+    std::u16string name;
+    const WCHAR* names[2];
+    ImageFileList list;
+};
+
 class TransparencyTest : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
@@ -334,11 +347,8 @@ protected:
             break;
         case Output::MultiPageTiff: {
             // Two pages, the second checked.
-            const std::u16string folder = Wide(dir_.path());
-            const std::u16string name = Wide(source);
-            const WCHAR* names[] = {name.c_str(), name.c_str()};
-            const ImageFileList list{folder.c_str(), 2, 0, names};
-            EXPECT_EQ(object_->SaveMultiImageFile(&list, 2, false, dir_.wide("out.tif").c_str(), IMG_FILE_TIFF, 0,
+            const SourceList twice(dir_.path(), source, 2);
+            EXPECT_EQ(object_->SaveMultiImageFile(&twice.list, 2, false, dir_.wide("out.tif").c_str(), IMG_FILE_TIFF, 0,
                                                   nullptr, 0),
                       FCNV_OK);
             EXPECT_TRUE(Shell("tiffcp " + Q(dir_.path("out.tif")) + ",1 " + Q(dir_.path("page2.tif"))));
@@ -346,11 +356,8 @@ protected:
             break;
         }
         case Output::PdfPage: {
-            const std::u16string folder = Wide(dir_.path());
-            const std::u16string name = Wide(source);
-            const WCHAR* names[] = {name.c_str()};
-            const ImageFileList list{folder.c_str(), 1, 0, names};
-            EXPECT_EQ(object_->ConvertFilesToPdf(&list, 1, false, dir_.wide("out.pdf").c_str(), 1, nullptr, 0), FCNV_OK);
+            const SourceList once(dir_.path(), source, 1);
+            EXPECT_EQ(object_->ConvertFilesToPdf(&once.list, 1, false, dir_.wide("out.pdf").c_str(), 1, nullptr, 0), FCNV_OK);
             // Files without a resolution become pages at 200 dpi: one rendered pixel each.
             EXPECT_TRUE(Shell("pdftoppm -r 200 -singlefile " + Q(dir_.path("out.pdf")) + " " + Q(dir_.path("page"))));
             EXPECT_TRUE(Shell("mv " + Q(dir_.path("page.ppm")) + " " + Q(ppm)));
@@ -361,11 +368,8 @@ protected:
             EXPECT_TRUE(Shell("mutool draw -q -r 24 -o " + Q(ppm) + " " + Q(dir_.path("out.xps")) + " 1"));
             break;
         case Output::XpsFilePage: {
-            const std::u16string folder = Wide(dir_.path());
-            const std::u16string name = Wide(source);
-            const WCHAR* names[] = {name.c_str()};
-            const ImageFileList list{folder.c_str(), 1, 0, names};
-            EXPECT_EQ(object_->SaveMultiImageFile(&list, 1, false, dir_.wide("out.xps").c_str(), IMG_FILE_XPS, 0,
+            const SourceList once(dir_.path(), source, 1);
+            EXPECT_EQ(object_->SaveMultiImageFile(&once.list, 1, false, dir_.wide("out.xps").c_str(), IMG_FILE_XPS, 0,
                                                   nullptr, 0),
                       FCNV_OK);
             EXPECT_TRUE(Shell("mutool draw -q -r 24 -o " + Q(ppm) + " " + Q(dir_.path("out.xps")) + " 1"));
