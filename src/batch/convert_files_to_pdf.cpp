@@ -95,7 +95,7 @@ FcnvResult CImgFcnv::RunPdfJob(const ImageFileList& files, std::int32_t count, b
     // First pass: each file's depth chooses its page encoding. The workers load; the
     // outcomes are taken here in list order, so the first file without a bitmap ends the
     // job and the object keeps the statuses a pass on this thread alone would leave.
-    const int threads = BatchThreadCount(count);
+    const int threads = BatchThreadCount(files, count, bilevel, m_loadBitsPerPixel);
     const std::vector<FirstPassOutcome> outcomes =
         InspectFiles(files, count, m_loadBitsPerPixel, threads);
     for (std::int32_t i = 0; i < count; ++i) {

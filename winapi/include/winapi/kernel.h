@@ -132,6 +132,21 @@ WINAPI_EXPORT LPVOID WINAPI GlobalLock(HGLOBAL hMem);
 WINAPI_EXPORT BOOL WINAPI GlobalUnlock(HGLOBAL hMem);
 WINAPI_EXPORT HGLOBAL WINAPI GlobalFree(HGLOBAL hMem);
 
+// Physical memory: the machine's, or the control group's limit where that is lower.
+typedef struct _MEMORYSTATUSEX {
+    DWORD dwLength;  // sizeof(MEMORYSTATUSEX), set by the caller
+    DWORD dwMemoryLoad;
+    ULONGLONG ullTotalPhys;
+    ULONGLONG ullAvailPhys;
+    ULONGLONG ullTotalPageFile;
+    ULONGLONG ullAvailPageFile;
+    ULONGLONG ullTotalVirtual;
+    ULONGLONG ullAvailVirtual;
+    ULONGLONG ullAvailExtendedVirtual;
+} MEMORYSTATUSEX, *LPMEMORYSTATUSEX;
+
+WINAPI_EXPORT BOOL WINAPI GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer);
+
 // Strings. The ANSI code pages are UTF-8 here.
 #define CP_ACP 0
 #define CP_THREAD_ACP 3

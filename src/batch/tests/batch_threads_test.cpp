@@ -1,0 +1,96 @@
+// The batch job's thread count: as many workers as can each hold the largest page within
+// the memory share, at least one, at most the parallel runtime's count.
+#include <omp.h>
+
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "ZqPmFcnv.h"
+#include "batch/batch_threads.h"
+#include "batch_fixtures.h"
+
+namespace {
+
+using namespace batchtest;
+
+constexpr std::uint64_t kMB = 1000 * 1000;
+
+struct BudgetCase {
+    const char* name;
+    std::uint64_t pageBytes;
+    std::uint64_t availableBytes;
+    int mostThreads;
+    int expected;
+};
+
+void PrintTo(const BudgetCase& c, std::ostream* out) { *out << c.name; }
+
+class ThreadBudget : public ::testing::TestWithParam<BudgetCase> {};
+
+TEST_P(ThreadBudget, ThreadsTimesLargestPageFitTheShare) {
+    const BudgetCase& c = GetParam();
+    EXPECT_EQ(zq::ThreadsWithinMemory(c.pageBytes, c.availableBytes, c.mostThreads), c.expected);
+}
+
+// 14000 x 14000 colour pages hold 588 MB each; the share is half of what is available.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ThreadBudget,
+    ::testing::Values(BudgetCase{"LargePagesOnEightGigabytes", 588 * kMB, 8000 * kMB, 15, 6},
+                      BudgetCase{"ExactlyThreePagesFit", 100 * kMB, 600 * kMB, 15, 3},
+                      BudgetCase{"OneByteShortOfThree", 100 * kMB, 600 * kMB - 1, 15, 2},
+                      BudgetCase{"NotEvenOnePageFits", 588 * kMB, 100 * kMB, 15, 1},
+                      BudgetCase{"SmallPagesKeepTheRuntimeCount", 1 * kMB, 8000 * kMB, 15, 15},
+                      BudgetCase{"UnknownPageSize", 0, 8000 * kMB, 7, 7},
+                      BudgetCase{"UnknownMemory", 588 * kMB, 0, 7, 7},
+                      BudgetCase{"NoRuntimeThreadsStillOne", 1 * kMB, 8000 * kMB, 0, 1}),
+    [](const ::testing::TestParamInfo<BudgetCase>& info) { return std::string(info.param.name); });
+
+struct PageCase {
+    const char* name;
+    std::int32_t width, height;
+    int fileBits;
+    bool bilevel;
+    std::uint16_t loadBits;
+    std::uint64_t expected;
+};
+
+void PrintTo(const PageCase& c, std::ostream* out) { *out << c.name; }
+
+class PageWorkingSet : public ::testing::TestWithParam<PageCase> {};
+
+TEST_P(PageWorkingSet, CountsTheBitmapsAWorkerHolds) {
+    const PageCase& c = GetParam();
+    EXPECT_EQ(zq::PageWorkingBytes(c.width, c.height, c.fileBits, c.bilevel, c.loadBits), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PageWorkingSet,
+    ::testing::Values(PageCase{"ColourPage", 14000, 14000, 24, false, 0, 14000ull * 42000},
+                      PageCase{"GrayPageConvertedToColour", 100, 10, 8, false, 0, 100 * 10 + 300 * 10},
+                      PageCase{"BilevelPage", 1000, 10, 1, false, 0, 128 * 10},
+                      PageCase{"ColourPageMadeBilevel", 1000, 10, 24, true, 0, 3000 * 10 + 128 * 10},
+                      PageCase{"LoadSettingDeeperThanTheConversion", 1000, 10, 1, false, 32, 4000 * 10},
+                      PageCase{"RowsPaddedToWholeWords", 33, 2, 24, false, 0, 100 * 2},
+                      PageCase{"UnknownSize", 0, 10, 24, false, 0, 0}),
+    [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
+
+// The runtime's count (set by OMP_NUM_THREADS or omp_set_num_threads) caps the job's.
+TEST(BatchThreadCount, SmallPagesTakeTheRuntimeCountAndNoMore) {
+    IImgFcnv* object = CreateImgFcnvClass();  // binds the toolkit
+    ASSERT_NE(object, nullptr);
+    TempDir in;
+    WriteBmp(in.File("page.bmp"), 64, 48, 24, 200, ColourPattern);
+    const std::u16string folder = Wide(in.Path());
+    const WCHAR* names[] = {u"page.bmp", u"page.bmp"};
+    const ImageFileList list{folder.c_str(), 2, 0, names};
+    for (const int runtime : {1, 3}) {
+        omp_set_num_threads(runtime);
+        EXPECT_EQ(zq::BatchThreadCount(list, 2, false, 0), runtime);
+    }
+    omp_set_num_threads(omp_get_num_procs());
+    object->Release();
+}
+
+}  // namespace
