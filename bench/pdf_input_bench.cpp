@@ -46,7 +46,7 @@ zqtest::Raster TextPage() {
 struct Fixture {
     std::string folder;
     std::string pdf;
-    std::u16string widePdf;
+    WideString widePdf;
     bool pdfimages = false;
 
     Fixture() {

@@ -186,7 +186,7 @@ private:
 };
 
 int CodecSave(const ltkit::Codec& codec, int format, const std::string& path) {
-    const std::u16string wide(path.begin(), path.end());
+    const WideString wide(path.begin(), path.end());
     HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return ltkit::LTKIT_ERROR_FILE_CREATE;

@@ -37,7 +37,7 @@ std::string TempPath(const char* name) {
     return std::string(P_tmpdir) + "/toolkit_layers_bench_" + std::to_string(getpid()) + "_" + name;
 }
 
-std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+WideString Wide(const std::string& s) { return WideString(s.begin(), s.end()); }
 
 // A scanned colour page (paper with noise, text lines, a shaded picture) as a packed DIB,
 // and the same page in the toolkit's bitmap records at 24 and 1 bits.
@@ -140,7 +140,7 @@ void BM_LoadJpeg_Bare(benchmark::State& state) {
 }
 
 void BM_LoadJpeg_Toolkit(benchmark::State& state) {
-    const std::u16string path = Wide(ThePage().jpegPath);
+    const WideString path = Wide(ThePage().jpegPath);
     for (auto _ : state) {
         BitmapRecord bitmap{};
         if (ltkit::LoadFile(path.c_str(), &bitmap, sizeof bitmap, 0, ORDER_BGRORGRAY, LOADFILE_ALLOCATE | LOADFILE_STORE,
@@ -233,7 +233,7 @@ void BM_SaveG4_Bare(benchmark::State& state) {
 
 void SaveThroughToolkit(benchmark::State& state, BitmapRecord* bitmap, int format, const char* name) {
     const std::string path = TempPath(name);
-    const std::u16string wide = Wide(path);
+    const WideString wide = Wide(path);
     for (auto _ : state) {
         if (ltkit::SaveFile(wide.c_str(), bitmap, format, 0, 0, 0, nullptr, nullptr, nullptr) != ltkit::LTKIT_SUCCESS) {
             state.SkipWithError("save failed");

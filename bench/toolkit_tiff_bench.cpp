@@ -78,7 +78,7 @@ std::string OutputPath(const char* name) {
 void ToolkitG4(benchmark::State& state) {
     const Page& page = ThePage();
     const std::string path = OutputPath("toolkit_tiff_bench_ours");
-    const std::u16string wide(path.begin(), path.end());
+    const WideString wide(path.begin(), path.end());
     for (auto _ : state) {
         HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -93,9 +93,9 @@ void BM_PrintPages(benchmark::State& state) {
     const std::vector<std::uint8_t>& dib = PageOf(bilevel);
     const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
     const std::uint8_t* bits = dib.data() + sizeof(BITMAPINFOHEADER) + (bilevel ? 8 : 0);
-    const std::u16string output = [] {
+    const WideString output = [] {
         const std::string path = TheScratch().dir + "/out.xps";
-        return std::u16string(path.begin(), path.end());
+        return WideString(path.begin(), path.end());
     }();
     for (auto _ : state) {
         HDC printer = nullptr;

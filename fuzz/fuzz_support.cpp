@@ -46,9 +46,9 @@ const std::string& ScratchFolder() {
 
 std::string ScratchPath(const std::string& name) { return ScratchFolder() + "/" + name; }
 
-std::u16string WidePath(const std::string& name) {
+WideString WidePath(const std::string& name) {
     const std::string narrow = ScratchPath(name);
-    return std::u16string(narrow.begin(), narrow.end());  // the scratch path is ASCII
+    return WideString(narrow.begin(), narrow.end());  // the scratch path is ASCII
 }
 
 bool WriteInput(const std::string& name, const std::uint8_t* data, std::size_t size) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "winapi.h"
+
 namespace zqfuzz {
 
 // The most pixels an input's image may have to be loaded (not only described): larger
@@ -23,7 +25,7 @@ const std::string& ScratchFolder();
 bool WriteInput(const std::string& name, const std::uint8_t* data, std::size_t size);
 // A path of the scratch folder, narrow and as the platform layer's UTF-16.
 std::string ScratchPath(const std::string& name);
-std::u16string WidePath(const std::string& name);
+WideString WidePath(const std::string& name);
 void RemoveScratchFile(const std::string& name);
 
 // A target calls this once per input that got through its deepest step (a decoded image, a

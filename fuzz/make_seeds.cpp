@@ -82,7 +82,7 @@ Bytes ToolkitFile(const Bytes& dib, int format, int bits, int quality = 0, int p
         options.pageNumber = page;
     }
     const std::string narrow = path.string();
-    const std::u16string wide(narrow.begin(), narrow.end());
+    const WideString wide(narrow.begin(), narrow.end());
     const int status = L_SaveFile(wide.c_str(), &bitmap, format, bits, quality,
                                   page > 0 ? SAVEFILE_MULTIPAGE : 0u, nullptr, nullptr, &options);
     L_FreeBitmap(&bitmap);

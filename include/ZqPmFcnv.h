@@ -133,16 +133,32 @@ struct ImageFileList {
 ///
 /// \section layout Slot layout
 /// Hosts call the interface by slot position. With Microsoft's compiler slot 0 is the
-/// (scalar deleting) destructor and slot 1 Release; GCC and Clang on Linux lay the virtual
-/// destructor out as two entries, so a host built with them must call through these
-/// declarations, not by a position counted elsewhere.
+/// (scalar deleting) destructor and slot 1 Release, 14 slots in all. Other compilers lay a
+/// virtual destructor out as two entries; on Windows this header therefore declares slot 0
+/// for them as that one entry (ScalarDeletingDestructor), so the table is Microsoft's for
+/// every compiler there. GCC and Clang on Linux keep the two entries: a host built with them
+/// calls through these declarations, not by a position counted elsewhere.
+
+#if defined(_WIN32) && !defined(_MSC_VER)
+#define ZQPMFCNV_EXPLICIT_SLOT0 1
+#endif
 
 /// Root of every object the library hands out.
 class IClassDll {
 public:
+#if defined(ZQPMFCNV_EXPLICIT_SLOT0)
+    /// Slot 0: destroys the object, frees its memory when bit 0 of flags is set, returns it.
+    virtual void* ScalarDeletingDestructor(unsigned int flags) = 0;
+#else
     virtual ~IClassDll() {}
+#endif
     /// Destroys the object; the pointer is invalid afterwards. Never delete the object.
     virtual void Release() = 0;
+
+#if defined(ZQPMFCNV_EXPLICIT_SLOT0)
+protected:
+    ~IClassDll() {}
+#endif
 };
 
 /// The conversion interface. Slot order is fixed: hosts built against it call by position.

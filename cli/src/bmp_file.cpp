@@ -42,7 +42,7 @@ bool WriteAll(HANDLE file, const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
-bool WriteBmpFile(const std::u16string& path, const std::vector<std::uint8_t>& dib, std::string& problem) {
+bool WriteBmpFile(const WideString& path, const std::vector<std::uint8_t>& dib, std::string& problem) {
     if (dib.size() > 0xFFFFFFFFu - sizeof(BITMAPFILEHEADER)) {
         problem = "the bitmap is too large for a BMP file";
         return false;

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "winapi.h"
+
 namespace fcnv {
 
 // False (with the reason) when the file could not be written; nothing is left behind then.
-bool WriteBmpFile(const std::u16string& path, const std::vector<std::uint8_t>& dib, std::string& problem);
+bool WriteBmpFile(const WideString& path, const std::vector<std::uint8_t>& dib, std::string& problem);
 
 }  // namespace fcnv

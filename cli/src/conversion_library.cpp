@@ -3,7 +3,7 @@
 namespace fcnv {
 
 ConversionLibrary::ConversionLibrary() {
-    module_ = LoadLibraryW(u"ZqPmFcnv.dll");
+    module_ = LoadLibraryW(WIDE("ZqPmFcnv.dll"));
     if (module_ == nullptr) {
         problem_ = "the library ZqPmFcnv could not be loaded (error " + std::to_string(GetLastError()) + ")";
         return;

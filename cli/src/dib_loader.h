@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "ZqPmFcnv.h"
+#include "winapi.h"
 
 namespace fcnv {
 
 struct LoadRequest {
-    std::u16string path;
+    WideString path;
     std::int32_t page = 0;            // 0: not chosen (LoadImageFile's own page, the first)
     std::uint16_t bitsPerPixel = 0;   // 0: the file's own depth; only for the first page
 };

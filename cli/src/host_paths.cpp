@@ -14,7 +14,7 @@ std::string AbsolutePath(const std::string& path) {
     return absolute.lexically_normal().string();
 }
 
-bool ToWide(const std::string& text, std::u16string& wide) {
+bool ToWide(const std::string& text, WideString& wide) {
     wide.clear();
     if (text.empty()) return true;
     if (text.size() > static_cast<std::size_t>(INT_MAX)) return false;
@@ -25,9 +25,9 @@ bool ToWide(const std::string& text, std::u16string& wide) {
     return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, wide.data(), needed) == needed;
 }
 
-std::u16string WidePath(const std::string& path) {
+WideString WidePath(const std::string& path) {
     if (path.empty()) throw PathError{path, "an empty path"};
-    std::u16string wide;
+    WideString wide;
     if (!ToWide(AbsolutePath(path), wide)) throw PathError{path, "the name is not valid UTF-8"};
     return wide;
 }
@@ -70,11 +70,11 @@ FileGroup::FileGroup(const std::vector<std::string>& paths) {
 
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string relative = files[i].lexically_relative(folder).string();
-        std::u16string name;
+        WideString name;
         if (relative.empty() || !ToWide(relative, name)) throw PathError{paths[i], "the name is not valid UTF-8"};
         names_.push_back(std::move(name));
     }
-    for (const std::u16string& name : names_) pointers_.push_back(name.c_str());
+    for (const WideString& name : names_) pointers_.push_back(name.c_str());
 
     list_.folder = folder_.c_str();
     list_.nameCount = static_cast<std::int32_t>(names_.size());

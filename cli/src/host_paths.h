@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ZqPmFcnv.h"
+#include "winapi.h"
 
 namespace fcnv {
 
@@ -19,10 +20,10 @@ struct PathError {
 std::string AbsolutePath(const std::string& path);
 
 // UTF-8 to UTF-16 through the platform's conversion; false for text that is not UTF-8.
-bool ToWide(const std::string& text, std::u16string& wide);
+bool ToWide(const std::string& text, WideString& wide);
 
 // The absolute UTF-16 form of a path argument; throws PathError.
-std::u16string WidePath(const std::string& path);
+WideString WidePath(const std::string& path);
 
 // Files from any folders as their deepest common folder and their paths relative to it,
 // and the list record pointing into them. The record stays valid while the group lives.
@@ -34,12 +35,12 @@ public:
 
     const ImageFileList* List() const { return &list_; }
     std::int32_t Count() const { return list_.nameCount; }
-    const std::u16string& Folder() const { return folder_; }
-    const std::vector<std::u16string>& Names() const { return names_; }
+    const WideString& Folder() const { return folder_; }
+    const std::vector<WideString>& Names() const { return names_; }
 
 private:
-    std::u16string folder_;
-    std::vector<std::u16string> names_;
+    WideString folder_;
+    std::vector<WideString> names_;
     std::vector<const WCHAR*> pointers_;
     ImageFileList list_{};
 };

@@ -30,7 +30,7 @@ std::string WritePage(IImgFcnv& object, const std::string& input, std::int32_t p
     if (loaded.result != FCNV_OK) return InputFailure(input, loaded.operation, loaded.result, where);
     if (!loaded.problem.empty()) return where + ": " + loaded.problem;
     std::string problem;
-    const std::u16string output = WidePath(file);
+    const WideString output = WidePath(file);
     if (bmp) {
         if (!WriteBmpFile(output, loaded.dib, problem)) return file + ": " + problem;
         return std::string();

@@ -23,7 +23,7 @@ constexpr auto kTick = std::chrono::milliseconds(100);
 class MessageWindow {
 public:
     MessageWindow()
-        : window_(CreateWindowExW(0, u"FcnvProgress", u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr)) {}
+        : window_(CreateWindowExW(0, WIDE("FcnvProgress"), WIDE(""), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr)) {}
     ~MessageWindow() {
         if (window_ != nullptr) DestroyWindow(window_);
     }

@@ -98,7 +98,7 @@ private:
 
 TEST(DibLoader, OneCallWhenTheQueryTellsTheTruth) {
     StandInObject object(33, 20, 24);
-    const LoadOutcome outcome = LoadDib(object, {u"/a.jpg", 0, 0});
+    const LoadOutcome outcome = LoadDib(object, {WIDE("/a.jpg"), 0, 0});
     ASSERT_TRUE(outcome.Ok()) << outcome.problem;
     EXPECT_EQ(outcome.dib.size(), object.DibSize());
     EXPECT_EQ(object.loadSizes.size(), 1u);
@@ -109,7 +109,7 @@ TEST(DibLoader, OneCallWhenTheQueryTellsTheTruth) {
 // The query says 1 bit, the delivery has 24: the buffer grows until the DIB fits.
 TEST(DibLoader, GrowsTheBufferWhileTheObjectAnswersTooSmall) {
     StandInObject object(100, 50, 1);
-    const LoadOutcome outcome = LoadDib(object, {u"/a.tif", 0, 0});
+    const LoadOutcome outcome = LoadDib(object, {WIDE("/a.tif"), 0, 0});
     ASSERT_TRUE(outcome.Ok()) << outcome.problem;
     EXPECT_EQ(outcome.dib.size(), object.DibSize());
     ASSERT_EQ(object.loadSizes.size(), 2u);  // the deepest depth's size fits at once
@@ -129,7 +129,7 @@ public:
 
 TEST(DibLoader, GivesUpAfterAFewAttemptsWithTheObjectsAnswer) {
     OversizedObject object;
-    const LoadOutcome outcome = LoadDib(object, {u"/a.tif", 0, 0});
+    const LoadOutcome outcome = LoadDib(object, {WIDE("/a.tif"), 0, 0});
     EXPECT_EQ(outcome.result, FCNV_E_BUFFER);
     EXPECT_STREQ(outcome.operation, "LoadImageFile");
     EXPECT_TRUE(outcome.dib.empty());
@@ -152,7 +152,7 @@ private:
 
 TEST(DibLoader, NoBufferIsLargerThanTheLargestDibTheLibraryDelivers) {
     LargeClaimObject object(FCNV_E_BUFFER);
-    const LoadOutcome outcome = LoadDib(object, {u"/a.tif", 0, 0});
+    const LoadOutcome outcome = LoadDib(object, {WIDE("/a.tif"), 0, 0});
     EXPECT_EQ(outcome.result, FCNV_E_BUFFER);
     ASSERT_FALSE(object.loadSizes.empty());
     for (const std::uint32_t size : object.loadSizes) EXPECT_LE(size, ZQPMFCNV_MAX_DIB_BYTES);
@@ -170,7 +170,7 @@ long PeakResidentKilobytes() {
 TEST(DibLoader, ARefusedLoadLeavesTheBufferUntouched) {
     LargeClaimObject object(FCNV_E_LOAD);
     const long before = PeakResidentKilobytes();
-    const LoadOutcome outcome = LoadDib(object, {u"/a.tif", 0, 0});
+    const LoadOutcome outcome = LoadDib(object, {WIDE("/a.tif"), 0, 0});
     EXPECT_EQ(outcome.result, FCNV_E_LOAD);
     ASSERT_EQ(object.loadSizes.size(), 1u);
     EXPECT_GT(object.loadSizes[0], 1000000000u);
@@ -179,7 +179,7 @@ TEST(DibLoader, ARefusedLoadLeavesTheBufferUntouched) {
 
 TEST(DibLoader, TheDepthAskedForSizesTheBufferAndReachesTheObject) {
     StandInObject object(100, 50, 1);
-    const LoadOutcome outcome = LoadDib(object, {u"/a.tif", 0, 24});
+    const LoadOutcome outcome = LoadDib(object, {WIDE("/a.tif"), 0, 24});
     ASSERT_TRUE(outcome.Ok());
     EXPECT_EQ(object.loadSizes.size(), 1u);
     EXPECT_EQ(object.loadBits, std::vector<std::uint16_t>{24});
@@ -187,7 +187,7 @@ TEST(DibLoader, TheDepthAskedForSizesTheBufferAndReachesTheObject) {
 
 TEST(DibLoader, ALaterPageOpensTheFileThenLoadsThePageAndCloses) {
     StandInObject object(20, 10, 24);
-    const LoadOutcome outcome = LoadDib(object, {u"/a.tif", 3, 0});
+    const LoadOutcome outcome = LoadDib(object, {WIDE("/a.tif"), 3, 0});
     ASSERT_TRUE(outcome.Ok()) << outcome.problem;
     EXPECT_EQ(object.infoPages, std::vector<std::int32_t>{3});
     EXPECT_EQ(object.loadedPages, std::vector<std::int32_t>{3});
@@ -198,11 +198,11 @@ TEST(DibLoader, ALaterPageOpensTheFileThenLoadsThePageAndCloses) {
 
 TEST(DibLoader, FailuresNameTheirSlot) {
     StandInObject object(20, 10, 24);
-    LoadOutcome outcome = LoadDib(object, {u"/a.tif", 4, 0});
+    LoadOutcome outcome = LoadDib(object, {WIDE("/a.tif"), 4, 0});
     EXPECT_EQ(outcome.result, FCNV_E_BAD_ARGUMENT);
     EXPECT_STREQ(outcome.operation, "GetImageInfoEx");
     object.openResult = FCNV_E_SINGLE_PAGE;
-    outcome = LoadDib(object, {u"/a.tif", 2, 0});
+    outcome = LoadDib(object, {WIDE("/a.tif"), 2, 0});
     EXPECT_EQ(outcome.result, FCNV_E_SINGLE_PAGE);
     EXPECT_STREQ(outcome.operation, "OpenPageFile");
     EXPECT_TRUE(object.loadedPages.empty());

@@ -27,13 +27,13 @@ void PrintTo(const GroupCase& test, std::ostream* out) { *out << test.name; }
 
 class FileGroupTest : public ::testing::TestWithParam<GroupCase> {};
 
-std::string Narrow(const std::u16string& wide) { return std::string(wide.begin(), wide.end()); }
+std::string Narrow(const WideString& wide) { return std::string(wide.begin(), wide.end()); }
 
 TEST_P(FileGroupTest, DeepestCommonFolderAndNamesInsideIt) {
     const FileGroup group(GetParam().paths);
     EXPECT_EQ(Narrow(group.Folder()), GetParam().folder);
     std::vector<std::string> names;
-    for (const std::u16string& name : group.Names()) names.push_back(Narrow(name));
+    for (const WideString& name : group.Names()) names.push_back(Narrow(name));
     EXPECT_EQ(names, GetParam().names);
     ASSERT_EQ(group.Count(), static_cast<std::int32_t>(GetParam().names.size()));
     EXPECT_EQ(group.List()->folder, group.Folder().c_str());
@@ -67,7 +67,7 @@ TEST(FileGroupPaths, RefusesNamesThatAreNotUtf8) {
     EXPECT_THROW(FileGroup({"/s/\xC3(.tif"}), PathError);
     EXPECT_THROW(WidePath("/s/\xFF.tif"), PathError);
     EXPECT_THROW(WidePath(""), PathError);
-    EXPECT_EQ(WidePath("/s/M\xC3\xA4rz.tif"), u"/s/M\u00E4rz.tif");
+    EXPECT_EQ(WidePath("/s/M\xC3\xA4rz.tif"), WIDE("/s/M\u00E4rz.tif"));
 }
 
 // A packed DIB in memory: header, colour table, rows.

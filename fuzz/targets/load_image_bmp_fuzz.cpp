@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const UINT flags = kFlags[data[0] % 3];
     if (zqfuzz::BmpHeaderPixels(data + 1, size - 1) > zqfuzz::kPixelBudget) return 0;
     if (!zqfuzz::WriteInput("input.bmp", data + 1, size - 1)) return 0;
-    const std::u16string path = zqfuzz::WidePath("input.bmp");
+    const WideString path = zqfuzz::WidePath("input.bmp");
     HANDLE image = LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, flags);
     if (image != nullptr) {
         zqfuzz::NoteReached();

@@ -30,7 +30,7 @@ IImgFcnv* Object() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     IImgFcnv* object = Object();
     if (object == nullptr || !zqfuzz::WriteInput("input.pdf", data, size)) return 0;
-    const std::u16string path = zqfuzz::WidePath("input.pdf");
+    const WideString path = zqfuzz::WidePath("input.pdf");
 
     std::int32_t width = 0, height = 0, pages = 0;
     std::int16_t bits = 0;

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint32_t dibSize = std::uint32_t(dib.size());
 
     if (zqfuzz::DibHeaderPixels(dib.data(), dib.size()) > zqfuzz::kPixelBudget) return 0;
-    const std::u16string output = zqfuzz::WidePath("out");
+    const WideString output = zqfuzz::WidePath("out");
     if (object->SaveImageFile(dib.data(), dibSize, bilevel, output.c_str(), type, option) == FCNV_OK) zqfuzz::NoteReached();
     RemoveOutputs();
 

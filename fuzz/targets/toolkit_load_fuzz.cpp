@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (prefix.size > 0) file.assign(prefix.bytes, prefix.bytes + prefix.size);
     file.insert(file.end(), data, data + size);
     if (!zqfuzz::WriteInput("input.img", file.data(), file.size())) return 0;
-    const std::u16string path = zqfuzz::WidePath("input.img");
+    const WideString path = zqfuzz::WidePath("input.img");
     if (Describe(path.c_str(), 1)) zqfuzz::NoteReached();
     Describe(path.c_str(), 2);
     return 0;

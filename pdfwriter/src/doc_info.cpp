@@ -9,9 +9,9 @@ namespace {
 
 constexpr std::size_t kMaxValueUnits = 32767;
 
-bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+bool IsSpace(WCHAR c) { return c == WIDE(' ') || c == WIDE('\t') || c == WIDE('\r') || c == WIDE('\n'); }
 
-std::u16string Trim(const std::u16string& text) {
+WideString Trim(const WideString& text) {
     std::size_t begin = 0, end = text.size();
     while (begin < end && IsSpace(text[begin])) ++begin;
     while (end > begin && IsSpace(text[end - 1])) --end;
@@ -19,7 +19,7 @@ std::u16string Trim(const std::u16string& text) {
 }
 
 // Cut to at most kMaxValueUnits UTF-16 units without splitting a surrogate pair.
-std::u16string Limit(std::u16string value) {
+WideString Limit(WideString value) {
     if (value.size() <= kMaxValueUnits) return value;
     std::size_t length = kMaxValueUnits;
     if (value[length - 1] >= 0xD800 && value[length - 1] <= 0xDBFF) --length;
@@ -27,22 +27,22 @@ std::u16string Limit(std::u16string value) {
     return value;
 }
 
-bool EqualsIgnoringCase(const std::u16string& text, const char* name) {
+bool EqualsIgnoringCase(const WideString& text, const char* name) {
     std::size_t i = 0;
     for (; name[i] != '\0'; ++i) {
         if (i >= text.size()) return false;
-        char16_t c = text[i];
-        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+        WCHAR c = text[i];
+        if (c >= WIDE('A') && c <= WIDE('Z')) c = static_cast<WCHAR>(c - WIDE('A') + WIDE('a'));
         char n = name[i];
         if (n >= 'A' && n <= 'Z') n = static_cast<char>(n - 'A' + 'a');
-        if (c != static_cast<char16_t>(n)) return false;
+        if (c != static_cast<WCHAR>(n)) return false;
     }
     return i == text.size();
 }
 
 const char* const kKeys[] = {"Title", "Author", "Subject", "Keywords", "Creator"};
 
-void Put(DocumentInfo& info, const char* key, std::u16string value) {
+void Put(DocumentInfo& info, const char* key, WideString value) {
     value = Limit(std::move(value));
     for (auto& entry : info.entries)
         if (entry.first == key) {
@@ -57,22 +57,22 @@ void Put(DocumentInfo& info, const char* key, std::u16string value) {
 bool ParseSetupText(const char* text, DocumentInfo& info) {
     info.entries.clear();
     if (text == nullptr || *text == '\0') return true;
-    std::u16string wide;
+    WideString wide;
     if (!ToWide(text, wide)) return false;
-    if (wide.find(u'=') == std::u16string::npos) {
-        std::u16string title = Trim(wide);
+    if (wide.find(WIDE('=')) == WideString::npos) {
+        WideString title = Trim(wide);
         if (!title.empty()) Put(info, "Title", std::move(title));
         return true;
     }
     std::size_t start = 0;
     while (start <= wide.size()) {
-        std::size_t stop = wide.find_first_of(u";\n", start);
-        if (stop == std::u16string::npos) stop = wide.size();
-        const std::u16string pair = wide.substr(start, stop - start);
-        const std::size_t equals = pair.find(u'=');
-        if (equals != std::u16string::npos) {
-            const std::u16string key = Trim(pair.substr(0, equals));
-            std::u16string value = Trim(pair.substr(equals + 1));
+        std::size_t stop = wide.find_first_of(WIDE(";\n"), start);
+        if (stop == WideString::npos) stop = wide.size();
+        const WideString pair = wide.substr(start, stop - start);
+        const std::size_t equals = pair.find(WIDE('='));
+        if (equals != WideString::npos) {
+            const WideString key = Trim(pair.substr(0, equals));
+            WideString value = Trim(pair.substr(equals + 1));
             for (const char* name : kKeys)
                 if (EqualsIgnoringCase(key, name)) {
                     if (!value.empty()) Put(info, name, std::move(value));
@@ -90,13 +90,13 @@ bool ParseSetupText(const char* text, DocumentInfo& info) {
     return true;
 }
 
-std::string PdfTextString(const std::u16string& value) {
+std::string PdfTextString(const WideString& value) {
     static const char digits[] = "0123456789ABCDEF";
     // Printable ASCII, tab and line ends read the same in PDFDocEncoding; anything else
     // (other control characters among them) goes as UTF-16.
     bool ascii = true;
-    for (char16_t c : value)
-        if (!((c >= 0x20 && c <= 0x7E) || c == u'\t' || c == u'\n' || c == u'\r')) ascii = false;
+    for (WCHAR c : value)
+        if (!((c >= 0x20 && c <= 0x7E) || c == WIDE('\t') || c == WIDE('\n') || c == WIDE('\r'))) ascii = false;
     std::string hex = "<";
     auto putByte = [&](unsigned byte) {
         hex.push_back(digits[(byte >> 4) & 0xF]);
@@ -104,11 +104,11 @@ std::string PdfTextString(const std::u16string& value) {
     };
     if (ascii) {
         // ASCII is PDFDocEncoding unchanged.
-        for (char16_t c : value) putByte(c);
+        for (WCHAR c : value) putByte(c);
     } else {
         putByte(0xFE);
         putByte(0xFF);
-        for (char16_t c : value) {
+        for (WCHAR c : value) {
             putByte(static_cast<unsigned>(c) >> 8);
             putByte(static_cast<unsigned>(c) & 0xFF);
         }

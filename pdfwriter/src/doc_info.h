@@ -5,11 +5,13 @@
 #include <utility>
 #include <vector>
 
+#include "winapi.h"
+
 namespace zqpdf {
 
 // The /Info entries in the order they are written: key (a PDF name) and UTF-16 value.
 struct DocumentInfo {
-    std::vector<std::pair<std::string, std::u16string>> entries;
+    std::vector<std::pair<std::string, WideString>> entries;
     bool Empty() const { return entries.empty(); }
 };
 
@@ -20,6 +22,6 @@ bool ParseSetupText(const char* text, DocumentInfo& info);
 
 // A PDF text string written in hexadecimal, so that it holds no delimiter, no keyword and
 // no parenthesis: PDFDocEncoding for ASCII text, UTF-16BE with a byte order mark otherwise.
-std::string PdfTextString(const std::u16string& value);
+std::string PdfTextString(const WideString& value);
 
 }  // namespace zqpdf

@@ -24,7 +24,7 @@ std::int32_t Guarded(Body body) {
 
 bool OpenDocument(const char* path, bool replace) {
     if (g_document) return false;
-    std::u16string output;
+    WideString output;
     if (!zqpdf::ToWide(path, output)) return false;
     g_document = zqpdf::PdfDocument::Create(output, replace);
     return g_document != nullptr;
@@ -49,7 +49,7 @@ ZQIMGPDF_API int32_t ZqImgPdfSetup(int32_t mode, const char* text) {
 ZQIMGPDF_API int32_t ZqImgPdfFileWrite(const char* pagePath, const PdfPageRecord* page) {
     return Guarded([&] {
         if (!g_document || page == nullptr) return false;
-        std::u16string path;
+        WideString path;
         if (!zqpdf::ToWide(pagePath, path)) return false;
         return g_document->AddPage(path, *page);
     });

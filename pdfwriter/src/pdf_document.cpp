@@ -25,9 +25,9 @@ std::string Num(std::int64_t value) { return std::to_string(value); }
 
 }  // namespace
 
-std::unique_ptr<PdfDocument> PdfDocument::Create(const std::u16string& output, bool replace) {
+std::unique_ptr<PdfDocument> PdfDocument::Create(const WideString& output, bool replace) {
     if (!replace && NameIsTaken(output)) return nullptr;
-    std::u16string tempName;
+    WideString tempName;
     FileHandle file = CreateUniqueFileBeside(output, tempName);
     if (!file.IsOpen()) return nullptr;
     std::unique_ptr<PdfDocument> document(new PdfDocument(output, std::move(tempName), std::move(file), replace));
@@ -35,7 +35,7 @@ std::unique_ptr<PdfDocument> PdfDocument::Create(const std::u16string& output, b
     return document;
 }
 
-PdfDocument::PdfDocument(std::u16string output, std::u16string tempName, FileHandle file, bool replace)
+PdfDocument::PdfDocument(WideString output, WideString tempName, FileHandle file, bool replace)
     : m_output(std::move(output)),
       m_tempName(std::move(tempName)),
       m_file(std::move(file)),
@@ -87,7 +87,7 @@ std::uint64_t PdfDocument::TailEstimate(std::size_t extraPages) const {
     return bytes;
 }
 
-bool PdfDocument::AddPage(const std::u16string& pagePath, const PdfPageRecord& record) {
+bool PdfDocument::AddPage(const WideString& pagePath, const PdfPageRecord& record) {
     if (m_broken) return false;
     if (record.imageKind != ZQIMGPDF_KIND_JPEG && record.imageKind != ZQIMGPDF_KIND_CCITT) return false;
     if (record.width < 0 || record.height < 0) return false;

@@ -19,20 +19,20 @@ class PdfDocument {
 public:
     // Null when the temporary file cannot be created or written, or when `replace` is
     // false and the output name is taken.
-    static std::unique_ptr<PdfDocument> Create(const std::u16string& output, bool replace);
+    static std::unique_ptr<PdfDocument> Create(const WideString& output, bool replace);
     PdfDocument(const PdfDocument&) = delete;
     PdfDocument& operator=(const PdfDocument&) = delete;
     // Removes the temporary file unless Finish has renamed it.
     ~PdfDocument();
 
     bool Setup(std::int32_t mode, const char* text);
-    bool AddPage(const std::u16string& pagePath, const PdfPageRecord& record);
+    bool AddPage(const WideString& pagePath, const PdfPageRecord& record);
     // Writes the page tree, catalog, information and cross-reference table, closes the
     // file and renames it; on any failure the temporary file is removed.
     bool Finish();
 
 private:
-    PdfDocument(std::u16string output, std::u16string tempName, FileHandle file, bool replace);
+    PdfDocument(WideString output, WideString tempName, FileHandle file, bool replace);
     bool WriteHeader();
     void WritePageObjects(const PageImage& image, const PdfPageRecord& record);
     void BeginObject(std::uint32_t number);
@@ -40,8 +40,8 @@ private:
     std::uint64_t TailEstimate(std::size_t extraPages) const;
     void Discard();
 
-    std::u16string m_output;
-    std::u16string m_tempName;
+    WideString m_output;
+    WideString m_tempName;
     FileHandle m_file;
     CountingSink m_sink;
     bool m_replace;

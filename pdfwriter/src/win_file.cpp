@@ -8,12 +8,12 @@
 
 namespace zqpdf {
 
-bool ToWide(const char* text, std::u16string& out) {
+bool ToWide(const char* text, WideString& out) {
     out.clear();
     if (text == nullptr || *text == '\0') return false;
     const int needed = MultiByteToWideChar(CP_THREAD_ACP, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
     if (needed <= 1) return false;
-    std::u16string wide(static_cast<std::size_t>(needed), u'\0');
+    WideString wide(static_cast<std::size_t>(needed), WIDE('\0'));
     if (MultiByteToWideChar(CP_THREAD_ACP, MB_ERR_INVALID_CHARS, text, -1, wide.data(), needed) != needed)
         return false;
     wide.resize(static_cast<std::size_t>(needed - 1));
@@ -42,7 +42,7 @@ bool FileHandle::Close() {
     return closed != FALSE;
 }
 
-bool ReadWholeFile(const std::u16string& path, std::uint64_t limit, std::vector<std::uint8_t>& out) {
+bool ReadWholeFile(const WideString& path, std::uint64_t limit, std::vector<std::uint8_t>& out) {
     out.clear();
     FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
@@ -65,7 +65,7 @@ bool ReadWholeFile(const std::u16string& path, std::uint64_t limit, std::vector<
     return true;
 }
 
-bool NameIsTaken(const std::u16string& path) {
+bool NameIsTaken(const WideString& path) {
     FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.IsOpen()) return true;
@@ -88,20 +88,20 @@ std::uint32_t NextSuffixSeed() {
     return seed;
 }
 
-std::u16string HexSuffix(std::uint32_t value) {
-    static const char16_t digits[] = u"0123456789abcdef";
-    std::u16string suffix = u".~";
+WideString HexSuffix(std::uint32_t value) {
+    static const WCHAR digits[] = WIDE("0123456789abcdef");
+    WideString suffix = WIDE(".~");
     for (int shift = 20; shift >= 0; shift -= 4) suffix.push_back(digits[(value >> shift) & 0xF]);
     return suffix;
 }
 
 }  // namespace
 
-FileHandle CreateUniqueFileBeside(const std::u16string& base, std::u16string& name) {
+FileHandle CreateUniqueFileBeside(const WideString& base, WideString& name) {
     std::minstd_rand generator(NextSuffixSeed());
-    std::u16string prefix = base;
+    WideString prefix = base;
     for (int attempt = 0; attempt < 64; ++attempt) {
-        std::u16string candidate = prefix + HexSuffix(static_cast<std::uint32_t>(generator()));
+        WideString candidate = prefix + HexSuffix(static_cast<std::uint32_t>(generator()));
         FileHandle file(CreateFileW(candidate.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file.IsOpen()) {
@@ -112,8 +112,8 @@ FileHandle CreateUniqueFileBeside(const std::u16string& base, std::u16string& na
         if (error == ERROR_FILENAME_EXCED_RANGE && prefix == base) {
             // A name at the length limit leaves no room for the suffix: a short name in the
             // same folder serves as well.
-            const std::size_t slash = base.find_last_of(u"/\\");
-            prefix = (slash == std::u16string::npos ? std::u16string() : base.substr(0, slash + 1)) + u"zqimgpdf";
+            const std::size_t slash = base.find_last_of(WIDE("/\\"));
+            prefix = (slash == WideString::npos ? WideString() : base.substr(0, slash + 1)) + WIDE("zqimgpdf");
             continue;
         }
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
@@ -134,9 +134,9 @@ bool WriteAll(HANDLE handle, const void* data, std::size_t size) {
     return true;
 }
 
-bool DeleteName(const std::u16string& path) { return DeleteFileW(path.c_str()) != FALSE; }
+bool DeleteName(const WideString& path) { return DeleteFileW(path.c_str()) != FALSE; }
 
-bool RenameFile(const std::u16string& from, const std::u16string& to, bool replace) {
+bool RenameFile(const WideString& from, const WideString& to, bool replace) {
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
     return MoveFileExW(reinterpret_cast<LPCWSTR>(from.c_str()), reinterpret_cast<LPCWSTR>(to.c_str()),
                        flags) != FALSE;

@@ -12,7 +12,7 @@ namespace zqpdf {
 
 // Multi-byte text (the thread's ANSI code page) to UTF-16; false for null, empty or
 // invalid text.
-bool ToWide(const char* text, std::u16string& out);
+bool ToWide(const char* text, WideString& out);
 
 // An owned file handle.
 class FileHandle {
@@ -37,23 +37,23 @@ private:
 
 // Reads a whole file of at most `limit` bytes; false when it cannot be opened or read, or
 // is larger.
-bool ReadWholeFile(const std::u16string& path, std::uint64_t limit, std::vector<std::uint8_t>& out);
+bool ReadWholeFile(const WideString& path, std::uint64_t limit, std::vector<std::uint8_t>& out);
 
 // True when anything stands under the name (or its state cannot be told).
-bool NameIsTaken(const std::u16string& path);
+bool NameIsTaken(const WideString& path);
 
 // Creates a new file with exclusive creation under `base` + ".~" + six hexadecimal digits
 // (or "zqimgpdf.~" + six digits in the same folder when that name would be too long),
 // trying further names while the name is taken. The chosen name goes to `name`.
-FileHandle CreateUniqueFileBeside(const std::u16string& base, std::u16string& name);
+FileHandle CreateUniqueFileBeside(const WideString& base, WideString& name);
 
 // Writes all bytes; false on any failure.
 bool WriteAll(HANDLE handle, const void* data, std::size_t size);
 
-bool DeleteName(const std::u16string& path);
+bool DeleteName(const WideString& path);
 
 // Gives the file `from` the name `to`. With `replace` a file standing under `to` is
 // replaced in one step; without it the move fails when `to` exists.
-bool RenameFile(const std::u16string& from, const std::u16string& to, bool replace);
+bool RenameFile(const WideString& from, const WideString& to, bool replace);
 
 }  // namespace zqpdf

@@ -28,7 +28,7 @@ TEST(WriterModule, ExportsExactlyTheFiveFunctions) {
 }
 
 TEST(WriterModule, LoadsByItsWindowsNameAndWritesThroughBoundFunctions) {
-    HMODULE module = LoadLibraryW(u"ZqImgPdf.dll");
+    HMODULE module = LoadLibraryW(WIDE("ZqImgPdf.dll"));
     ASSERT_NE(module, nullptr);
     using OpenFn = std::int32_t (*)(const char*, std::int32_t);
     using CloseFn = std::int32_t (*)();

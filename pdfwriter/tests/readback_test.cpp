@@ -12,7 +12,7 @@
 namespace pdfwriter_test {
 namespace {
 
-std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+WideString Wide(const std::string& text) { return WideString(text.begin(), text.end()); }
 
 std::string Narrow(const WCHAR* text) {
     std::string narrow;
@@ -68,7 +68,7 @@ TEST_F(ReadbackTest, LibraryReaderFindsEveryPageAndItsImage) {
     const std::string pdf = Path("out.pdf");
     ASSERT_TRUE(WriteDocument(pdf, pages, ZQIMGPDF_SETUP_INFO, "Title=<<stream>> (x; Author=\xC3\xA9\xE2\x82\xAC"));
 
-    const std::u16string widePdf = Wide(pdf);
+    const WideString widePdf = Wide(pdf);
     std::int32_t count = 0;
     {
         zq::CPdfReader reader;

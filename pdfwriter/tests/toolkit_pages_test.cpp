@@ -21,7 +21,7 @@ namespace {
 
 // Saves a DIB-layout image with one of the toolkit's codecs.
 bool SaveWithToolkit(const ltkit::Codec& codec, int format, const ltkit::ImageView& view, const std::string& path) {
-    const std::u16string wide(path.begin(), path.end());
+    const WideString wide(path.begin(), path.end());
     HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;

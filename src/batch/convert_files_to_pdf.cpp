@@ -135,7 +135,7 @@ FcnvResult CImgFcnv::RunPdfJob(const ImageFileList& files, std::int32_t count, b
         loadOptions.SetFlags(loadOptions.Flags() | LoadOptionRecord::kLoadFlagAlways);
         FileInfoRecord info;
         info.Reset();
-        const std::u16string& current = temps.Names()[item];
+        const WideString& current = temps.Names()[item];
         if (Track(toolkit::FileInfo(current.c_str(), &info, 0, &loadOptions)) < 1)
             return FCNV_E_FILE_INFO;
         const PdfPageRecord page = {plan.pageDepth[item] == 1 ? 2 : 1, info.Width(), info.Height(),

@@ -14,7 +14,7 @@ namespace {
 
 void InspectItem(const ImageFileList& files, std::int32_t i, std::uint16_t bitsPerPixel,
                  FirstPassOutcome& outcome) {
-    const std::u16string input = BatchInputPath(files, i);
+    const WideString input = BatchInputPath(files, i);
     // PDF pages go through the reader's temporary image of fixed name: the calling thread
     // loads them, in list order.
     if (CPdfReader().IsPdfFile(input.c_str())) return;

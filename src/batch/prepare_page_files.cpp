@@ -10,9 +10,9 @@ namespace {
 
 // Load at the file's own depth, save with the item's encoding; every step runs whatever
 // the previous one gave, so a failed load still saves (and fails) into the page file.
-void ConvertItem(const std::vector<std::u16string>& tempNames, const PagePlan& plan,
+void ConvertItem(const std::vector<WideString>& tempNames, const PagePlan& plan,
                  const ImageFileList& files, std::int32_t count, std::int32_t i) {
-    std::u16string input = BatchInputPath(files, i);
+    WideString input = BatchInputPath(files, i);
 
     LoadOptionRecord loadOptions;
     loadOptions.Zero();
@@ -37,13 +37,13 @@ void ConvertItem(const std::vector<std::u16string>& tempNames, const PagePlan& p
 
 }  // namespace
 
-std::u16string BatchInputPath(const ImageFileList& files, std::int32_t i) {
-    std::u16string folder = files.folder;
+WideString BatchInputPath(const ImageFileList& files, std::int32_t i) {
+    WideString folder = files.folder;
     TrimTrailingChars(folder);
-    return folder + u"\\" + files.names[i];
+    return folder + WIDE("\\") + files.names[i];
 }
 
-void PreparePageFiles(const std::vector<std::u16string>& tempNames, const PagePlan& plan,
+void PreparePageFiles(const std::vector<WideString>& tempNames, const PagePlan& plan,
                       const ImageFileList& files, std::int32_t count, int threads) {
     if (count < 1) return;
 #pragma omp parallel for schedule(static) num_threads(threads)

@@ -14,10 +14,10 @@ namespace zq {
 // One fork-join loop, statically divided over `threads` threads. Reports
 // nothing: the state of each temporary file is the outcome. No exception leaves a worker;
 // an item whose iteration runs out of memory keeps its temporary file unconverted.
-void PreparePageFiles(const std::vector<std::u16string>& tempNames, const PagePlan& plan,
+void PreparePageFiles(const std::vector<WideString>& tempNames, const PagePlan& plan,
                       const ImageFileList& files, std::int32_t count, int threads);
 
 // "%s\%s" of the trimmed folder and name i: the input path of item i.
-std::u16string BatchInputPath(const ImageFileList& files, std::int32_t i);
+WideString BatchInputPath(const ImageFileList& files, std::int32_t i);
 
 }  // namespace zq

@@ -3,10 +3,12 @@
 
 #include <string>
 
+#include "winapi.h"
+
 namespace zq {
 
 // Creates a new empty file with the prefix "PMT" in the user's temporary folder and
 // returns its full path; an empty string when the folder or the file cannot be had.
-std::u16string MakeTempFileName();
+WideString MakeTempFileName();
 
 }  // namespace zq

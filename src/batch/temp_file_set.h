@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "winapi.h"
+
 namespace zq {
 
 class TempFileSet {
@@ -16,12 +18,12 @@ public:
     TempFileSet(const TempFileSet&) = delete;
     TempFileSet& operator=(const TempFileSet&) = delete;
 
-    const std::vector<std::u16string>& Names() const { return m_names; }
+    const std::vector<WideString>& Names() const { return m_names; }
     // Deletes the file of item i now.
     void Delete(std::size_t i);
 
 private:
-    std::vector<std::u16string> m_names;
+    std::vector<WideString> m_names;
 };
 
 }  // namespace zq

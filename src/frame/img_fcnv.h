@@ -14,11 +14,18 @@ namespace zq {
 class CImgFcnv final : public IImgFcnv {
 public:
     CImgFcnv();
+#if defined(ZQPMFCNV_EXPLICIT_SLOT0)
+    ~CImgFcnv();
+#else
     ~CImgFcnv() override;
+#endif
     CImgFcnv(const CImgFcnv&) = delete;
     CImgFcnv& operator=(const CImgFcnv&) = delete;
 
     void Release() override;
+#if defined(ZQPMFCNV_EXPLICIT_SLOT0)
+    void* ScalarDeletingDestructor(unsigned int flags) override;
+#endif
 
     FcnvResult GetImageInfo(const WCHAR* path, std::int32_t* width, std::int32_t* height,
                             std::int16_t* bitsPerPixel, std::int32_t* pageCount) override;
@@ -95,7 +102,7 @@ private:
                                   std::uint32_t bufferSize);
 
     std::int32_t m_lastToolkitResult = 0;
-    std::u16string m_pageFilePath;
+    WideString m_pageFilePath;
     FileInfoRecord m_pageFileInfo;
     std::uint16_t m_loadBitsPerPixel = 0;
     std::int32_t m_pdfPageCount = -1;

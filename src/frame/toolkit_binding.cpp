@@ -56,8 +56,8 @@ void UnbindToolkitModule(HMODULE& module, std::initializer_list<ProcBinding> bin
 }  // namespace
 
 bool BindImagingToolkit() {
-    const bool file = BindToolkitModule(u"Ltfil15u.dll", g_fileModule, FileBindings());
-    const bool kernel = BindToolkitModule(u"Ltkrn15u.dll", g_kernelModule, KernelBindings());
+    const bool file = BindToolkitModule(WIDE("Ltfil15u.dll"), g_fileModule, FileBindings());
+    const bool kernel = BindToolkitModule(WIDE("Ltkrn15u.dll"), g_kernelModule, KernelBindings());
     return file && kernel;
 }
 

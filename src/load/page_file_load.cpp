@@ -85,7 +85,7 @@ FcnvResult CImgFcnv::LoadPageToDib(HGLOBAL* block, std::int32_t page) {
                             &pageCount};
         const FcnvResult extracted = reader.ExtractPdfPageImage(&query, imagePath);
         if (extracted != FCNV_OK) return extracted;
-        fileToLoad = imagePath.Data() != nullptr ? imagePath.Data() : u"";
+        fileToLoad = imagePath.Data() != nullptr ? imagePath.Data() : WIDE("");
         m_pageFileInfo.SetPageCount(pageCount);
         filePage = 1;
     }

@@ -44,7 +44,7 @@ FcnvResult CImgFcnv::LoadImageToDib(const WCHAR* path, HGLOBAL* block) {
         PdfImageQuery query{path, &width, &height, &bitsPerPixel, 1, &pageCount};
         const FcnvResult extracted = reader.ExtractPdfPageImage(&query, imagePath);
         if (extracted != FCNV_OK) return extracted;
-        fileToLoad = imagePath.Data() != nullptr ? imagePath.Data() : u"";
+        fileToLoad = imagePath.Data() != nullptr ? imagePath.Data() : WIDE("");
     }
 
     // The toolkit has read the temporary file once the loader returns.

@@ -42,7 +42,7 @@ FcnvResult CImgFcnv::SaveMultiImageFile(const ImageFileList* files, std::int32_t
     return GuardResult([&]() -> FcnvResult {
         if (files == nullptr || outputPath == nullptr) return FCNV_E_BAD_ARGUMENT;
         if (!ListIsValid(*files, count)) return FCNV_E_BAD_ARGUMENT;
-        std::u16string outputName;
+        WideString outputName;
         const FcnvResult named = ComposeOutputName(outputPath, type, outputName);
         if (named != FCNV_OK) return named;
 
@@ -74,8 +74,8 @@ FcnvResult CImgFcnv::SaveFilesWithToolkit(const WCHAR* outputName, const ImageFi
     for (std::int32_t i = 0; i < pages; ++i) {
         PostProgress(progressWindow, progressMessage, ProgressBefore(i, pages));
         // The folder is joined as the list holds it: "C:\in\" gives "C:\in\\a.tif".
-        std::u16string inputName(files.folder);
-        inputName += u'\\';
+        WideString inputName(files.folder);
+        inputName += WIDE('\\');
         inputName += files.names[i];
 
         LoadOptionRecord loadOptions;

@@ -9,15 +9,15 @@
 
 namespace zq {
 
-FcnvResult ComposeOutputName(const WCHAR* requestedPath, ImgFileType type, std::u16string& name) {
+FcnvResult ComposeOutputName(const WCHAR* requestedPath, ImgFileType type, WideString& name) {
     if (requestedPath == nullptr) return FCNV_E_BAD_ARGUMENT;
-    const std::u16string_view extension = SplitPathTail(requestedPath).extension;
+    const WideStringView extension = SplitPathTail(requestedPath).extension;
     if (!FitsPathPart(extension)) return FCNV_E_BAD_ARGUMENT;
 
-    std::u16string composed(requestedPath);
-    if (extension.empty() || extension == u".") {
+    WideString composed(requestedPath);
+    if (extension.empty() || extension == WIDE(".")) {
         TrimTrailingChars(composed);
-        composed += u'.';
+        composed += WIDE('.');
         composed += GetTypeExtension(type);
     }
     name = std::move(composed);

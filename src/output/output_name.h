@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ZqPmFcnv.h"
+#include "winapi.h"
 
 namespace zq {
 
@@ -12,6 +13,6 @@ namespace zq {
 // appended ("C:\scan\" as BMP gives "C:\scan.bmp"). -2 for a null path and for an extension
 // longer than 255 characters, which the splitter's buffer cannot hold; the name is then
 // left unchanged.
-FcnvResult ComposeOutputName(const WCHAR* requestedPath, ImgFileType type, std::u16string& name);
+FcnvResult ComposeOutputName(const WCHAR* requestedPath, ImgFileType type, WideString& name);
 
 }  // namespace zq

@@ -4,16 +4,16 @@
 namespace zq {
 
 PathTail SplitPathTail(const WCHAR* path) {
-    const std::u16string_view whole(path);
+    const WideStringView whole(path);
     std::size_t start = 0;
     // A drive letter with its colon ("C:page") is not part of the component.
-    if (whole.size() >= 2 && whole[1] == u':') start = 2;
-    const std::size_t separator = whole.find_last_of(u"\\/");
-    if (separator != std::u16string_view::npos && separator + 1 > start) start = separator + 1;
+    if (whole.size() >= 2 && whole[1] == WIDE(':')) start = 2;
+    const std::size_t separator = whole.find_last_of(WIDE("\\/"));
+    if (separator != WideStringView::npos && separator + 1 > start) start = separator + 1;
 
-    const std::u16string_view component = whole.substr(start);
-    const std::size_t dot = component.rfind(u'.');
-    if (dot == std::u16string_view::npos) return PathTail{component, std::u16string_view()};
+    const WideStringView component = whole.substr(start);
+    const std::size_t dot = component.rfind(WIDE('.'));
+    if (dot == WideStringView::npos) return PathTail{component, WideStringView()};
     return PathTail{component.substr(0, dot), component.substr(dot)};
 }
 

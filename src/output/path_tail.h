@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "ZqPmFcnv.h"
+#include "winapi.h"
 
 namespace zq {
 
@@ -14,8 +15,8 @@ namespace zq {
 constexpr std::size_t kPathPartCapacity = 256;
 
 struct PathTail {
-    std::u16string_view name;       // the component up to its last full stop
-    std::u16string_view extension;  // from the last full stop, the full stop included
+    WideStringView name;       // the component up to its last full stop
+    WideStringView extension;  // from the last full stop, the full stop included
 };
 
 // Views into `path`, which must not be null. A full stop inside a folder name is not an
@@ -23,6 +24,6 @@ struct PathTail {
 PathTail SplitPathTail(const WCHAR* path);
 
 // Whether a part fits the splitter's buffers.
-inline bool FitsPathPart(std::u16string_view part) { return part.size() < kPathPartCapacity; }
+inline bool FitsPathPart(WideStringView part) { return part.size() < kPathPartCapacity; }
 
 }  // namespace zq

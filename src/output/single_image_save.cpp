@@ -17,7 +17,7 @@ FcnvResult CImgFcnv::SaveImageFile(const std::uint8_t* dib, std::uint32_t dibSiz
                                    std::int32_t typeOption) {
     return GuardResult([&]() -> FcnvResult {
         if (dib == nullptr || outputPath == nullptr) return FCNV_E_BAD_ARGUMENT;
-        std::u16string outputName;
+        WideString outputName;
         const FcnvResult named = ComposeOutputName(outputPath, type, outputName);
         if (named != FCNV_OK) return named;
         if (type == IMG_FILE_PDF) return FCNV_E_BAD_ARGUMENT;

@@ -18,17 +18,17 @@ namespace {
 constexpr std::int32_t kFormatBmp = 6;
 
 // "%s\%s.BMP" for a one-page input, "%s\%s_%03d.BMP" otherwise.
-std::u16string PageFileName(const std::u16string& folder, std::u16string_view base,
+WideString PageFileName(const WideString& folder, WideStringView base,
                             std::int32_t pages, std::int32_t page) {
-    std::u16string name(folder);
-    name += u'\\';
+    WideString name(folder);
+    name += WIDE('\\');
     name += base;
     if (pages != 1) {
         char number[16];
         std::snprintf(number, sizeof number, "_%03d", static_cast<int>(page));
-        for (const char* c = number; *c != 0; ++c) name += static_cast<char16_t>(*c);
+        for (const char* c = number; *c != 0; ++c) name += static_cast<WCHAR>(*c);
     }
-    name += u".BMP";
+    name += WIDE(".BMP");
     return name;
 }
 
@@ -52,13 +52,13 @@ FcnvResult CImgFcnv::SplitToBmpFiles(const WCHAR* inputPath, const WCHAR* output
         const std::int32_t pages = info.PageCount();
         *pageCount = pages;
 
-        const std::u16string_view base = SplitPathTail(inputPath).name;
+        const WideStringView base = SplitPathTail(inputPath).name;
         // A name the splitter's buffer cannot hold is refused rather than cut short.
         if (!FitsPathPart(base)) return FCNV_E_BAD_ARGUMENT;
-        std::u16string folder(outputFolder);
+        WideString folder(outputFolder);
         TrimTrailingChars(folder);
 
-        std::vector<std::u16string> written;
+        std::vector<WideString> written;
         FcnvResult result = FCNV_OK;
         for (std::int32_t page = 1; page <= pages; ++page) {
             PostProgress(progressWindow, progressMessage, ProgressBefore(page - 1, pages));
@@ -86,7 +86,7 @@ FcnvResult CImgFcnv::SplitToBmpFiles(const WCHAR* inputPath, const WCHAR* output
         if (result == FCNV_OK) {
             PostProgress(progressWindow, progressMessage, 100);
         } else {
-            for (const std::u16string& name : written) DeleteFileW(name.c_str());
+            for (const WideString& name : written) DeleteFileW(name.c_str());
         }
         return result;
     });

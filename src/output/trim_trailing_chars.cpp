@@ -8,14 +8,14 @@ namespace {
 
 bool IsTrailingChar(WCHAR c) {
     switch (c) {
-        case u'\\':
-        case u'/':
-        case u'*':
-        case u'?':
-        case u'<':
-        case u'>':
-        case u'"':
-        case u'.':
+        case WIDE('\\'):
+        case WIDE('/'):
+        case WIDE('*'):
+        case WIDE('?'):
+        case WIDE('<'):
+        case WIDE('>'):
+        case WIDE('"'):
+        case WIDE('.'):
             return true;
         default:
             return false;
@@ -46,7 +46,7 @@ void TrimTrailingChars(WCHAR* text) {
     text[TrimmedLength(text, length)] = 0;
 }
 
-void TrimTrailingChars(std::u16string& text) {
+void TrimTrailingChars(WideString& text) {
     text.resize(TrimmedLength(text.data(), text.size()));
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ZqPmFcnv.h"
+#include "winapi.h"
 
 namespace zq {
 
@@ -12,6 +13,6 @@ namespace zq {
 // are not in it); characters of the set inside the string stay. A string made only of them
 // becomes empty. In place; a null string is left alone.
 void TrimTrailingChars(WCHAR* text);
-void TrimTrailingChars(std::u16string& text);
+void TrimTrailingChars(WideString& text);
 
 }  // namespace zq

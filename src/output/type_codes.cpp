@@ -1,6 +1,8 @@
 // Type codes of the output operations.
 #include "output/type_codes.h"
 
+#include "winapi.h"
+
 namespace zq {
 namespace {
 
@@ -37,13 +39,13 @@ std::int32_t GetQualityFactor(ImgFileType type, std::int32_t level) {
 
 const WCHAR* GetTypeExtension(ImgFileType type) {
     switch (type) {
-        case IMG_FILE_BMP: return u"bmp";
-        case IMG_FILE_PNG: return u"png";
-        case IMG_FILE_JPEG: return u"jpg";
-        case IMG_FILE_TIFF: return u"tif";
-        case IMG_FILE_PDF: return u"pdf";
-        case IMG_FILE_XPS: return u"xps";
-        default: return u"";
+        case IMG_FILE_BMP: return WIDE("bmp");
+        case IMG_FILE_PNG: return WIDE("png");
+        case IMG_FILE_JPEG: return WIDE("jpg");
+        case IMG_FILE_TIFF: return WIDE("tif");
+        case IMG_FILE_PDF: return WIDE("pdf");
+        case IMG_FILE_XPS: return WIDE("xps");
+        default: return WIDE("");
     }
 }
 

@@ -11,12 +11,12 @@ namespace zq {
 namespace {
 
 constexpr char kPdfHeader[] = "%PDF-1.3";
-constexpr WCHAR kJpegImageName[] = u"ZqTemplateFile.jpg";
-constexpr WCHAR kCcittImageName[] = u"ZqTemplateFile.tif";
+constexpr WCHAR kJpegImageName[] = WIDE("ZqTemplateFile.jpg");
+constexpr WCHAR kCcittImageName[] = WIDE("ZqTemplateFile.tif");
 constexpr std::int32_t kImageNameLength = 18;
 
 const WCHAR* PathText(const PathBuffer& path) {
-    return path.Data() != nullptr ? path.Data() : u"";
+    return path.Data() != nullptr ? path.Data() : WIDE("");
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 namespace zq {
 namespace {
 
-constexpr WCHAR kLockName[] = u"ZqTemplateFile.lock";
+constexpr WCHAR kLockName[] = WIDE("ZqTemplateFile.lock");
 
 // The lock file's name as the system takes it: UTF-8 with '/' separators.
 std::string LockFilePath() {

@@ -38,7 +38,7 @@ FcnvResult PrintFilesToXps(CImgFcnv& object, const WCHAR* outputName, const Imag
     StartedDocument document(printer);
     const UINT loadFlags = bilevel ? (LR_LOADFROMFILE | LR_MONOCHROME)         // 0x11
                                    : (LR_LOADFROMFILE | LR_CREATEDIBSECTION);  // 0x2010
-    std::u16string folder = files.folder != nullptr ? files.folder : u"";
+    WideString folder = files.folder != nullptr ? files.folder : WIDE("");
     TrimTrailingChars(folder);
     FcnvResult result = FCNV_OK;
     for (std::int32_t i = 0; i < count; ++i) {
@@ -48,7 +48,7 @@ FcnvResult PrintFilesToXps(CImgFcnv& object, const WCHAR* outputName, const Imag
             result = FCNV_E_LOAD;
             break;
         }
-        const std::u16string path = folder + u"\\" + name;
+        const WideString path = folder + WIDE("\\") + name;
         GdiBitmap bitmap(static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), path.c_str(),
                                                          IMAGE_BITMAP, 0, 0, loadFlags)));
         if (bitmap.Get() == nullptr) {

@@ -9,13 +9,13 @@
 
 namespace zq {
 
-const WCHAR kXpsPrinterName[] = u"Microsoft XPS Document Writer";
+const WCHAR kXpsPrinterName[] = WIDE("Microsoft XPS Document Writer");
 
 namespace {
 
 constexpr DWORD kPrinterEnumFlags =
     PRINTER_ENUM_DEFAULT | PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;  // 7
-constexpr std::u16string_view kXpsDriverMark = u"Microsoft XPS";
+constexpr WideStringView kXpsDriverMark = WIDE("Microsoft XPS");
 
 bool AnyXpsDriver() {
     DWORD needed = 0;
@@ -31,7 +31,7 @@ bool AnyXpsDriver() {
         PRINTER_INFO_2W entry;
         std::memcpy(&entry, buffer.data() + i * sizeof(PRINTER_INFO_2W), sizeof entry);
         if (entry.pDriverName == nullptr) continue;
-        if (std::u16string_view(entry.pDriverName).find(kXpsDriverMark) != std::u16string_view::npos) {
+        if (WideStringView(entry.pDriverName).find(kXpsDriverMark) != WideStringView::npos) {
             return true;
         }
     }

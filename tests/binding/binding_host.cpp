@@ -19,12 +19,12 @@
 
 namespace {
 
-std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+WideString Wide(const std::string& text) { return WideString(text.begin(), text.end()); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    HMODULE library = LoadLibraryW(u"ZqPmFcnv.dll");
+    HMODULE library = LoadLibraryW(WIDE("ZqPmFcnv.dll"));
     if (library == nullptr) {
         std::printf("library not loaded: %u\n", static_cast<unsigned>(GetLastError()));
         return 1;
@@ -57,9 +57,9 @@ int main(int argc, char** argv) {
             const FcnvResult result = objects.back()->GetImageInfo(Wide(argv[++i]).c_str(), &width, &height, &bits, &pages);
             std::printf("info %d\n", static_cast<int>(result));
         } else if (command == "pdf" && i + 3 < argc && !objects.empty()) {
-            const std::u16string folder = Wide(argv[i + 1]);
-            const std::u16string output = Wide(argv[i + 2]);
-            std::vector<std::u16string> names;
+            const WideString folder = Wide(argv[i + 1]);
+            const WideString output = Wide(argv[i + 2]);
+            std::vector<WideString> names;
             std::string list = argv[i + 3];
             for (std::size_t start = 0; start <= list.size();) {
                 const std::size_t comma = std::min(list.find(',', start), list.size());
@@ -67,11 +67,11 @@ int main(int argc, char** argv) {
                 start = comma + 1;
             }
             std::vector<const WCHAR*> pointers;
-            for (const std::u16string& name : names) pointers.push_back(name.c_str());
+            for (const WideString& name : names) pointers.push_back(name.c_str());
             const ImageFileList files{folder.c_str(), static_cast<std::int32_t>(pointers.size()), 0,
                                       pointers.data()};
             const FcnvResult result = objects.back()->ConvertFilesToPdf(
-                &files, files.nameCount, false, output.c_str(), 3, u"Scans", 0);
+                &files, files.nameCount, false, output.c_str(), 3, WIDE("Scans"), 0);
             std::printf("pdf %d\n", static_cast<int>(result));
             i += 3;
         } else if (command == "release") {

@@ -24,17 +24,17 @@ __attribute__((constructor)) void RecordLoad() {
 
 #if defined(STAND_IN_FILE)
 #if !defined(OMIT_L_FileInfo)
-STAND_IN_EXPORT int L_FileInfo(const char16_t*, void*, std::uint32_t, std::uint32_t, void*) { return 1; }
+STAND_IN_EXPORT int L_FileInfo(const void*, void*, std::uint32_t, std::uint32_t, void*) { return 1; }
 #endif
 #if !defined(OMIT_L_LoadFile)
-STAND_IN_EXPORT int L_LoadFile(const char16_t*, void*, std::uint32_t, int, int, std::uint32_t, void*,
+STAND_IN_EXPORT int L_LoadFile(const void*, void*, std::uint32_t, int, int, std::uint32_t, void*,
                                void*, void*, void*) { return 1; }
 #endif
 #if !defined(OMIT_L_GetDefaultLoadFileOption)
 STAND_IN_EXPORT int L_GetDefaultLoadFileOption(void*, std::uint32_t) { return 1; }
 #endif
 #if !defined(OMIT_L_SaveFile)
-STAND_IN_EXPORT int L_SaveFile(const char16_t*, void*, int, int, int, std::uint32_t, void*, void*, void*) { return 1; }
+STAND_IN_EXPORT int L_SaveFile(const void*, void*, int, int, int, std::uint32_t, void*, void*, void*) { return 1; }
 #endif
 #if !defined(OMIT_L_GetDefaultSaveFileOption)
 STAND_IN_EXPORT int L_GetDefaultSaveFileOption(void*, std::uint32_t) { return 1; }

@@ -60,12 +60,12 @@ protected:
             return outcome;
         }
         auto record = [&](FcnvResult r) { outcome.results.push_back(r); };
-        const std::u16string tif = Wide(Input(job, "pages.tif"));
-        const std::u16string bmp = Wide(Input(job, "scan.bmp"));
-        const std::u16string jpg = Wide(Input(job, "photo.jpg"));
-        const std::u16string pdf = Wide(Input(job, "scan.pdf"));
+        const WideString tif = Wide(Input(job, "pages.tif"));
+        const WideString bmp = Wide(Input(job, "scan.bmp"));
+        const WideString jpg = Wide(Input(job, "photo.jpg"));
+        const WideString pdf = Wide(Input(job, "scan.pdf"));
 
-        for (const std::u16string* path : {&tif, &bmp, &jpg, &pdf}) {
+        for (const WideString* path : {&tif, &bmp, &jpg, &pdf}) {
             std::int32_t w = 0, h = 0, pages = 0;
             std::int16_t bits = 0;
             if (path == &tif || path == &pdf) record(object->GetImageInfoEx(path->c_str(), &w, &h, &bits, &pages, 2));
@@ -90,13 +90,13 @@ protected:
         const Bytes dib = zqrel::MakeDib(50 + job, 20, job % 2 == 0 ? 24 : 8, job);
         const ImgFileType types[] = {IMG_FILE_BMP, IMG_FILE_PNG, IMG_FILE_JPEG, IMG_FILE_TIFF};
         for (const ImgFileType type : types) {
-            const std::u16string name = Wide(out + "/saved" + std::to_string(type));
+            const WideString name = Wide(out + "/saved" + std::to_string(type));
             record(object->SaveImageFile(dib.data(), std::uint32_t(dib.size()), type == IMG_FILE_TIFF && job % 2 == 0,
                                          name.c_str(), type, 0));
         }
 
-        const std::u16string folder = Wide(Input(job, ""));
-        const WCHAR* names[] = {u"scan.bmp", u"photo.jpg", u"pages.tif", u"scan.pdf"};
+        const WideString folder = Wide(Input(job, ""));
+        const WCHAR* names[] = {WIDE("scan.bmp"), WIDE("photo.jpg"), WIDE("pages.tif"), WIDE("scan.pdf")};
         const ImageFileList list{folder.c_str(), 3, 0, names};
         record(object->SaveMultiImageFile(&list, 3, false, Wide(out + "/multi.tif").c_str(), IMG_FILE_TIFF, 1,
                                           nullptr, 0));

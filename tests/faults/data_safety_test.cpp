@@ -70,8 +70,8 @@ protected:
                                        std::uint32_t(buffer.size()));
     }
     FcnvResult RunPdfJob(const std::string& output) {
-        const std::u16string folder = Wide(m_in);
-        static const WCHAR* names[] = {u"scan.bmp", u"scan.bmp"};
+        const WideString folder = Wide(m_in);
+        static const WCHAR* names[] = {WIDE("scan.bmp"), WIDE("scan.bmp")};
         const ImageFileList list{folder.c_str(), 2, 0, names};
         return m_object->ConvertFilesToPdf(&list, 2, false, Wide(output).c_str(), 2, nullptr, 0);
     }

@@ -59,8 +59,8 @@ protected:
 
     // Runs one writer into `folder`; its result.
     FcnvResult Write(const std::string& writer, const std::string& folder) {
-        const std::u16string inFolder = Wide(m_in);
-        static const WCHAR* names[] = {u"scan.bmp", u"photo.jpg", u"pages.tif", u"line.bmp"};
+        const WideString inFolder = Wide(m_in);
+        static const WCHAR* names[] = {WIDE("scan.bmp"), WIDE("photo.jpg"), WIDE("pages.tif"), WIDE("line.bmp")};
         const ImageFileList list{inFolder.c_str(), 4, 0, names};
         if (writer == "save_bmp") {
             return m_object->SaveImageFile(m_dib.data(), std::uint32_t(m_dib.size()), false,
@@ -251,8 +251,8 @@ TEST_F(IoFaultTest, InputThatDisappearsBetweenCallsGivesTheLoadCodes) {
               FCNV_E_LOAD);
 
     // A listed file that is gone: the batch job's first pass fails and writes no PDF.
-    const std::u16string inFolder = Wide(m_in);
-    static const WCHAR* names[] = {u"scan.bmp", u"photo.jpg"};
+    const WideString inFolder = Wide(m_in);
+    static const WCHAR* names[] = {WIDE("scan.bmp"), WIDE("photo.jpg")};
     const ImageFileList list{inFolder.c_str(), 2, 0, names};
     EXPECT_EQ(m_object->ConvertFilesToPdf(&list, 2, false, Wide(m_out + "/all.pdf").c_str(), 2, nullptr, 0),
               FCNV_E_DIB_CONVERSION);

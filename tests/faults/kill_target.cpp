@@ -16,12 +16,12 @@ int main(int argc, char** argv) {
     IImgFcnv* object = CreateImgFcnvClass();
     if (object == nullptr) return 101;
     const std::string operation = argv[1];
-    const std::u16string folder = zqrel::Wide(argv[2]);
-    const std::u16string output = zqrel::Wide(argv[3]);
-    std::vector<std::u16string> names;
+    const WideString folder = zqrel::Wide(argv[2]);
+    const WideString output = zqrel::Wide(argv[3]);
+    std::vector<WideString> names;
     for (int i = 4; i < argc; ++i) names.push_back(zqrel::Wide(argv[i]));
     std::vector<const WCHAR*> pointers;
-    for (const std::u16string& name : names) pointers.push_back(name.c_str());
+    for (const WideString& name : names) pointers.push_back(name.c_str());
     const ImageFileList list{folder.c_str(), std::int32_t(pointers.size()), 0, pointers.data()};
     FcnvResult result = -99;
     if (operation == "pdf") {

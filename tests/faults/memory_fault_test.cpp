@@ -84,7 +84,7 @@ protected:
         ScratchTest::TearDown();
     }
 
-    std::u16string In(const std::string& name) const { return Wide(m_in + "/" + name); }
+    WideString In(const std::string& name) const { return Wide(m_in + "/" + name); }
     std::string OutName() const;
 
     // The operation under test; its outcome code. Prepare makes its arguments.
@@ -127,7 +127,7 @@ protected:
     Bytes m_buffer;
     std::int64_t m_info[4] = {};
     std::string m_op;
-    std::u16string m_outPath, m_outFolder, m_folder, m_inputPath;
+    WideString m_outPath, m_outFolder, m_folder, m_inputPath;
     ImageFileList m_list{};
 };
 
@@ -154,8 +154,8 @@ void MemoryFaultTest::Prepare() {
     if (m_op == "load_jpeg") input = "photo.jpg";
     m_inputPath = In(input);
     // XPS pages are printed from BMP files; the other writers take every raster format.
-    static const WCHAR* names[] = {u"scan.bmp", u"photo.jpg", u"pages.tif", u"line.bmp", u"bilevel.tif"};
-    static const WCHAR* bmpNames[] = {u"scan.bmp", u"line.bmp"};
+    static const WCHAR* names[] = {WIDE("scan.bmp"), WIDE("photo.jpg"), WIDE("pages.tif"), WIDE("line.bmp"), WIDE("bilevel.tif")};
+    static const WCHAR* bmpNames[] = {WIDE("scan.bmp"), WIDE("line.bmp")};
     m_list = m_op == "multi_xps" ? ImageFileList{m_folder.c_str(), 2, 0, bmpNames}
                                  : ImageFileList{m_folder.c_str(), 5, 0, names};
 }
@@ -189,7 +189,7 @@ FcnvResult MemoryFaultTest::Run() {
     } else if (op == "split_tiff") {
         r = m_object->SplitToBmpFiles(input, m_outFolder.c_str(), &pages, nullptr, 0);
     } else if (op == "pdf_batch") {
-        r = m_object->ConvertFilesToPdf(&m_list, 5, false, out, 2, u"Title=Faults", 0);
+        r = m_object->ConvertFilesToPdf(&m_list, 5, false, out, 2, WIDE("Title=Faults"), 0);
     } else if (op == "xps_installed") {
         r = m_object->IsXpsWriterInstalled() ? 0 : 1;
     }

@@ -142,6 +142,6 @@ std::vector<std::string> ListFolder(const std::string& path) {
     return names;
 }
 
-std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+WideString Wide(const std::string& text) { return WideString(text.begin(), text.end()); }
 
 }  // namespace zqrel

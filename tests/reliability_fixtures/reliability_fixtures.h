@@ -28,6 +28,6 @@ Bytes ReadBytes(const std::string& path);
 bool Exists(const std::string& path);
 // Names in a folder (not recursive), sorted; empty for a missing folder.
 std::vector<std::string> ListFolder(const std::string& path);
-std::u16string Wide(const std::string& text);
+WideString Wide(const std::string& text);
 
 }  // namespace zqrel

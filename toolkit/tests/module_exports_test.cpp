@@ -60,7 +60,7 @@ TEST(ModuleExports, SaveLoadAndHandOverThroughTheExports) {
     auto saveFile = file.Get<decltype(&L_SaveFile)>("L_SaveFile");
 
     TempDir dir;
-    const std::u16string path = Wide(dir.path("through_exports.tif"));
+    const WideString path = Wide(dir.path("through_exports.tif"));
     const TestImage im = MakeImage(50, 20, 24);
     const std::vector<std::uint8_t> dib = PackedDib(im);
     BitmapRecord bitmap{};

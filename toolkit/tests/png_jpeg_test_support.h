@@ -149,7 +149,7 @@ struct RowName {
     std::string operator()(const ::testing::TestParamInfo<Row>& row) const { return row.param.name; }
 };
 
-inline std::u16string Wide(const std::string& narrow) { return std::u16string(narrow.begin(), narrow.end()); }
+inline WideString Wide(const std::string& narrow) { return WideString(narrow.begin(), narrow.end()); }
 
 // Saves a view through a codec into a new file at path; returns the codec's status.
 inline int SaveThrough(const ltkit::Codec& codec, const std::string& path, const ltkit::ImageView& view,

@@ -15,7 +15,7 @@ using ltkit::kTiffCodec;
 
 namespace {
 
-std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+WideString Wide(const std::string& s) { return WideString(s.begin(), s.end()); }
 
 // A platform file handle closed on scope exit.
 class File {

@@ -5,8 +5,10 @@
 #if defined(_WIN32)
 #include <windows.h>
 #include <shlwapi.h>
+#include "winapi/wide_string.h"
 #else
 #include "winapi/types.h"
+#include "winapi/wide_string.h"
 #include "winapi/kernel.h"
 #if __has_include("winapi/user.h")
 #include "winapi/user.h"

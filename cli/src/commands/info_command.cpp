@@ -34,7 +34,7 @@ int RunInfo(const InfoOptions& options) {
         int status = kExitOk;
         const bool named = options.files.size() > 1;
         for (const std::string& file : options.files) {
-            const std::u16string path = WidePath(file);
+            const WideString path = WidePath(file);
             std::int32_t width = 0, height = 0, pages = 0;
             std::int16_t bits = 0;
             const bool chosenPage = options.page != 0;

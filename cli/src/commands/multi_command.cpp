@@ -28,7 +28,7 @@ int RunMulti(const MultiOptions& options) {
             return kExitFailed;
         }
         const FileGroup files(pages.files);
-        const std::u16string staged = WidePath(place.output);
+        const WideString staged = WidePath(place.output);
         const FcnvResult result = RunWithProgress("multi", ProgressStyle::kBar, [&](HWND window, UINT message) {
             return object.SaveMultiImageFile(files.List(), files.Count(), options.format.bilevel, staged.c_str(),
                                              format.target.type, format.typeOption, window, message);

@@ -37,7 +37,7 @@ int RunPdf(const PdfOptions& options) {
         ReportProblem("pdf", "a title holding both \"=\" and \";\" (or a line break) cannot be passed; use --setup");
         return kExitUsage;
     }
-    std::u16string setupText;
+    WideString setupText;
     if (!ToWide(setup, setupText)) {
         ReportProblem("pdf", "the setup text is not valid UTF-8");
         return kExitUsage;
@@ -55,7 +55,7 @@ int RunPdf(const PdfOptions& options) {
             return kExitFailed;
         }
         const FileGroup files(pages.files);
-        const std::u16string staged = WidePath(place.output);
+        const WideString staged = WidePath(place.output);
         // An empty text with the flag set asks for A4 pages; a text gives the document information.
         const WCHAR* setupArgument = setup.empty() && !options.fitA4 ? nullptr : setupText.c_str();
         const std::uint8_t modeFlag = options.fitA4 ? 1 : 0;

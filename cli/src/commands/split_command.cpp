@@ -7,8 +7,8 @@ namespace fcnv {
 
 int RunSplit(const SplitOptions& options) {
     return RunWriting("split", {}, options.folder, true, [&](IImgFcnv& object, const WorkPlace& place) {
-        const std::u16string input = WidePath(options.file);
-        const std::u16string folder = WidePath(place.output);
+        const WideString input = WidePath(options.file);
+        const WideString folder = WidePath(place.output);
         std::int32_t pages = 0;
         const FcnvResult result = RunWithProgress("split", ProgressStyle::kBar, [&](HWND window, UINT message) {
             return object.SplitToBmpFiles(input.c_str(), folder.c_str(), &pages, window, message);

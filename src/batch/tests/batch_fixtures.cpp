@@ -97,7 +97,7 @@ bool HaveTool(const std::string& name) {
     return status == 0;
 }
 
-std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+WideString Wide(const std::string& text) { return WideString(text.begin(), text.end()); }
 
 std::vector<std::string> BatchTempFiles() {
     const char* base = std::getenv("TMPDIR");

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "winapi.h"
+
 namespace batchtest {
 
 // Writes a BMP of 1 or 24 bits per pixel; pixel(x, y) gives 0/1 or 0xRRGGBB, y from the top.
@@ -21,7 +23,7 @@ std::uint32_t ColourPattern(int x, int y);
 std::string RunTool(const std::string& command, int* status = nullptr);
 bool HaveTool(const std::string& name);
 
-std::u16string Wide(const std::string& text);
+WideString Wide(const std::string& text);
 
 // The batch job's temporary files currently in the user's temporary folder.
 std::vector<std::string> BatchTempFiles();

@@ -82,8 +82,8 @@ TEST(BatchThreadCount, SmallPagesTakeTheRuntimeCountAndNoMore) {
     ASSERT_NE(object, nullptr);
     TempDir in;
     WriteBmp(in.File("page.bmp"), 64, 48, 24, 200, ColourPattern);
-    const std::u16string folder = Wide(in.Path());
-    const WCHAR* names[] = {u"page.bmp", u"page.bmp"};
+    const WideString folder = Wide(in.Path());
+    const WCHAR* names[] = {WIDE("page.bmp"), WIDE("page.bmp")};
     const ImageFileList list{folder.c_str(), 2, 0, names};
     for (const int runtime : {1, 3}) {
         omp_set_num_threads(runtime);

@@ -54,17 +54,17 @@ protected:
         unsetenv("TMPDIR");
     }
 
-    FcnvResult Convert(std::vector<std::u16string> names, const std::string& output,
+    FcnvResult Convert(std::vector<WideString> names, const std::string& output,
                        bool bilevel = false, std::int32_t quality = 3,
                        const WCHAR* setup = nullptr, std::uint8_t mode = 0, std::int32_t count = -100) {
         names_ = std::move(names);
         pointers_.clear();
-        for (const std::u16string& name : names_) pointers_.push_back(name.c_str());
-        folder_ = Wide(in_.Path()) + u"\\";
+        for (const WideString& name : names_) pointers_.push_back(name.c_str());
+        folder_ = Wide(in_.Path()) + WIDE("\\");
         const ImageFileList list{folder_.c_str(), static_cast<std::int32_t>(pointers_.size()), 0,
                                  pointers_.data()};
         if (count == -100) count = list.nameCount;
-        const std::u16string out = Wide(output);
+        const WideString out = Wide(output);
         return object_->ConvertFilesToPdf(&list, count, bilevel, out.c_str(), quality, setup, mode);
     }
 
@@ -74,15 +74,15 @@ protected:
     TempDir in_;
     TempDir out_;
     IImgFcnv* object_ = nullptr;
-    std::vector<std::u16string> names_;
+    std::vector<WideString> names_;
     std::vector<const WCHAR*> pointers_;
-    std::u16string folder_;
+    WideString folder_;
 };
 
 TEST_F(BatchTest, BilevelAndColourScansBecomeCcittAndJpegPagesInListOrder) {
     if (!HaveTool("pdfimages") || !HaveTool("qpdf")) GTEST_SKIP() << "poppler-utils/qpdf missing";
     const std::string pdf = out_.File("out.pdf");
-    ASSERT_EQ(Convert({u"text.bmp", u"photo.bmp", u"photo2.bmp"}, pdf), FCNV_OK);
+    ASSERT_EQ(Convert({WIDE("text.bmp"), WIDE("photo.bmp"), WIDE("photo2.bmp")}, pdf), FCNV_OK);
 
     int status = 0;
     const std::string check = RunTool("qpdf --check " + pdf, &status);
@@ -129,7 +129,7 @@ int WrongPixels(const std::string& pbmPath) {
 TEST_F(BatchTest, BilevelPagesDecodeAndRenderExactly) {
     if (!HaveTool("pdfimages") || !HaveTool("mutool")) GTEST_SKIP() << "poppler-utils/mupdf-tools missing";
     const std::string pdf = out_.File("text.pdf");
-    ASSERT_EQ(Convert({u"text.bmp"}, pdf), FCNV_OK);
+    ASSERT_EQ(Convert({WIDE("text.bmp")}, pdf), FCNV_OK);
     RunTool("pdfimages " + pdf + " " + out_.File("image"));
     EXPECT_EQ(WrongPixels(out_.File("image-000.pbm")), 0);
     RunTool("mutool draw -r 200 -c mono -o " + out_.File("page.pbm") + " " + pdf + " 1");
@@ -140,7 +140,7 @@ TEST_F(BatchTest, BilevelPagesDecodeAndRenderExactly) {
 TEST_F(BatchTest, ColourPagesRenderWithinTheJpegError) {
     if (!HaveTool("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
     const std::string pdf = out_.File("photo.pdf");
-    ASSERT_EQ(Convert({u"photo.bmp"}, pdf, false, 5), FCNV_OK);
+    ASSERT_EQ(Convert({WIDE("photo.bmp")}, pdf, false, 5), FCNV_OK);
     RunTool("pdftoppm -r 150 " + pdf + " " + out_.File("page"));
     std::ifstream ppm(out_.File("page-1.ppm"), std::ios::binary);
     std::string magic;
@@ -167,8 +167,8 @@ TEST_F(BatchTest, ColourPagesRenderWithinTheJpegError) {
 
 TEST_F(BatchTest, TheLibraryReadsBackEveryPageItWrote) {
     const std::string pdf = out_.File("back.pdf");
-    ASSERT_EQ(Convert({u"text.bmp", u"photo.bmp", u"photo2.bmp"}, pdf), FCNV_OK);
-    const std::u16string path = Wide(pdf);
+    ASSERT_EQ(Convert({WIDE("text.bmp"), WIDE("photo.bmp"), WIDE("photo2.bmp")}, pdf), FCNV_OK);
+    const WideString path = Wide(pdf);
     const int expected[][3] = {{320, 240, 1}, {320, 240, 24}, {160, 120, 24}};
     for (int page = 1; page <= 3; ++page) {
         std::int32_t width = 0, height = 0, pages = 0;
@@ -193,20 +193,20 @@ TEST_F(BatchTest, TheLibraryReadsBackEveryPageItWrote) {
 TEST_F(BatchTest, BilevelFlagAndLoadSettingChooseTheEncoding) {
     if (!HaveTool("pdfimages")) GTEST_SKIP() << "poppler-utils missing";
     const std::string all = out_.File("all.pdf");
-    ASSERT_EQ(Convert({u"text.bmp", u"photo.bmp"}, all, true), FCNV_OK);
+    ASSERT_EQ(Convert({WIDE("text.bmp"), WIDE("photo.bmp")}, all, true), FCNV_OK);
     std::string images = PdfImages(all);
     EXPECT_EQ(images.find("jpeg"), std::string::npos) << images;
     EXPECT_NE(images.find(" 2 1 image 320 240 gray 1 1 ccitt"), std::string::npos) << images;
 
     object_->SetLoadBitsPerPixel(24);
     const std::string colour = out_.File("colour.pdf");
-    ASSERT_EQ(Convert({u"text.bmp"}, colour), FCNV_OK);
+    ASSERT_EQ(Convert({WIDE("text.bmp")}, colour), FCNV_OK);
     images = PdfImages(colour);
     EXPECT_NE(images.find("jpeg"), std::string::npos) << "a 1-bit scan seen as 24 bits: " << images;
 
     object_->SetLoadBitsPerPixel(1);
     const std::string bilevel = out_.File("bilevel.pdf");
-    ASSERT_EQ(Convert({u"photo.bmp"}, bilevel), FCNV_OK);
+    ASSERT_EQ(Convert({WIDE("photo.bmp")}, bilevel), FCNV_OK);
     EXPECT_NE(PdfImages(bilevel).find("ccitt"), std::string::npos);
 }
 
@@ -220,15 +220,15 @@ TEST_F(BatchTest, SetupTextAndModeFlag) {
     };
     const Case cases[] = {
         {nullptr, 1, nullptr, false},
-        {u"", 0, nullptr, false},
-        {u"", 1, nullptr, true},
-        {u"", 7, nullptr, false},
-        {u"Quarterly scans", 1, "Quarterly scans", false},
-        {u"Title=Invoices;Author=Scanner", 0, "Invoices", false},
+        {WIDE(""), 0, nullptr, false},
+        {WIDE(""), 1, nullptr, true},
+        {WIDE(""), 7, nullptr, false},
+        {WIDE("Quarterly scans"), 1, "Quarterly scans", false},
+        {WIDE("Title=Invoices;Author=Scanner"), 0, "Invoices", false},
     };
     for (const Case& c : cases) {
         const std::string pdf = out_.File("setup.pdf");
-        ASSERT_EQ(Convert({u"photo.bmp"}, pdf, false, 3, c.text, c.mode), FCNV_OK);
+        ASSERT_EQ(Convert({WIDE("photo.bmp")}, pdf, false, 3, c.text, c.mode), FCNV_OK);
         const std::string info = Squeezed(RunTool("pdfinfo " + pdf));
         if (c.title != nullptr) {
             EXPECT_NE(info.find(std::string("Title: ") + c.title), std::string::npos) << info;
@@ -243,9 +243,9 @@ TEST_F(BatchTest, SetupTextAndModeFlag) {
 
 TEST_F(BatchTest, ArgumentsAreCheckedBeforeAnythingIsWritten) {
     const std::string pdf = out_.File("never.pdf");
-    const std::u16string out = Wide(pdf);
-    const std::u16string folder = Wide(in_.Path());
-    const WCHAR* names[] = {u"photo.bmp", nullptr};
+    const WideString out = Wide(pdf);
+    const WideString folder = Wide(in_.Path());
+    const WCHAR* names[] = {WIDE("photo.bmp"), nullptr};
     const ImageFileList good{folder.c_str(), 2, 0, names};
     const ImageFileList noFolder{nullptr, 1, 0, names};
     const ImageFileList negative{folder.c_str(), -1, 0, names};
@@ -279,7 +279,7 @@ TEST_F(BatchTest, ArgumentsAreCheckedBeforeAnythingIsWritten) {
 TEST_F(BatchTest, AnUnreadableFileFailsTheFirstPassAndRemovesTheOutput) {
     const std::string pdf = out_.File("old.pdf");
     std::ofstream(pdf) << "an older document";
-    EXPECT_EQ(Convert({u"photo.bmp", u"broken.bmp", u"text.bmp"}, pdf), FCNV_E_DIB_CONVERSION);
+    EXPECT_EQ(Convert({WIDE("photo.bmp"), WIDE("broken.bmp"), WIDE("text.bmp")}, pdf), FCNV_E_DIB_CONVERSION);
     EXPECT_NE(access(pdf.c_str(), F_OK), 0) << "the output is deleted";
     EXPECT_TRUE(BatchTempFiles().empty());
 }
@@ -288,17 +288,17 @@ TEST_F(BatchTest, AFileTheToolkitCannotConvertStopsTheAssemblyAndLeavesNoTempora
     // A PDF input: the first pass reads its first page through the PDF reader, but the
     // conversion hands the PDF itself to the toolkit, which reads no PDF.
     const std::string source = out_.File("source.pdf");
-    ASSERT_EQ(Convert({u"photo.bmp"}, source), FCNV_OK);
+    ASSERT_EQ(Convert({WIDE("photo.bmp")}, source), FCNV_OK);
     RunTool("cp " + source + " " + in_.File("scan.pdf"));
     const std::string pdf = out_.File("mixed.pdf");
-    EXPECT_EQ(Convert({u"photo.bmp", u"scan.pdf", u"text.bmp"}, pdf), FCNV_E_FILE_INFO);
+    EXPECT_EQ(Convert({WIDE("photo.bmp"), WIDE("scan.pdf"), WIDE("text.bmp")}, pdf), FCNV_E_FILE_INFO);
     EXPECT_NE(access(pdf.c_str(), F_OK), 0);
     EXPECT_TRUE(BatchTempFiles().empty()) << "the items after the failing one are removed too";
 }
 
 TEST_F(BatchTest, AnOutputPathWithoutExtensionIsUsedAsItIs) {
     const std::string pdf = out_.File("document");
-    ASSERT_EQ(Convert({u"photo.bmp"}, pdf), FCNV_OK);
+    ASSERT_EQ(Convert({WIDE("photo.bmp")}, pdf), FCNV_OK);
     EXPECT_EQ(access(pdf.c_str(), F_OK), 0);
     EXPECT_NE(access((pdf + ".pdf").c_str(), F_OK), 0);
 }
@@ -306,7 +306,7 @@ TEST_F(BatchTest, AnOutputPathWithoutExtensionIsUsedAsItIs) {
 // The writer holds one document per process: a job started while another document is open
 // gets -31, deletes nothing, and leaves that document to finish whole.
 TEST_F(BatchTest, ASecondJobWhileADocumentIsOpenGetsOpenFailure) {
-    HMODULE writer = LoadLibraryW(u"ZqImgPdf.dll");
+    HMODULE writer = LoadLibraryW(WIDE("ZqImgPdf.dll"));
     ASSERT_NE(writer, nullptr);
     using OpenFn = std::int32_t (*)(const char*, std::int32_t);
     using SetupFn = std::int32_t (*)(std::int32_t, const char*);
@@ -337,7 +337,7 @@ TEST_F(BatchTest, ASecondJobWhileADocumentIsOpenGetsOpenFailure) {
 
     const std::string second = out_.File("second.pdf");
     std::ofstream(second) << "kept";
-    EXPECT_EQ(Convert({u"photo.bmp"}, second), FCNV_E_PDF_OPEN);
+    EXPECT_EQ(Convert({WIDE("photo.bmp")}, second), FCNV_E_PDF_OPEN);
     std::ifstream kept(second);
     std::string text;
     std::getline(kept, text);
@@ -354,8 +354,8 @@ TEST_F(BatchTest, ASecondJobWhileADocumentIsOpenGetsOpenFailure) {
 }
 
 TEST_F(BatchTest, TheResultDoesNotDependOnTheNumberOfThreads) {
-    std::vector<std::u16string> names;
-    for (int i = 0; i < 7; ++i) names.push_back(i % 2 ? u"text.bmp" : (i % 3 ? u"photo.bmp" : u"photo2.bmp"));
+    std::vector<WideString> names;
+    for (int i = 0; i < 7; ++i) names.push_back(i % 2 ? WIDE("text.bmp") : (i % 3 ? WIDE("photo.bmp") : WIDE("photo2.bmp")));
     omp_set_num_threads(1);
     ASSERT_EQ(Convert(names, out_.File("serial.pdf")), FCNV_OK);
     omp_set_num_threads(8);

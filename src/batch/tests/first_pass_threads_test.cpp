@@ -29,7 +29,7 @@ using namespace batchtest;
 
 struct JobCase {
     const char* name;
-    std::vector<std::u16string> files;
+    std::vector<WideString> files;
     bool bilevel;
     std::uint16_t loadBits;
     FcnvResult expected;
@@ -81,8 +81,8 @@ protected:
         setenv("TMPDIR", sourceTmp_.Path().c_str(), 1);
         IImgFcnv* object = CreateImgFcnvClass();
         ASSERT_NE(object, nullptr) << "the library and its modules must load";
-        const std::vector<std::pair<const char*, std::vector<std::u16string>>> pdfs = {
-            {"scan.pdf", {u"text.bmp", u"photo.bmp"}}, {"scan2.pdf", {u"photo2.bmp"}}, {"scan3.pdf", {u"photo.bmp"}}};
+        const std::vector<std::pair<const char*, std::vector<WideString>>> pdfs = {
+            {"scan.pdf", {WIDE("text.bmp"), WIDE("photo.bmp")}}, {"scan2.pdf", {WIDE("photo2.bmp")}}, {"scan3.pdf", {WIDE("photo.bmp")}}};
         for (const auto& [name, pages] : pdfs) {
             ASSERT_EQ(Run(*object, pages, false, out_.File(name)), FCNV_OK);
             ASSERT_EQ(std::rename(out_.File(name).c_str(), in_.File(name).c_str()), 0);
@@ -91,11 +91,11 @@ protected:
     }
     void TearDown() override { unsetenv("TMPDIR"); }
 
-    FcnvResult Run(IImgFcnv& object, const std::vector<std::u16string>& names, bool bilevel,
+    FcnvResult Run(IImgFcnv& object, const std::vector<WideString>& names, bool bilevel,
                    const std::string& output) {
         std::vector<const WCHAR*> pointers;
-        for (const std::u16string& name : names) pointers.push_back(name.c_str());
-        const std::u16string folder = Wide(in_.Path());
+        for (const WideString& name : names) pointers.push_back(name.c_str());
+        const WideString folder = Wide(in_.Path());
         const ImageFileList list{folder.c_str(), static_cast<std::int32_t>(pointers.size()), 0,
                                  pointers.data()};
         return object.ConvertFilesToPdf(&list, list.nameCount, bilevel, Wide(output).c_str(), 3,
@@ -151,15 +151,15 @@ TEST_P(FirstPassThreadsTest, OneThreadAndManyAgree) {
     EXPECT_TRUE(parallel.tempFolder == serial.tempFolder) << "with the same content";
 }
 
-std::vector<std::u16string> Repeat(const std::vector<std::u16string>& pattern, int times,
-                                   std::vector<std::u16string> tail = {}) {
-    std::vector<std::u16string> files;
+std::vector<WideString> Repeat(const std::vector<WideString>& pattern, int times,
+                                   std::vector<WideString> tail = {}) {
+    std::vector<WideString> files;
     for (int i = 0; i < times; ++i) files.insert(files.end(), pattern.begin(), pattern.end());
     files.insert(files.end(), tail.begin(), tail.end());
     return files;
 }
 
-const std::vector<std::u16string> kMixed = {u"text.bmp", u"photo.bmp", u"photo2.bmp"};
+const std::vector<WideString> kMixed = {WIDE("text.bmp"), WIDE("photo.bmp"), WIDE("photo2.bmp")};
 
 INSTANTIATE_TEST_SUITE_P(
     Jobs, FirstPassThreadsTest,
@@ -168,25 +168,25 @@ INSTANTIATE_TEST_SUITE_P(
         JobCase{"BilevelFlag", Repeat(kMixed, 4), true, 0, FCNV_OK},
         JobCase{"LoadSettingOne", Repeat(kMixed, 4), false, 1, FCNV_OK},
         JobCase{"LoadSettingTwentyFour", Repeat(kMixed, 4), false, 24, FCNV_OK},
-        JobCase{"FailingFirst", [] { auto f = Repeat(kMixed, 4); f.insert(f.begin(), u"broken.bmp"); return f; }(),
+        JobCase{"FailingFirst", [] { auto f = Repeat(kMixed, 4); f.insert(f.begin(), WIDE("broken.bmp")); return f; }(),
                 false, 0, FCNV_E_DIB_CONVERSION, true},
-        JobCase{"FailingEarly", [] { auto f = Repeat(kMixed, 4); f.insert(f.begin() + 1, u"broken.bmp"); return f; }(),
+        JobCase{"FailingEarly", [] { auto f = Repeat(kMixed, 4); f.insert(f.begin() + 1, WIDE("broken.bmp")); return f; }(),
                 false, 0, FCNV_E_DIB_CONVERSION, true},
-        JobCase{"FailingLate", [] { auto f = Repeat(kMixed, 4); f.insert(f.end() - 2, u"broken.bmp"); return f; }(),
+        JobCase{"FailingLate", [] { auto f = Repeat(kMixed, 4); f.insert(f.end() - 2, WIDE("broken.bmp")); return f; }(),
                 false, 0, FCNV_E_DIB_CONVERSION, true},
-        JobCase{"FailingLast", Repeat(kMixed, 4, {u"broken.bmp"}), false, 0, FCNV_E_DIB_CONVERSION, true},
-        JobCase{"TwoFailures", Repeat(kMixed, 3, {u"missing.bmp", u"photo.bmp", u"broken.bmp"}), false, 0,
+        JobCase{"FailingLast", Repeat(kMixed, 4, {WIDE("broken.bmp")}), false, 0, FCNV_E_DIB_CONVERSION, true},
+        JobCase{"TwoFailures", Repeat(kMixed, 3, {WIDE("missing.bmp"), WIDE("photo.bmp"), WIDE("broken.bmp")}), false, 0,
                 FCNV_E_DIB_CONVERSION, true},
         // The first pass reads a PDF's page 1 through the reader's temporary image; the
         // conversion hands the PDF itself to the toolkit.
-        JobCase{"PdfThenFailure", Repeat(kMixed, 3, {u"scan.pdf", u"photo.bmp", u"broken.bmp"}), false, 0,
+        JobCase{"PdfThenFailure", Repeat(kMixed, 3, {WIDE("scan.pdf"), WIDE("photo.bmp"), WIDE("broken.bmp")}), false, 0,
                 FCNV_E_DIB_CONVERSION, true},
-        JobCase{"FailureBeforePdf", Repeat(kMixed, 2, {u"broken.bmp", u"scan.pdf", u"text.bmp"}), false, 0,
+        JobCase{"FailureBeforePdf", Repeat(kMixed, 2, {WIDE("broken.bmp"), WIDE("scan.pdf"), WIDE("text.bmp")}), false, 0,
                 FCNV_E_DIB_CONVERSION, true},
-        JobCase{"TwoPdfsThenFailure", Repeat({u"scan3.pdf", u"photo.bmp", u"scan2.pdf", u"text.bmp"}, 2,
-                                            {u"scan3.pdf", u"scan.pdf", u"photo2.bmp", u"broken.bmp"}),
+        JobCase{"TwoPdfsThenFailure", Repeat({WIDE("scan3.pdf"), WIDE("photo.bmp"), WIDE("scan2.pdf"), WIDE("text.bmp")}, 2,
+                                            {WIDE("scan3.pdf"), WIDE("scan.pdf"), WIDE("photo2.bmp"), WIDE("broken.bmp")}),
                 false, 24, FCNV_E_DIB_CONVERSION, true},
-        JobCase{"PdfTheReaderRefuses", Repeat(kMixed, 3, {u"refused.pdf", u"photo.bmp"}), false, 0,
+        JobCase{"PdfTheReaderRefuses", Repeat(kMixed, 3, {WIDE("refused.pdf"), WIDE("photo.bmp")}), false, 0,
                 FCNV_E_DIB_CONVERSION, false}),
     [](const ::testing::TestParamInfo<JobCase>& info) { return std::string(info.param.name); });
 

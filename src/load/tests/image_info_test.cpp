@@ -14,15 +14,15 @@ struct Info {
 
 class ImageInfoTest : public LoadTest {
 protected:
-    FcnvResult Query(const std::u16string& path, Info& info, std::int32_t page) {
+    FcnvResult Query(const WideString& path, Info& info, std::int32_t page) {
         return m_object->GetImageInfoEx(path.c_str(), &info.width, &info.height, &info.bits,
                                         &info.pages, page);
     }
-    std::u16string ThreePageTiff() {
+    WideString ThreePageTiff() {
         return WriteTiff("three.tif", {zqtest::GrayPattern(30, 20, 1), zqtest::ColorPattern(44, 12, 2),
                                        zqtest::GrayPattern(9, 50, 3)});
     }
-    std::u16string ThreePagePdf(const std::string& name = "three.pdf") {
+    WideString ThreePagePdf(const std::string& name = "three.pdf") {
         return WritePdf(name, {zqtest::JpegPage(zqtest::GrayPattern(30, 20, 1)),
                                zqtest::JpegPage(zqtest::ColorPattern(44, 12, 2)),
                                zqtest::CcittPage(zqtest::BilevelPattern(64, 50, 3), Scratch("g3.tif"))});

@@ -7,10 +7,10 @@
 
 class ImageLoadTest : public LoadTest {
 protected:
-    FcnvResult Load(const std::u16string& path, std::vector<std::uint8_t>& buffer) {
+    FcnvResult Load(const WideString& path, std::vector<std::uint8_t>& buffer) {
         return m_object->LoadImageFile(path.c_str(), buffer.data(), static_cast<std::uint32_t>(buffer.size()));
     }
-    std::size_t InfoSize(const std::u16string& path) {
+    std::size_t InfoSize(const WideString& path) {
         std::int32_t w = 0;
         std::int32_t h = 0;
         std::int16_t bits = 0;
@@ -41,7 +41,7 @@ TEST_F(ImageLoadTest, JpegFileLoadsWithoutTemporaryFile) {
 // For every raster test file, the DIB fits exactly the size computed from the information.
 class BufferSizeTest : public ImageLoadTest, public ::testing::WithParamInterface<int> {
 protected:
-    std::u16string MakeFile(int which) {
+    WideString MakeFile(int which) {
         switch (which) {
         case 0: return WriteJpeg("gray.jpg", zqtest::GrayPattern(33, 17, 1));
         case 1: return WriteJpeg("color.jpg", zqtest::ColorPattern(19, 21, 2));
@@ -163,7 +163,7 @@ TEST_F(ImageLoadTest, BrokenImageDataFailsInTheToolkit) {
 // Two processes load different PDFs in a loop; the fixed-name temporary file must never
 // hand one of them the other's page.
 TEST_F(ImageLoadTest, TwoProcessesLoadingPdfsGetTheirOwnPages) {
-    std::vector<std::u16string> paths;
+    std::vector<WideString> paths;
     std::vector<std::vector<std::uint8_t>> expected;
     for (int i = 0; i < 2; ++i) {
         const auto path = WritePdf("p" + std::to_string(i) + ".pdf",

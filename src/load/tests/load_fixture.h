@@ -89,19 +89,19 @@ protected:
     }
     zq::CImgFcnv& Object() { return *static_cast<zq::CImgFcnv*>(m_object); }
 
-    std::u16string Path(const std::string& name) const { return zqtest::Wide(Scratch(name)); }
+    WideString Path(const std::string& name) const { return zqtest::Wide(Scratch(name)); }
 
-    std::u16string WritePdf(const std::string& name, const std::vector<zqtest::PdfPage>& pages,
+    WideString WritePdf(const std::string& name, const std::vector<zqtest::PdfPage>& pages,
                             const zqtest::PdfLayout& layout = {}) {
         zqtest::WriteFileBytes(Scratch(name), zqtest::BuildScannerPdf(pages, layout));
         return Path(name);
     }
-    std::u16string WriteJpeg(const std::string& name, const zqtest::Raster& raster) {
+    WideString WriteJpeg(const std::string& name, const zqtest::Raster& raster) {
         zqtest::WriteFileBytes(Scratch(name), zqtest::EncodeJpeg(raster));
         return Path(name);
     }
     // One page per raster: 8-bit gray, RGB or (components 1 with bilevel samples) 1-bit.
-    std::u16string WriteTiff(const std::string& name, const std::vector<zqtest::Raster>& pages,
+    WideString WriteTiff(const std::string& name, const std::vector<zqtest::Raster>& pages,
                              bool bilevel = false) {
         TIFF* tif = TIFFOpen(Scratch(name).c_str(), "w");
         EXPECT_NE(tif, nullptr);

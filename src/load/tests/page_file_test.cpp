@@ -12,7 +12,7 @@ protected:
                                        zqtest::CcittPage(zqtest::BilevelPattern(64, 50, 3), Scratch("g3.tif"))});
         m_buffer.assign(64 * 1024, 0);
     }
-    FcnvResult Open(const std::u16string& path) {
+    FcnvResult Open(const WideString& path) {
         return m_object->OpenPageFile(path.c_str(), m_buffer.data(), static_cast<std::uint32_t>(m_buffer.size()));
     }
     FcnvResult Page(std::int32_t page) {
@@ -26,8 +26,8 @@ protected:
     }
 
     std::vector<zqtest::Raster> m_pages;
-    std::u16string m_tiff;
-    std::u16string m_pdf;
+    WideString m_tiff;
+    WideString m_pdf;
     std::vector<std::uint8_t> m_buffer;
 };
 

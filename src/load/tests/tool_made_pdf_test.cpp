@@ -89,7 +89,7 @@ TEST_F(ToolMadePdfTest, JpegPagesMatchOtherReaders) {
                                made + "' '" + pdf + "'"),
               0);
 
-    const std::u16string path = zqtest::Wide(pdf);
+    const WideString path = zqtest::Wide(pdf);
     std::vector<std::uint8_t> buffer(90 * 81 * 3 + 4096);
     ASSERT_EQ(m_object->OpenPageFile(path.c_str(), buffer.data(), std::uint32_t(buffer.size())), FCNV_OK);
     for (std::size_t i = 0; i < images.size(); ++i) {
@@ -119,7 +119,7 @@ TEST_F(ToolMadePdfTest, CcittPagesMatchPoppler) {
     std::string bytes = zqtest::BuildScannerPdf(pages);
     const std::string pdf = Scratch("fax.pdf");
     zqtest::WriteFileBytes(pdf, bytes);
-    const std::u16string path = zqtest::Wide(pdf);
+    const WideString path = zqtest::Wide(pdf);
     std::vector<std::uint8_t> buffer(64 * 1024);
     ASSERT_EQ(m_object->OpenPageFile(path.c_str(), buffer.data(), std::uint32_t(buffer.size())), FCNV_OK);
     for (std::size_t i = 0; i < images.size(); ++i) {

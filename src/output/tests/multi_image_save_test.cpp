@@ -35,7 +35,7 @@ protected:
         if (object_ != nullptr) object_->Release();
     }
     std::int32_t LastToolkitResult() const { return static_cast<zq::CImgFcnv*>(object_)->LastToolkitResult(); }
-    FcnvResult SaveList(const ImageFileList* list, std::int32_t count, const std::u16string& path, ImgFileType type,
+    FcnvResult SaveList(const ImageFileList* list, std::int32_t count, const WideString& path, ImgFileType type,
                         std::int32_t option = 0, bool bilevel = false) {
         return object_->SaveMultiImageFile(list, count, bilevel, path.c_str(), type, option, window_.handle(),
                                            kProgressMessage);
@@ -47,8 +47,8 @@ protected:
     TempDir in_;
     TempDir out_;
     const std::vector<std::string> names_ = {"a.tif", "b.tif", "c.tif"};
-    const WCHAR* nameArray_[3] = {u"a.tif", u"b.tif", u"c.tif"};
-    std::u16string folder_;
+    const WCHAR* nameArray_[3] = {WIDE("a.tif"), WIDE("b.tif"), WIDE("c.tif")};
+    WideString folder_;
     ImageFileList list_{};
     std::vector<Pixels> sources_;
 };
@@ -117,7 +117,7 @@ TEST_F(SaveMultiImageFileTest, NoWindowNoNotices) {
 
 TEST_F(SaveMultiImageFileTest, RefusedListsTouchNoFile) {
     WriteBytes(out_.path("book.tif"), {'o', 'l', 'd'});
-    const std::u16string path = out_.wide("book");
+    const WideString path = out_.wide("book");
     EXPECT_EQ(SaveList(nullptr, 1, path, IMG_FILE_TIFF), FCNV_E_BAD_ARGUMENT);
     EXPECT_EQ(object_->SaveMultiImageFile(&list_, 1, false, nullptr, IMG_FILE_TIFF, 0, window_.handle(),
                                           kProgressMessage),
@@ -133,11 +133,11 @@ TEST_F(SaveMultiImageFileTest, RefusedListsTouchNoFile) {
     list = list_;
     list.names = nullptr;
     EXPECT_EQ(SaveList(&list, 0, path, IMG_FILE_TIFF), FCNV_E_BAD_ARGUMENT);
-    const WCHAR* withHole[3] = {u"a.tif", nullptr, u"c.tif"};
+    const WCHAR* withHole[3] = {WIDE("a.tif"), nullptr, WIDE("c.tif")};
     list = list_;
     list.names = withHole;
     EXPECT_EQ(SaveList(&list, 2, path, IMG_FILE_TIFF), FCNV_E_BAD_ARGUMENT);
-    const std::u16string longExtension = out_.wide("book." + std::string(256, 'x'));
+    const WideString longExtension = out_.wide("book." + std::string(256, 'x'));
     EXPECT_EQ(SaveList(&list_, 1, longExtension, IMG_FILE_TIFF), FCNV_E_BAD_ARGUMENT);
 
     EXPECT_TRUE(Progress().empty());
@@ -162,7 +162,7 @@ TEST_F(SaveMultiImageFileTest, AnUnreadableSecondFileGivesMinus22AndNoOutput) {
 }
 
 TEST_F(SaveMultiImageFileTest, AFolderWithATrailingBackslashIsJoinedAsItIs) {
-    const std::u16string folder = folder_ + u"\\";
+    const WideString folder = folder_ + WIDE("\\");
     const ImageFileList list{folder.c_str(), 3, 0, nameArray_};
     ASSERT_EQ(SaveList(&list, 3, out_.wide("book"), IMG_FILE_TIFF, 1), FCNV_OK);
     EXPECT_EQ(TiffDirectoryCount(out_.path("book.tif")), 3);

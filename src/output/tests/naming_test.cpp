@@ -15,7 +15,7 @@
 
 namespace {
 
-std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+WideString Wide(const std::string& s) { return WideString(s.begin(), s.end()); }
 
 // The same case with every backslash turned into a slash.
 std::string Slashed(std::string s) {
@@ -34,13 +34,13 @@ struct NameCase {
 class ComposeOutputNameTest : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(ComposeOutputNameTest, WindowsSeparators) {
-    std::u16string name = u"untouched";
+    WideString name = WIDE("untouched");
     ASSERT_EQ(zq::ComposeOutputName(Wide(GetParam().requested).c_str(), GetParam().type, name), FCNV_OK);
     EXPECT_EQ(name, Wide(GetParam().expected));
 }
 
 TEST_P(ComposeOutputNameTest, SlashSeparators) {
-    std::u16string name;
+    WideString name;
     ASSERT_EQ(zq::ComposeOutputName(Wide(Slashed(GetParam().requested)).c_str(), GetParam().type, name),
               FCNV_OK);
     EXPECT_EQ(name, Wide(Slashed(GetParam().expected)));
@@ -66,24 +66,24 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"a:b.c\\page", IMG_FILE_PNG, "a:b.c\\page.png"}));
 
 TEST(ComposeOutputNameEdgeTest, AnExtensionThatFillsTheBufferIsKeptALongerOneIsRefused) {
-    const std::u16string folder = u"C:\\scan\\page";
-    std::u16string name = u"before";
-    const std::u16string fits = folder + u"." + std::u16string(254, u'x');
+    const WideString folder = WIDE("C:\\scan\\page");
+    WideString name = WIDE("before");
+    const WideString fits = folder + WIDE(".") + WideString(254, WIDE('x'));
     ASSERT_EQ(zq::ComposeOutputName(fits.c_str(), IMG_FILE_BMP, name), FCNV_OK);
     EXPECT_EQ(name, fits);
 
-    name = u"before";
-    const std::u16string tooLong = folder + u"." + std::u16string(255, u'x');
+    name = WIDE("before");
+    const WideString tooLong = folder + WIDE(".") + WideString(255, WIDE('x'));
     EXPECT_EQ(zq::ComposeOutputName(tooLong.c_str(), IMG_FILE_BMP, name), FCNV_E_BAD_ARGUMENT);
-    EXPECT_EQ(name, u"before");
+    EXPECT_EQ(name, WIDE("before"));
     EXPECT_EQ(zq::ComposeOutputName(nullptr, IMG_FILE_BMP, name), FCNV_E_BAD_ARGUMENT);
 }
 
 TEST(ComposeOutputNameEdgeTest, ALongFolderExtensionIsNoExtension) {
-    std::u16string name;
-    const std::u16string path = u"C:\\scan." + std::u16string(400, u'd') + u"\\page";
+    WideString name;
+    const WideString path = WIDE("C:\\scan.") + WideString(400, WIDE('d')) + WIDE("\\page");
     ASSERT_EQ(zq::ComposeOutputName(path.c_str(), IMG_FILE_PNG, name), FCNV_OK);
-    EXPECT_EQ(name, path + u".png");
+    EXPECT_EQ(name, path + WIDE(".png"));
 }
 
 struct TrimCase {
@@ -94,14 +94,14 @@ struct TrimCase {
 class TrimTrailingCharsTest : public ::testing::TestWithParam<TrimCase> {};
 
 void ExpectTrimmed(const std::string& input, const std::string& expected) {
-    std::u16string text = Wide(input);
+    WideString text = Wide(input);
     zq::TrimTrailingChars(text);
     EXPECT_EQ(text, Wide(expected)) << input;
 
     std::vector<WCHAR> buffer(input.begin(), input.end());
     buffer.push_back(0);
     zq::TrimTrailingChars(buffer.data());
-    EXPECT_EQ(std::u16string(buffer.data()), Wide(expected)) << input;
+    EXPECT_EQ(WideString(buffer.data()), Wide(expected)) << input;
 }
 
 TEST_P(TrimTrailingCharsTest, WindowsSeparators) { ExpectTrimmed(GetParam().input, GetParam().expected); }
@@ -120,36 +120,36 @@ INSTANTIATE_TEST_SUITE_P(
                       TrimCase{"C:\\", "C:"}));
 
 TEST(PathTailTest, NameAndExtensionOfTheLastComponent) {
-    auto tail = zq::SplitPathTail(u"D:\\in.d\\scan.page.tif");
-    EXPECT_EQ(tail.name, u"scan.page");
-    EXPECT_EQ(tail.extension, u".tif");
-    tail = zq::SplitPathTail(u"D:/in/scan");
-    EXPECT_EQ(tail.name, u"scan");
+    auto tail = zq::SplitPathTail(WIDE("D:\\in.d\\scan.page.tif"));
+    EXPECT_EQ(tail.name, WIDE("scan.page"));
+    EXPECT_EQ(tail.extension, WIDE(".tif"));
+    tail = zq::SplitPathTail(WIDE("D:/in/scan"));
+    EXPECT_EQ(tail.name, WIDE("scan"));
     EXPECT_TRUE(tail.extension.empty());
-    tail = zq::SplitPathTail(u"D:scan.bmp");
-    EXPECT_EQ(tail.name, u"scan");
-    EXPECT_EQ(tail.extension, u".bmp");
-    tail = zq::SplitPathTail(u"D:\\in\\.tif");
+    tail = zq::SplitPathTail(WIDE("D:scan.bmp"));
+    EXPECT_EQ(tail.name, WIDE("scan"));
+    EXPECT_EQ(tail.extension, WIDE(".bmp"));
+    tail = zq::SplitPathTail(WIDE("D:\\in\\.tif"));
     EXPECT_TRUE(tail.name.empty());
-    EXPECT_EQ(tail.extension, u".tif");
+    EXPECT_EQ(tail.extension, WIDE(".tif"));
 }
 
 TEST(TypeCodesTest, FormatsQualityFactorsAndExtensions) {
     const struct {
         ImgFileType type;
         std::int32_t format;
-        const char16_t* extension;
-    } table[] = {{IMG_FILE_BMP, 6, u"bmp"}, {IMG_FILE_PNG, 75, u"png"}, {IMG_FILE_JPEG, 21, u"jpg"},
-                 {IMG_FILE_PDF, 0, u"pdf"}, {IMG_FILE_XPS, 0, u"xps"},  {0, 0, u""},
-                 {7, 0, u""},               {-1, 0, u""}};
+        const WCHAR* extension;
+    } table[] = {{IMG_FILE_BMP, 6, WIDE("bmp")}, {IMG_FILE_PNG, 75, WIDE("png")}, {IMG_FILE_JPEG, 21, WIDE("jpg")},
+                 {IMG_FILE_PDF, 0, WIDE("pdf")}, {IMG_FILE_XPS, 0, WIDE("xps")},  {0, 0, WIDE("")},
+                 {7, 0, WIDE("")},               {-1, 0, WIDE("")}};
     for (const auto& row : table) {
         EXPECT_EQ(zq::GetToolkitFormat(row.type, 1), row.format) << row.type;
-        EXPECT_EQ(std::u16string(zq::GetTypeExtension(row.type)), row.extension) << row.type;
+        EXPECT_EQ(WideString(zq::GetTypeExtension(row.type)), row.extension) << row.type;
     }
     EXPECT_EQ(zq::GetToolkitFormat(IMG_FILE_TIFF, 0), 3);
     EXPECT_EQ(zq::GetToolkitFormat(IMG_FILE_TIFF, 1), 17);
     EXPECT_EQ(zq::GetToolkitFormat(IMG_FILE_TIFF, -1), 17);
-    EXPECT_EQ(std::u16string(zq::GetTypeExtension(IMG_FILE_TIFF)), u"tif");
+    EXPECT_EQ(WideString(zq::GetTypeExtension(IMG_FILE_TIFF)), WIDE("tif"));
 
     const std::int32_t factors[] = {50, 10, 20, 50, 80, 120, 50};
     for (std::int32_t level = 0; level <= 6; ++level) {

@@ -18,7 +18,7 @@
 
 namespace output_test {
 
-std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+WideString Wide(const std::string& s) { return WideString(s.begin(), s.end()); }
 
 TempDir::TempDir() {
     char pattern[] = "output_test_XXXXXX";
@@ -322,7 +322,7 @@ bool IsBlackAndWhite(const Pixels& p) {
 }
 
 ProgressWindow::ProgressWindow()
-    : window_(CreateWindowExW(0, u"output-test", nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr)) {}
+    : window_(CreateWindowExW(0, WIDE("output-test"), nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr)) {}
 
 ProgressWindow::~ProgressWindow() {
     if (window_ != nullptr) DestroyWindow(window_);
@@ -337,7 +337,7 @@ std::vector<std::int32_t> ProgressWindow::Drain(std::uint32_t message) {
     return percentages;
 }
 
-Pixels LoadWithLibrary(IImgFcnv* object, const std::u16string& path, int page) {
+Pixels LoadWithLibrary(IImgFcnv* object, const WideString& path, int page) {
     std::int32_t width = 0, height = 0, pages = 0;
     std::int16_t bits = 0;
     if (object->GetImageInfoEx(path.c_str(), &width, &height, &bits, &pages, page) != 0) return Pixels{};

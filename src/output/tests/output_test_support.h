@@ -12,7 +12,7 @@
 
 namespace output_test {
 
-std::u16string Wide(const std::string& s);
+WideString Wide(const std::string& s);
 
 // A folder of its own under the working folder, removed with its content.
 class TempDir {
@@ -24,7 +24,7 @@ public:
     const std::string& path() const { return dir_; }
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
     // The same, joined with a backslash as a Windows host would.
-    std::u16string wide(const std::string& name) const { return Wide(dir_ + "\\" + name); }
+    WideString wide(const std::string& name) const { return Wide(dir_ + "\\" + name); }
 
 private:
     std::string dir_;
@@ -91,6 +91,6 @@ constexpr std::uint32_t kProgressMessage = WM_USER + 17;
 namespace output_test {
 
 // The file (page `page` of it, from 1) loaded by the library, as the host would.
-Pixels LoadWithLibrary(IImgFcnv* object, const std::u16string& path, int page = 1);
+Pixels LoadWithLibrary(IImgFcnv* object, const WideString& path, int page = 1);
 
 }  // namespace output_test

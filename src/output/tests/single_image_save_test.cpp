@@ -24,7 +24,7 @@ protected:
         if (object_ != nullptr) object_->Release();
     }
     std::int32_t LastToolkitResult() const { return static_cast<zq::CImgFcnv*>(object_)->LastToolkitResult(); }
-    FcnvResult Save(const std::vector<std::uint8_t>& dib, bool bilevel, const std::u16string& path,
+    FcnvResult Save(const std::vector<std::uint8_t>& dib, bool bilevel, const WideString& path,
                     ImgFileType type, std::int32_t option) {
         return object_->SaveImageFile(dib.data(), static_cast<std::uint32_t>(dib.size()), bilevel, path.c_str(),
                                       type, option);
@@ -180,13 +180,13 @@ private:
 TEST_F(SaveImageFileTest, RefusedArgumentsTouchNoFile) {
     const std::vector<std::uint8_t> dib = MakeDib(8, 8, 24);
     const SurvivorFiles survivors(dir_, {"scan", "scan.tif", "scan.pdf"});
-    const std::u16string path = dir_.wide("scan");
+    const WideString path = dir_.wide("scan");
     EXPECT_EQ(object_->SaveImageFile(nullptr, 100, false, path.c_str(), IMG_FILE_TIFF, 0), FCNV_E_BAD_ARGUMENT);
     EXPECT_EQ(object_->SaveImageFile(dib.data(), static_cast<std::uint32_t>(dib.size()), false, nullptr,
                                      IMG_FILE_TIFF, 0),
               FCNV_E_BAD_ARGUMENT);
     EXPECT_EQ(Save(dib, false, path, IMG_FILE_PDF, 0), FCNV_E_BAD_ARGUMENT);
-    const std::u16string longExtension = dir_.wide("scan." + std::string(300, 'x'));
+    const WideString longExtension = dir_.wide("scan." + std::string(300, 'x'));
     EXPECT_EQ(Save(dib, false, longExtension, IMG_FILE_TIFF, 0), FCNV_E_BAD_ARGUMENT);
     EXPECT_TRUE(survivors.AllIntact());
     EXPECT_EQ(ListFolder(dir_.path()).size(), 3u);

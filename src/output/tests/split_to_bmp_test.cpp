@@ -88,7 +88,7 @@ protected:
         for (int i = 0; i < count; ++i) pages.push_back(MakePage(17 + 2 * i, 9 + i, i));
         return pages;
     }
-    FcnvResult Split(const std::string& input, const std::u16string& folder, std::int32_t* pageCount) {
+    FcnvResult Split(const std::string& input, const WideString& folder, std::int32_t* pageCount) {
         return object_->SplitToBmpFiles(Wide(input).c_str(), folder.c_str(), pageCount, window_.handle(),
                                         kProgressMessage);
     }
@@ -183,8 +183,8 @@ TEST_F(SplitToBmpFilesTest, AFailingSaveDeletesEveryFileOfTheCallTheFailedOneInc
 
 TEST_F(SplitToBmpFilesTest, RefusedAndUnreadableInputsWriteNothing) {
     std::int32_t count = -7;
-    const std::u16string folder = Wide(out_.path());
-    const std::u16string input = Wide(in_.path("scan.tif"));
+    const WideString folder = Wide(out_.path());
+    const WideString input = Wide(in_.path("scan.tif"));
     EXPECT_EQ(object_->SplitToBmpFiles(nullptr, folder.c_str(), &count, window_.handle(), kProgressMessage),
               FCNV_E_BAD_ARGUMENT);
     EXPECT_EQ(object_->SplitToBmpFiles(input.c_str(), nullptr, &count, window_.handle(), kProgressMessage),

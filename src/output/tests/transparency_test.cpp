@@ -285,8 +285,8 @@ struct SourceList {
           list{folder.c_str(), count, 0, names} {}
     SourceList(const SourceList&) = delete;
     SourceList& operator=(const SourceList&) = delete;
-    std::u16string folder;
-    std::u16string name;
+    WideString folder;
+    WideString name;
     const WCHAR* names[2];
     ImageFileList list;
 };

@@ -51,8 +51,8 @@ protected:
     ProgressWindow window_;
     TempDir in_;
     TempDir out_;
-    std::u16string folder_;
-    const WCHAR* names_[3] = {u"a.bmp", u"b.bmp", u"c.bmp"};
+    WideString folder_;
+    const WCHAR* names_[3] = {WIDE("a.bmp"), WIDE("b.bmp"), WIDE("c.bmp")};
 };
 
 bool IsZip(const std::string& path) {
@@ -92,7 +92,7 @@ TEST_F(XpsOutputTest, AFileThatIsNoBmpFailsTheListAndTheDocumentIsDeleted) {
     ASSERT_EQ(object_->SaveImageFile(dib.data(), static_cast<std::uint32_t>(dib.size()), false,
                                      in_.wide("b.tif").c_str(), IMG_FILE_TIFF, 0),
               FCNV_OK);
-    const WCHAR* names[3] = {u"a.bmp", u"b.tif", u"c.bmp"};
+    const WCHAR* names[3] = {WIDE("a.bmp"), WIDE("b.tif"), WIDE("c.bmp")};
     list.names = names;
     EXPECT_EQ(object_->SaveMultiImageFile(&list, 3, false, out_.wide("doc").c_str(), IMG_FILE_XPS, 0,
                                           window_.handle(), kProgressMessage),

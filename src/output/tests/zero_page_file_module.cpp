@@ -11,15 +11,15 @@ STAND_IN_EXPORT int L_GetDefaultLoadFileOption(void* options, std::uint32_t size
     std::memcpy(options, &size, sizeof size);
     return 1;
 }
-STAND_IN_EXPORT int L_FileInfo(const char16_t*, void* info, std::uint32_t size, std::uint32_t, void*) {
+STAND_IN_EXPORT int L_FileInfo(const void*, void* info, std::uint32_t size, std::uint32_t, void*) {
     // The caller zeroed the record: the page count at 1104 stays 0.
     return size == 2172 && info != nullptr ? 1 : -13;
 }
-STAND_IN_EXPORT int L_LoadFile(const char16_t*, void*, std::uint32_t, int, int, std::uint32_t, void*, void*,
+STAND_IN_EXPORT int L_LoadFile(const void*, void*, std::uint32_t, int, int, std::uint32_t, void*, void*,
                                void*, void*) {
     return -1;
 }
-STAND_IN_EXPORT int L_SaveFile(const char16_t*, void*, int, int, int, std::uint32_t, void*, void*, void*) {
+STAND_IN_EXPORT int L_SaveFile(const void*, void*, int, int, int, std::uint32_t, void*, void*, void*) {
     return -1;
 }
 STAND_IN_EXPORT int L_GetDefaultSaveFileOption(void*, std::uint32_t) { return 1; }

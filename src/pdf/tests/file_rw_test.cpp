@@ -15,7 +15,7 @@ using zqtest::Wide;
 
 class CFileRWTest : public ScratchTest {
 protected:
-    std::u16string MakeFile(const std::string& name, const std::string& bytes) {
+    WideString MakeFile(const std::string& name, const std::string& bytes) {
         zqtest::WriteFileBytes(Scratch(name), bytes);
         return Wide(Scratch(name));
     }
@@ -45,7 +45,7 @@ TEST_F(CFileRWTest, ArgumentAndStateErrors) {
     EXPECT_EQ(file.GetSize(), 0);
     EXPECT_FALSE(file.OpenRead(nullptr));
     EXPECT_EQ(file.LastError(), 87u);
-    EXPECT_FALSE(file.OpenRead(u""));
+    EXPECT_FALSE(file.OpenRead(WIDE("")));
     EXPECT_EQ(file.LastError(), 87u);
     EXPECT_FALSE(file.OpenRead(Wide(Scratch("missing.bin")).c_str()));
     EXPECT_EQ(file.LastError(), 2u);

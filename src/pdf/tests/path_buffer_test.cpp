@@ -9,7 +9,7 @@ using zq::PathBuffer;
 
 namespace {
 
-std::u16string Text(std::size_t n, char16_t c = u'a') { return std::u16string(n, c); }
+WideString Text(std::size_t n, WCHAR c = WIDE('a')) { return WideString(n, c); }
 
 bool AllZero(const PathBuffer& b) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(b.Data());
@@ -43,12 +43,12 @@ INSTANTIATE_TEST_SUITE_P(
                       CapacityCase{2147483646, 0}, CapacityCase{2147483647, 0}));
 
 TEST(PathBufferTest, ConstructionAllocatesByTheRule) {
-    const std::u16string ten = Text(10);
+    const WideString ten = Text(10);
     PathBuffer b(ten.c_str());
     EXPECT_EQ(b.Length(), 10);
     EXPECT_EQ(b.Capacity(), 64);
-    EXPECT_EQ(std::u16string(b.Data()), ten);
-    PathBuffer empty(u"");
+    EXPECT_EQ(WideString(b.Data()), ten);
+    PathBuffer empty(WIDE(""));
     EXPECT_EQ(empty.Data(), nullptr);
     EXPECT_EQ(empty.Length(), 0);
     EXPECT_EQ(empty.Capacity(), 0);
@@ -61,23 +61,23 @@ TEST(PathBufferTest, AssignReusesAllocationWhileItFits) {
     b.Assign(Text(10).c_str());
     ASSERT_EQ(b.Capacity(), 64);
     const WCHAR* first = b.Data();
-    b.Assign(Text(31, u'b').c_str());
+    b.Assign(Text(31, WIDE('b')).c_str());
     EXPECT_EQ(b.Data(), first) << "31 characters and the terminator fit 64 bytes";
     EXPECT_EQ(b.Capacity(), 64);
-    EXPECT_EQ(std::u16string(b.Data()), Text(31, u'b'));
-    b.Assign(Text(3, u'c').c_str());
-    EXPECT_EQ(std::u16string(b.Data()), u"ccc") << "the rest of the allocation is cleared";
+    EXPECT_EQ(WideString(b.Data()), Text(31, WIDE('b')));
+    b.Assign(Text(3, WIDE('c')).c_str());
+    EXPECT_EQ(WideString(b.Data()), WIDE("ccc")) << "the rest of the allocation is cleared";
     EXPECT_EQ(b.Data()[4], 0);
-    b.Assign(Text(32, u'd').c_str());
+    b.Assign(Text(32, WIDE('d')).c_str());
     EXPECT_EQ(b.Capacity(), 128);
     EXPECT_EQ(b.Length(), 32);
-    EXPECT_EQ(std::u16string(b.Data()), Text(32, u'd'));
+    EXPECT_EQ(WideString(b.Data()), Text(32, WIDE('d')));
 }
 
 TEST(PathBufferTest, AssignEmptyKeepsCapacityAndZeroesEveryByte) {
-    PathBuffer b(u"some/path/name");
+    PathBuffer b(WIDE("some/path/name"));
     const std::int32_t capacity = b.Capacity();
-    b.Assign(u"");
+    b.Assign(WIDE(""));
     EXPECT_EQ(b.Length(), 0);
     EXPECT_EQ(b.Capacity(), capacity);
     ASSERT_NE(b.Data(), nullptr);
@@ -87,41 +87,41 @@ TEST(PathBufferTest, AssignEmptyKeepsCapacityAndZeroesEveryByte) {
 }
 
 TEST(PathBufferTest, CopyOwnsItsOwnAllocation) {
-    PathBuffer source(u"C:\\folder\\file.pdf");
+    PathBuffer source(WIDE("C:\\folder\\file.pdf"));
     PathBuffer copy(source);
     ASSERT_NE(copy.Data(), nullptr);
     EXPECT_NE(copy.Data(), source.Data());
-    EXPECT_EQ(std::u16string(copy.Data()), std::u16string(source.Data()));
+    EXPECT_EQ(WideString(copy.Data()), WideString(source.Data()));
     source.Free();
     EXPECT_EQ(source.Data(), nullptr);
     EXPECT_EQ(source.Capacity(), 0);
-    EXPECT_EQ(std::u16string(copy.Data()), u"C:\\folder\\file.pdf");
+    EXPECT_EQ(WideString(copy.Data()), WIDE("C:\\folder\\file.pdf"));
     PathBuffer emptyCopy(source);
     EXPECT_EQ(emptyCopy.Data(), nullptr);
     PathBuffer assigned;
     assigned = copy;
     EXPECT_NE(assigned.Data(), copy.Data());
-    EXPECT_EQ(std::u16string(assigned.Data()), u"C:\\folder\\file.pdf");
+    EXPECT_EQ(WideString(assigned.Data()), WIDE("C:\\folder\\file.pdf"));
 }
 
 TEST(PathBufferTest, AppendInPlaceAndGrowing) {
-    PathBuffer b(u"/tmp/");
+    PathBuffer b(WIDE("/tmp/"));
     const WCHAR* first = b.Data();
-    b.Append(u"abc", 3);
+    b.Append(WIDE("abc"), 3);
     EXPECT_EQ(b.Data(), first);
-    EXPECT_EQ(std::u16string(b.Data()), u"/tmp/abc");
-    const std::u16string tail = Text(40, u'z');
+    EXPECT_EQ(WideString(b.Data()), WIDE("/tmp/abc"));
+    const WideString tail = Text(40, WIDE('z'));
     b.Append(tail.c_str(), 40);
     EXPECT_EQ(b.Length(), 48);
     EXPECT_EQ(b.Capacity(), 2 * 80);
-    EXPECT_EQ(std::u16string(b.Data()), u"/tmp/abc" + tail);
-    b.Append(u"x", 0);
+    EXPECT_EQ(WideString(b.Data()), WIDE("/tmp/abc") + tail);
+    b.Append(WIDE("x"), 0);
     b.Append(nullptr, 4);
-    b.Append(u"x", -1);
+    b.Append(WIDE("x"), -1);
     EXPECT_EQ(b.Length(), 48);
     PathBuffer empty;
-    empty.Append(u"ZqTemplateFile.jpg", 18);
-    EXPECT_EQ(std::u16string(empty.Data()), u"ZqTemplateFile.jpg");
+    empty.Append(WIDE("ZqTemplateFile.jpg"), 18);
+    EXPECT_EQ(WideString(empty.Data()), WIDE("ZqTemplateFile.jpg"));
     EXPECT_EQ(empty.Capacity(), 96);
 }
 
@@ -143,10 +143,10 @@ TEST_F(PathBufferTempTest, TempRootThatIsAFileGivesAFolderOfTheProcess) {
     const std::string blocker = Scratch("not-a-folder");
     zqtest::WriteFileBytes(blocker, "x");
     ::setenv("TMPDIR", blocker.c_str(), 1);
-    PathBuffer b(u"previous text");
+    PathBuffer b(WIDE("previous text"));
     ASSERT_TRUE(b.AssignTempFolder());
-    const std::u16string folder(b.Data());
-    EXPECT_EQ(folder.rfind(u"/tmp/zq-", 0), 0u);
-    EXPECT_EQ(folder.back(), u'/');
+    const WideString folder(b.Data());
+    EXPECT_EQ(folder.rfind(WIDE("/tmp/zq-"), 0), 0u);
+    EXPECT_EQ(folder.back(), WIDE('/'));
     zqtest::RemoveTree(std::string(folder.begin(), folder.end()));
 }

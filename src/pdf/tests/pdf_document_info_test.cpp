@@ -20,7 +20,7 @@ struct Info {
     std::int32_t height = kUntouched;
     std::int16_t bits = -7;
     std::int32_t pageCount = -1;
-    PdfImageQuery Query(const std::u16string& path, std::int32_t page) {
+    PdfImageQuery Query(const WideString& path, std::int32_t page) {
         return PdfImageQuery{path.c_str(), &width, &height, &bits, page, &pageCount};
     }
 };
@@ -35,11 +35,11 @@ protected:
                 zqtest::JpegPage(zqtest::ColorPattern(24, 50, 2)),
                 zqtest::JpegPage(zqtest::GrayPattern(64, 16, 3))};
     }
-    std::u16string Write(const std::string& bytes, const std::string& name = "doc.pdf") {
+    WideString Write(const std::string& bytes, const std::string& name = "doc.pdf") {
         zqtest::WriteFileBytes(Scratch(name), bytes);
         return zqtest::Wide(Scratch(name));
     }
-    std::int32_t PageCount(const std::u16string& path, FcnvResult* result = nullptr) {
+    std::int32_t PageCount(const WideString& path, FcnvResult* result = nullptr) {
         CPdfReader reader;
         std::int32_t count = kUntouched;
         const FcnvResult r = reader.GetPdfPageCount(path.c_str(), &count);

@@ -48,7 +48,7 @@ struct Extraction {
 Extraction Extract(const std::string& pdfPath, std::int32_t page, std::int32_t pageCount = -1) {
     Extraction e;
     e.pageCount = pageCount;
-    const std::u16string wide = zqtest::Wide(pdfPath);
+    const WideString wide = zqtest::Wide(pdfPath);
     PdfImageQuery query{wide.c_str(), &e.width, &e.height, &e.bits, page, &e.pageCount};
     CPdfReader reader;
     e.result = reader.ExtractPdfPageImage(&query, e.path);
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ExtractionTest, IsPdfFileWithoutFile) {
     CPdfReader reader;
     EXPECT_FALSE(reader.IsPdfFile(nullptr));
-    EXPECT_FALSE(reader.IsPdfFile(u""));
+    EXPECT_FALSE(reader.IsPdfFile(WIDE("")));
     EXPECT_FALSE(reader.IsPdfFile(zqtest::Wide(Scratch("missing.pdf")).c_str()));
 }
 
@@ -252,7 +252,7 @@ TEST_F(ExtractionTest, RefusedFiles) {
     std::int32_t h = 0;
     std::int16_t b = 0;
     std::int32_t c = -1;
-    const std::u16string wide = zqtest::Wide(pdf14);
+    const WideString wide = zqtest::Wide(pdf14);
     PdfImageQuery query{wide.c_str(), &w, &h, &b, 1, &c};
     for (int i = 0; i < 5; ++i) {
         PdfImageQuery broken = query;

@@ -59,7 +59,7 @@ protected:
         ::mkdir(m_folder.c_str(), 0700);
         m_output = m_folder + "/out.xps";
         m_wideOutput = gdi_test::Wide(m_output);
-        m_window = CreateWindowExW(0, u"ZqHost", u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+        m_window = CreateWindowExW(0, WIDE("ZqHost"), WIDE(""), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                    nullptr, nullptr);
         m_gdiObjects = WinapiTestGdiObjectCount();
     }
@@ -105,9 +105,9 @@ protected:
 
     std::string m_folder;
     std::string m_output;
-    std::u16string m_wideOutput;
-    std::u16string m_wideFolder;
-    std::vector<std::u16string> m_names;
+    WideString m_wideOutput;
+    WideString m_wideFolder;
+    std::vector<WideString> m_names;
     std::vector<const WCHAR*> m_namePointers;
     HWND m_window = nullptr;
     DWORD m_gdiObjects = 0;
@@ -134,27 +134,27 @@ TEST_P(Detection, LooksForTheXpsDriver) {
     EXPECT_EQ(object.IsXpsWriterInstalled(), i.installed);
 }
 
-const WCHAR kXps[] = u"Microsoft XPS Document Writer";
+const WCHAR kXps[] = WIDE("Microsoft XPS Document Writer");
 
 INSTANTIATE_TEST_SUITE_P(
     Installations, Detection,
     ::testing::Values(
-        Installation{"writer", {{kXps, kXps, u"PORTPROMPT:"}}, true},
+        Installation{"writer", {{kXps, kXps, WIDE("PORTPROMPT:")}}, true},
         Installation{"none", {}, false},
-        Installation{"renamed_writer", {{u"Office XPS", kXps, u"FILE:"}}, true},
-        Installation{"laser_only", {{u"Laser", u"Generic Laser Driver", u"LPT1:"}}, false},
+        Installation{"renamed_writer", {{WIDE("Office XPS"), kXps, WIDE("FILE:")}}, true},
+        Installation{"laser_only", {{WIDE("Laser"), WIDE("Generic Laser Driver"), WIDE("LPT1:")}}, false},
         Installation{"writer_after_laser",
-                     {{u"Laser", u"Generic Laser Driver", u"LPT1:"}, {u"X", u"Microsoft XPS Class Driver", u"X:"}},
+                     {{WIDE("Laser"), WIDE("Generic Laser Driver"), WIDE("LPT1:")}, {WIDE("X"), WIDE("Microsoft XPS Class Driver"), WIDE("X:")}},
                      true},
-        Installation{"other_case", {{u"x", u"microsoft xps document writer", u"X:"}}, false},
-        Installation{"no_driver_name", {{u"x", nullptr, u"X:"}}, false}),
+        Installation{"other_case", {{WIDE("x"), WIDE("microsoft xps document writer"), WIDE("X:")}}, false},
+        Installation{"no_driver_name", {{WIDE("x"), nullptr, WIDE("X:")}}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(XpsPrinting, WithoutTheNamedPrinterBothPathsGive41) {
     const Dib dib = gdi_test::ColourPicture(8, 8);
     const std::vector<std::uint8_t> packed = dib.Packed();
     AddFile("a.bmp", dib.BmpFile());
-    const WinapiTestPrinter renamed[] = {{u"Office XPS", kXps, u"FILE:"}};
+    const WinapiTestPrinter renamed[] = {{WIDE("Office XPS"), kXps, WIDE("FILE:")}};
     for (DWORD count : {0u, 1u}) {
         WinapiTestSetPrinters(renamed, count);
         EXPECT_EQ(m_object.IsXpsWriterInstalled(), count == 1);
@@ -307,7 +307,7 @@ class UnloadableFile : public XpsPrinting, public ::testing::WithParamInterface<
 TEST_P(UnloadableFile, StopsTheListWith22) {
     AddFile("one.bmp", gdi_test::ColourPicture(10, 10).BmpFile());
     if (GetParam().bytes.empty()) {
-        m_names.push_back(u"missing.bmp");
+        m_names.push_back(WIDE("missing.bmp"));
     } else {
         AddFile("two.img", GetParam().bytes);
     }
@@ -439,7 +439,7 @@ TEST_F(XpsPrinting, BilevelDibWithoutToolkitFunctionsGives24) {
 
 TEST_F(XpsPrinting, SaveSlotsPrintTheXpsType) {
     const std::vector<std::uint8_t> packed = gdi_test::ColourPicture(40, 20).Packed();
-    const std::u16string requested = gdi_test::Wide(m_folder + "/single");
+    const WideString requested = gdi_test::Wide(m_folder + "/single");
     EXPECT_EQ(m_object.SaveImageFile(packed.data(), static_cast<std::uint32_t>(packed.size()), false,
                                      requested.c_str(), IMG_FILE_XPS, 0),
               0);

@@ -30,7 +30,7 @@ bool ValidLoadDepth(int bits) { return bits == 0 || bits == 1 || bits == 4 || bi
 void CopyFileName(const WCHAR* path, WCHAR* name, std::size_t capacity) {
     const WCHAR* start = path;
     for (const WCHAR* p = path; *p != 0; ++p)
-        if (*p == u'\\' || *p == u'/') start = p + 1;
+        if (*p == WIDE('\\') || *p == WIDE('/')) start = p + 1;
     std::size_t n = 0;
     for (; start[n] != 0 && n + 1 < capacity; ++n) name[n] = start[n];
     name[n] = 0;

@@ -23,7 +23,7 @@ private:
     std::string dir_;
 };
 
-std::u16string Wide(const std::string& s);
+WideString Wide(const std::string& s);
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);

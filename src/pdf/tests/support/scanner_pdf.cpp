@@ -313,9 +313,9 @@ bool FileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-std::u16string Wide(const std::string& text) {
-    std::u16string out;
-    for (unsigned char c : text) out += static_cast<char16_t>(c);
+WideString Wide(const std::string& text) {
+    WideString out;
+    for (unsigned char c : text) out += static_cast<WCHAR>(c);
     return out;
 }
 

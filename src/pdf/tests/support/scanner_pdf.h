@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "winapi.h"
+
 namespace zqtest {
 
 // Pixels of a test image: 8-bit samples (gray or RGB), or 1 byte per pixel, 1 = black.
@@ -66,7 +68,7 @@ PdfPage CcittPage(const Raster& raster, const std::string& scratchPath);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 std::string ReadFileBytes(const std::string& path);
 bool FileExists(const std::string& path);
-std::u16string Wide(const std::string& text);
+WideString Wide(const std::string& text);
 // A fresh folder under the test's own temporary root, removed by the caller's fixture.
 std::string MakeScratchFolder();
 void RemoveTree(const std::string& path);
