@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ZqPmFcnv.h"
+#include "winapi.h"
 #include "batch/page_plan.h"
 
 namespace zq {
