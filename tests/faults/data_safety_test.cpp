@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -209,5 +210,50 @@ TEST_F(DataSafetyTest, StoppedLockHolderFailsOtherLoadsAfterABoundedWait) {
     EXPECT_EQ(LoadPdfPage(), FCNV_OK);
     EXPECT_EQ(RunPdfJob(Scratch("all.pdf")), FCNV_OK);
 }
+
+// Outputs named by something that is not a file: each writer fails, the name stays what it
+// was (as root, a failed job to a device node once removed it) and no hang on a FIFO.
+struct SpecialOutput {
+    const char* name;
+    mode_t kind;
+};
+
+class SpecialOutputTest : public DataSafetyTest, public ::testing::WithParamInterface<SpecialOutput> {};
+
+TEST_P(SpecialOutputTest, EveryWriterLeavesItAlone) {
+    const std::string node = Scratch("out.node");
+    if (GetParam().kind == S_IFIFO) {
+        ASSERT_EQ(mkfifo(node.c_str(), 0666), 0);
+    } else {
+        ASSERT_EQ(mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << "needs root";
+    }
+    const Bytes dib = zqrel::MakeDib(64, 48, 24, 2);
+    const std::u16string folder = Wide(m_in);
+    static const WCHAR* names[] = {u"scan.bmp"};
+    const ImageFileList list{folder.c_str(), 1, 0, names};
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(60);
+        const std::u16string output = Wide(node);
+        const bool allFailed =
+            m_object->SaveImageFile(dib.data(), std::uint32_t(dib.size()), false, output.c_str(), IMG_FILE_BMP, 0) != 0 &&
+            m_object->SaveImageFile(dib.data(), std::uint32_t(dib.size()), false, output.c_str(), IMG_FILE_XPS, 0) != 0 &&
+            m_object->SaveMultiImageFile(&list, 1, false, output.c_str(), IMG_FILE_TIFF, 0, nullptr, 0) != 0 &&
+            m_object->ConvertFilesToPdf(&list, 1, false, output.c_str(), 2, nullptr, 0) != 0;
+        _exit(allFailed ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "a writer blocked on the output";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a writer reported success";
+    EXPECT_EQ(ModeOf(node) & S_IFMT, GetParam().kind);
+    std::vector<std::string> beside = zqrel::ListFolder(m_scratch);
+    beside.erase(std::remove(beside.begin(), beside.end(), "zq-" + std::to_string(geteuid())), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"in", "out.node"})) << "a temporary file was left beside the output";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SpecialOutputTest,
+                         ::testing::Values(SpecialOutput{"device", S_IFCHR}, SpecialOutput{"fifo", S_IFIFO}),
+                         [](const ::testing::TestParamInfo<SpecialOutput>& info) { return std::string(info.param.name); });
 
 }  // namespace

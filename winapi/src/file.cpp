@@ -45,25 +45,43 @@ int OpenFlags(DWORD access) {
     return O_RDONLY;
 }
 
-// Opens without blocking (a FIFO would block a plain open) and accepts regular files only,
-// as a file API without special flags does.
-int OpenRegular(const std::string& path, int flags, mode_t mode) {
+}  // namespace
+
+int OpenRegularFile(const std::string& path, int flags, mode_t mode) {
+    // A name that is there but no regular file is refused unopened: opening a device can
+    // act on it, and truncating one must never happen.
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        errno = EACCES;
+        return -1;
+    }
+    const bool truncate = (flags & O_TRUNC) != 0;
     int fd;
     do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
+        fd = ::open(path.c_str(), (flags & ~O_TRUNC) | O_CLOEXEC | O_NONBLOCK, mode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return -1;
-    struct stat st;
+    // The name may have changed since: the open file itself decides.
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         errno = EACCES;
+        return -1;
+    }
+    if (truncate && ::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
         return -1;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
-}  // namespace
+bool IsReplaceableName(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return true;
+    return S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
+}
 
 FileObject::~FileObject() {
     if (fd >= 0) ::close(fd);
@@ -114,30 +132,30 @@ WINAPI_EXPORT HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAcces
     int fd = -1;
     switch (dwCreationDisposition) {
         case CREATE_NEW:
-            fd = OpenRegular(path, access | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+            fd = OpenRegularFile(path, access | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
             break;
         case OPEN_EXISTING:
-            fd = OpenRegular(path, access, 0);
+            fd = OpenRegularFile(path, access, 0);
             break;
         case TRUNCATE_EXISTING:
             if ((dwDesiredAccess & GENERIC_WRITE) == 0) {
                 SetLastError(ERROR_INVALID_PARAMETER);
                 return INVALID_HANDLE_VALUE;
             }
-            fd = OpenRegular(path, access | O_TRUNC, 0);
+            fd = OpenRegularFile(path, access | O_TRUNC, 0);
             break;
         case CREATE_ALWAYS:
         case OPEN_ALWAYS: {
             // Tell an existing file from a new one, as the caller learns from the last error.
             const int truncate = dwCreationDisposition == CREATE_ALWAYS ? O_TRUNC : 0;
             for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-                fd = OpenRegular(path, access | truncate, 0);
+                fd = OpenRegularFile(path, access | truncate, 0);
                 if (fd >= 0) {
                     existed = true;
                     break;
                 }
                 if (errno != ENOENT) break;
-                fd = OpenRegular(path, access | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+                fd = OpenRegularFile(path, access | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
                 if (fd < 0 && errno != EEXIST) break;
             }
             break;
@@ -265,7 +283,7 @@ namespace {
 
 // Flushes a file or folder to disk; false when it cannot be opened or synced.
 bool SyncPath(const std::string& path, int flags) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
@@ -290,8 +308,19 @@ WINAPI_EXPORT BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewF
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    // Only files are moved, and only a file (or a link) is replaced: never a folder,
+    // device, FIFO or socket under either name.
+    struct stat source;
+    if (::lstat(from.c_str(), &source) != 0) {
+        SetErrorForPath(from, errno);
+        return FALSE;
+    }
+    if (!(S_ISREG(source.st_mode) || S_ISLNK(source.st_mode)) || !IsReplaceableName(to)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     const bool writeThrough = (dwFlags & MOVEFILE_WRITE_THROUGH) != 0;
-    if (writeThrough && !SyncPath(from, O_RDONLY)) {
+    if (writeThrough && S_ISREG(source.st_mode) && !SyncPath(from, O_RDONLY)) {
         SetErrorForPath(from, errno);
         return FALSE;
     }
@@ -317,8 +346,7 @@ WINAPI_EXPORT BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewF
 WINAPI_EXPORT BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
     std::string path;
     if (!ToNativePath(lpFileName, path)) return FALSE;
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (!IsReplaceableName(path)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }

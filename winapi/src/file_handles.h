@@ -1,8 +1,11 @@
 // The open files behind file HANDLEs.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "winapi/types.h"
 
@@ -26,5 +29,14 @@ HANDLE AddFileObject(std::shared_ptr<FileObject> object);
 std::shared_ptr<FileObject> FindFile(HANDLE handle);
 // The same for a file-mapping handle.
 std::shared_ptr<FileObject> FindMapping(HANDLE handle);
+
+// Opens a regular file (following a link to one) without blocking on the way, as a file
+// API without special flags does: anything else fails with errno EACCES before it is
+// opened for real or truncated. The descriptor is blocking and close-on-exec; -1 on failure.
+int OpenRegularFile(const std::string& path, int flags, mode_t mode);
+
+// Whether a name may be deleted or replaced: a regular file, a symbolic link (the link
+// itself, never what it names) or nothing at all; a folder, device, FIFO or socket may not.
+bool IsReplaceableName(const std::string& path);
 
 }  // namespace winapi

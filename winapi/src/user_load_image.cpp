@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "error_map.h"
+#include "file_handles.h"
 #include "gdi_objects.h"
 #include "native_path.h"
 #include "winapi/kernel.h"
@@ -19,7 +20,8 @@ namespace {
 // The whole file; false with the last error set. Files larger than any DIB we accept are
 // refused before reading.
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& data) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A FIFO or device is refused without blocking on it.
+    const int fd = winapi::OpenRegularFile(path, O_RDONLY, 0);
     if (fd < 0) {
         winapi::SetLastErrorFromErrno();
         return false;
@@ -27,9 +29,8 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& data) {
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0;
     if (!ok) winapi::SetLastErrorFromErrno();
-    if (ok && (!S_ISREG(st.st_mode) ||
-               static_cast<std::uint64_t>(st.st_size) > zqdib::kMaxDibBytes + 65536)) {
-        SetLastError(S_ISREG(st.st_mode) ? ERROR_NOT_ENOUGH_MEMORY : ERROR_ACCESS_DENIED);
+    if (ok && static_cast<std::uint64_t>(st.st_size) > zqdib::kMaxDibBytes + 65536) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         ok = false;
     }
     if (ok) {

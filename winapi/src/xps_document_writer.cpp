@@ -13,6 +13,7 @@
 #include <random>
 
 #include "error_map.h"
+#include "file_handles.h"
 #include "winapi/kernel.h"
 
 namespace winapi {
@@ -257,6 +258,12 @@ bool XpsDocumentWriter::Finish() {
     m_zip = nullptr;
     if (!ok || closed != ZIP_OK) {
         SetLastError(ERROR_DISK_FULL);
+        Discard();
+        return false;
+    }
+    // The document replaces a file (or a link), never a folder, device, FIFO or socket.
+    if (!IsReplaceableName(m_outputPath)) {
+        SetLastError(ERROR_ACCESS_DENIED);
         Discard();
         return false;
     }
