@@ -13,9 +13,9 @@ FUZZ_BUILD ?= build-fuzz
 # Seconds each fuzz target runs in `make test`; scripts/fuzz.sh takes longer runs.
 FUZZ_SECONDS ?= 20
 FUZZ_SEED ?= 1
-# ThreadSanitizer runs the tests that use threads: the batch job's parallel loop, several
-# objects at once, the toolkit's, the writer's and the platform layer's thread tests.
-TSAN_TESTS ?= ^(BatchTest|Concurrency[A-Za-z]*|FileThreads|JpegThreads|PngThreads|TiffThreads|LastErrorTest|GetMessage|PostMessage)\.|^ExtractionTest\.LockKeepsTwoThreadsApart|^WriterTest\.Concurrent
+# ThreadSanitizer runs the tests that use threads (CTest label "threads": the batch job's
+# parallel loop, several objects at once, the toolkit's, the writer's and the platform
+# layer's thread tests), built from these targets.
 TSAN_TARGETS ?= batch_test concurrency_test toolkit_file_threads_test toolkit_jpeg_codec_test \
   toolkit_png_codec_test toolkit_tiff_codec_write_test pdf_reader_test winapi_file_test \
   winapi_user_messages_test pdfwriter_tests Ltfil15u Ltkrn15u ZqImgPdf
@@ -47,7 +47,7 @@ test-asan: deps
 	JOBS=$(JOBS) bash scripts/sanitize.sh address $(ASAN_BUILD)
 
 test-tsan: deps
-	JOBS=$(JOBS) TARGETS="$(TSAN_TARGETS)" bash scripts/sanitize.sh thread $(TSAN_BUILD) '$(TSAN_TESTS)'
+	JOBS=$(JOBS) TARGETS="$(TSAN_TARGETS)" bash scripts/sanitize.sh thread $(TSAN_BUILD) threads
 
 test-fuzz: deps
 	JOBS=$(JOBS) FUZZ_BUILD=$(FUZZ_BUILD) FUZZ_SEED=$(FUZZ_SEED) bash scripts/fuzz.sh $(FUZZ_SECONDS)

@@ -29,15 +29,25 @@ endfunction()
 
 # A GoogleTest program registered with CTest. CTest runs every test case in a process of its
 # own, so process-wide state (module bindings, the PDF writer's document) starts fresh.
+# THREADS names (as a GoogleTest filter) the cases that run several threads: they carry the
+# CTest label "threads", which the ThreadSanitizer run selects (ctest -L threads).
 function(zq_test target)
-  cmake_parse_arguments(ZT "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ZT "" "THREADS" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ZT_SOURCES})
   target_link_libraries(${target} PRIVATE ${ZT_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   zq_warnings(${target})
   target_compile_options(${target} PRIVATE -Wno-conversion -Wno-shadow)
-  gtest_discover_tests(${target} WORKING_DIRECTORY ${ZQ_OUTPUT_DIR} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ZQ_BIN_DIR=${ZQ_OUTPUT_DIR}"
+  set(properties ENVIRONMENT "ZQ_BIN_DIR=${ZQ_OUTPUT_DIR}"
     ENVIRONMENT_MODIFICATION "ZQ_SOURCE_DIR=set:${PROJECT_SOURCE_DIR}")
+  if(ZT_THREADS)
+    gtest_discover_tests(${target} WORKING_DIRECTORY ${ZQ_OUTPUT_DIR} DISCOVERY_TIMEOUT 60
+      TEST_FILTER "${ZT_THREADS}" PROPERTIES ${properties} LABELS threads)
+    gtest_discover_tests(${target} WORKING_DIRECTORY ${ZQ_OUTPUT_DIR} DISCOVERY_TIMEOUT 60
+      TEST_FILTER "-${ZT_THREADS}" PROPERTIES ${properties})
+  else()
+    gtest_discover_tests(${target} WORKING_DIRECTORY ${ZQ_OUTPUT_DIR} DISCOVERY_TIMEOUT 60
+      PROPERTIES ${properties})
+  endif()
 endfunction()
 
 function(zq_apply_sanitizers)

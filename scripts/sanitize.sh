@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the project with a sanitizer in a folder of its own and runs tests there.
-#   scripts/sanitize.sh address BUILD_DIR [ctest -R regex]   AddressSanitizer + UBSan (gcc)
-#   scripts/sanitize.sh thread  BUILD_DIR [ctest -R regex]   ThreadSanitizer (clang, LLVM libomp)
+#   scripts/sanitize.sh address BUILD_DIR [ctest label]   AddressSanitizer + UBSan (gcc)
+#   scripts/sanitize.sh thread  BUILD_DIR [ctest label]   ThreadSanitizer (clang, LLVM libomp)
 # With TARGETS set (names separated by spaces) only those targets are built.
 # The thread build uses clang with LLVM's OpenMP runtime and its TSan support (Archer), so
 # that the fork-join barriers of the batch job are visible to the race detector; GCC's
@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 
 kind=${1:?address or thread}
 build=${2:?build folder}
-filter=${3:-}
+label=${3:-}
 jobs=${JOBS:-$(nproc)}
 
 case "$kind" in
@@ -51,5 +51,5 @@ else
   cmake --build "$build" -j "$jobs"
 fi
 args=(--output-on-failure -j "$jobs" --timeout 900)
-[ -n "$filter" ] && args+=(-R "$filter")
+[ -n "$label" ] && args+=(-L "$label")
 ctest --test-dir "$build" "${args[@]}"
