@@ -234,7 +234,7 @@ std::string Q(const std::string& s) { return "'" + s + "'"; }
 // ---------------------------------------------------------------------------------------
 // Output paths.
 
-enum class Output { Jpeg, Bmp24, Png24, TiffG4, MultiPageTiff, PdfPage, XpsPage, XpsFilePage, Png32 };
+enum class Output { Jpeg, Bmp24, Png24, TiffG4, MultiPageTiff, PdfPage, XpsPage, XpsBilevelPage, XpsFilePage, Png32 };
 
 // Where the file keeps the alpha, how the reader gives the colour beside it.
 enum class KeptAlpha { None, Straight, Premultiplied };
@@ -256,6 +256,7 @@ const OutputCase kOutputs[] = {
     {"multi_page_tiff", Output::MultiPageTiff, 1, false, KeptAlpha::Premultiplied},
     {"pdf_page", Output::PdfPage, 6, false, KeptAlpha::None},
     {"xps_page", Output::XpsPage, 1, false, KeptAlpha::None},
+    {"xps_bilevel_page", Output::XpsBilevelPage, 0, true, KeptAlpha::None},
     {"xps_file_page", Output::XpsFilePage, 1, false, KeptAlpha::None},  // BMP files only
     {"png_32", Output::Png32, 1, false, KeptAlpha::Straight},
 };
@@ -364,7 +365,8 @@ protected:
             break;
         }
         case Output::XpsPage:
-            EXPECT_EQ(SaveDib(HostDib(c, source), false, "out.xps", IMG_FILE_XPS, 0), FCNV_OK);
+        case Output::XpsBilevelPage:
+            EXPECT_EQ(SaveDib(HostDib(c, source), c.output.bilevel, "out.xps", IMG_FILE_XPS, 0), FCNV_OK);
             EXPECT_TRUE(Shell("mutool draw -q -r 24 -o " + Q(ppm) + " " + Q(dir_.path("out.xps")) + " 1"));
             break;
         case Output::XpsFilePage: {
