@@ -19,6 +19,11 @@
 // - Size limit: no bitmap's DIB may pass LTKIT_MAX_DIB_BYTES (1 GiB) and no side may pass
 //   LTKIT_MAX_DIMENSION pixels; larger images are refused with LTKIT_ERROR_IMAGE_TOO_LARGE before
 //   anything is allocated. A 1200 dpi A0 bilevel scan and a 600 dpi A3 colour scan fit.
+//   A file whose coded data is too short for the image it declares (more rows than bits
+//   of fax data, more than the coding's largest expansion of its bytes: 1032 for deflate,
+//   about 1400 for TIFF's LZW, 2731 for GIF's, 64 for PackBits, a bit per 8 x 8 block of
+//   Huffman-coded JPEG) is refused with LTKIT_ERROR_FILE_CORRUPT, also before allocating;
+//   L_FileInfo still describes it.
 // - Thread safety: there is no global mutable state. Any function may run on several
 //   threads at once as long as each thread uses its own records and files.
 #pragma once

@@ -65,6 +65,14 @@ struct SaveRequest {
     bool append = false;          // the file already holds pages of this format to keep
 };
 
+// Decompression bombs: whether `dataBytes` of coded data can decode to `decodedBytes` with a
+// coding that expands by at most `maxRatio`. A decoder refuses a file whose data cannot hold
+// its declared image before it takes the image's memory. Images of up to 64 KiB always pass.
+inline bool DataCanHold(std::uint64_t dataBytes, std::uint64_t decodedBytes, std::uint64_t maxRatio) {
+    constexpr std::uint64_t kAlwaysDecodable = std::uint64_t{1} << 16;
+    return decodedBytes <= kAlwaysDecodable || (decodedBytes - 1) / maxRatio < dataBytes;
+}
+
 struct Codec {
     const char* name;
     // True when the first bytes of a file are of this format.

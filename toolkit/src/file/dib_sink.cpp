@@ -9,8 +9,9 @@
 
 namespace ltkit {
 
-int DibSink::Begin(const ImageHeader& header) {
-    if (lock_) return LTKIT_FAILURE;  // one image per sink
+namespace {
+
+DibShape ShapeOf(const ImageHeader& header) {
     DibShape shape;
     shape.width = header.width;
     shape.height = header.height;
@@ -20,6 +21,16 @@ int DibSink::Begin(const ImageHeader& header) {
     shape.paletteSize = header.bitsPerPixel > 8 ? 0 : ramp ? 1 << header.bitsPerPixel : header.paletteSize;
     shape.xResolution = header.xResolution;
     shape.yResolution = header.yResolution;
+    return shape;
+}
+
+}  // namespace
+
+int CheckImageHeader(const ImageHeader& header) { return CheckShape(ShapeOf(header)); }
+
+int DibSink::Begin(const ImageHeader& header) {
+    if (lock_) return LTKIT_FAILURE;  // one image per sink
+    const DibShape shape = ShapeOf(header);
     const int status = block_.Create(shape);
     if (status != LTKIT_SUCCESS) return status;
     lock_.reset(new (std::nothrow) LockedDib(block_.Get()));
@@ -29,7 +40,7 @@ int DibSink::Begin(const ImageHeader& header) {
         return LTKIT_ERROR_NO_MEMORY;
     }
     image_ = lock_->image();
-    if (ramp) {
+    if (header.bitsPerPixel <= 8 && header.paletteSize <= 0) {
         for (int i = 0; i < shape.paletteSize; ++i) {
             const auto v = static_cast<BYTE>(i * 255 / (shape.paletteSize - 1));
             image_.palette[i] = RGBQUAD{v, v, v, 0};

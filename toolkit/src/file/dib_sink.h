@@ -9,6 +9,9 @@
 
 namespace ltkit {
 
+// The status Begin gives a header before it allocates: the size limit's verdict.
+int CheckImageHeader(const ImageHeader& header);
+
 class DibSink final : public ImageSink {
 public:
     int Begin(const ImageHeader& header) override;

@@ -7,6 +7,7 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -135,6 +136,12 @@ int DecodeGif(ByteSpan file, int page, ImageSink& sink) {
     status = CheckShape(frameShape);
     if (status != LTKIT_SUCCESS) return status;
     ImageHeader header = HeaderOf(image);
+    // GIF's LZW codes are at most 12 bits and stand for at most 4096 pixels each. The screen
+    // is held whole too (filled with the background), so it is bounded by the file as well.
+    constexpr std::uint64_t kLzwMaxExpansion = 4096 * 8 / 12 + 1;
+    const std::uint64_t framePixels = std::uint64_t(frame.Width) * std::uint64_t(frame.Height);
+    const std::uint64_t screenPixels = std::uint64_t(header.width) * std::uint64_t(header.height);
+    if (!DataCanHold(file.size, std::max(framePixels, screenPixels), kLzwMaxExpansion)) return LTKIT_ERROR_FILE_CORRUPT;
     // The colours of a 32-bit image: the palette with the transparent entry clear.
     RGBQUAD colours[256] = {};
     const bool expand = header.bitsPerPixel == 32;

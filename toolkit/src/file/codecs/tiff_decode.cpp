@@ -6,6 +6,7 @@
 #include <new>
 
 #include "file/codecs/tiff_page.h"
+#include "file/dib_sink.h"
 #include "ltkit/status.h"
 
 namespace ltkit {
@@ -354,11 +355,48 @@ int DecodeRendered(TIFF* tif, const TiffPageLayout& layout, ImageSink& sink) {
     return LTKIT_SUCCESS;
 }
 
+// The most each coding expands its data: LZW's 12-bit codes stand for at most about 1400
+// bytes each over a table's life (2048 leaves room), deflate's limit is 1032, PackBits'
+// 64 (128 bytes from a 2-byte run), JPEG's one bit of Huffman code per 8 x 8 block is 512
+// pixels per byte. 0: no bound known (the page is not checked).
+std::uint64_t MaxExpansion(const TiffPageLayout& layout) {
+    switch (layout.compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 64;
+    case COMPRESSION_LZW: return 2048;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: return 1032;
+    case COMPRESSION_JPEG:
+    case COMPRESSION_OJPEG: return 512u * layout.samplesPerPixel * ((layout.bitsPerSample + 7u) / 8u);
+    default: return 0;
+    }
+}
+
+// Whether the page's strips or tiles hold enough data for the image they declare: fax
+// codings spend at least one bit on every row, the others expand by at most MaxExpansion.
+bool DataCanHoldPage(TIFF* tif, const TiffPageLayout& layout, std::uint64_t fileSize) {
+    const std::uint32_t striles = layout.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    std::uint64_t data = 0;
+    for (std::uint32_t i = 0; i < striles; ++i) data += std::min<std::uint64_t>(TIFFGetStrileByteCount(tif, i), fileSize);
+    const std::uint64_t planes =
+        layout.planarConfig == PLANARCONFIG_SEPARATE ? layout.samplesPerPixel : std::uint64_t{1};
+    if (IsCcitt(layout.compression)) return std::uint64_t{layout.height} * planes / 8 <= data;
+    const std::uint64_t ratio = MaxExpansion(layout);
+    if (ratio == 0) return true;
+    const std::uint64_t decoded =
+        layout.tiled ? static_cast<std::uint64_t>(TIFFTileSize64(tif)) * striles
+                     : static_cast<std::uint64_t>(TIFFScanlineSize64(tif)) * layout.height * planes;
+    return DataCanHold(data, decoded, ratio);
+}
+
 }  // namespace
 
 int DecodeTiffPage(TiffPage& page, ImageSink& sink) {
     const TiffPageLayout& layout = page.layout;
-    int status = sink.Begin(layout.header);
+    int status = CheckImageHeader(layout.header);
+    if (status < 1) return status;
+    if (!DataCanHoldPage(page.tif.get(), layout, page.stream.size)) return LTKIT_ERROR_FILE_CORRUPT;
+    status = sink.Begin(layout.header);
     if (status < 1) return status;
     const int errorsBefore = page.diagnostics.errors;
     const int warningsBefore = page.diagnostics.warnings;
