@@ -14,6 +14,7 @@
 #include "frame/pdf_writer_binding.h"
 #include "frame/result_boundary.h"
 #include "frame/toolkit_binding.h"
+#include "output/output_among_inputs.h"
 #include "output/type_codes.h"
 
 namespace zq {
@@ -74,8 +75,13 @@ FcnvResult CImgFcnv::ConvertFilesToPdf(const ImageFileList* files, std::int32_t 
     return GuardResult([&]() -> FcnvResult {
         if (!IsValidJob(files, count, outputPath)) return FCNV_E_BAD_ARGUMENT;
         if (count <= 0) return FCNV_OK;
+        // The document must not replace one of its own pages' files.
+        if (OutputIsAmongInputs(outputPath, *files, count)) return FCNV_E_BAD_ARGUMENT;
+        std::string outputAnsi;
+        // A name the code page cannot hold would reach the writer as another name.
+        if (!ToThreadAnsiExact(outputPath, outputAnsi)) return FCNV_E_PDF_OPEN;
 
-        if (pdfwriter::OpenOverWrite(ToThreadAnsi(outputPath).c_str(), 1) == 0)
+        if (pdfwriter::OpenOverWrite(outputAnsi.c_str(), 1) == 0)
             return FCNV_E_PDF_OPEN;
         OpenDocument document(outputPath);
         FcnvResult result = RunPdfJob(*files, count, bilevel, jpegQuality,

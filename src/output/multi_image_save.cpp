@@ -5,6 +5,7 @@
 #include "frame/lead_bitmap.h"
 #include "frame/result_boundary.h"
 #include "frame/toolkit_binding.h"
+#include "output/output_among_inputs.h"
 #include "output/output_name.h"
 #include "output/post_progress.h"
 #include "output/type_codes.h"
@@ -45,6 +46,8 @@ FcnvResult CImgFcnv::SaveMultiImageFile(const ImageFileList* files, std::int32_t
         WideString outputName;
         const FcnvResult named = ComposeOutputName(outputPath, type, outputName);
         if (named != FCNV_OK) return named;
+        // Writing over an input would read back its own half-written pages.
+        if (OutputIsAmongInputs(outputName.c_str(), *files, count)) return FCNV_E_BAD_ARGUMENT;
 
         FcnvResult result;
         if (type == IMG_FILE_XPS) {

@@ -211,6 +211,102 @@ TEST_F(DataSafetyTest, StoppedLockHolderFailsOtherLoadsAfterABoundedWait) {
     EXPECT_EQ(RunPdfJob(Scratch("all.pdf")), FCNV_OK);
 }
 
+// An output that is one of the operation's own inputs, however it is spelled, is refused
+// with -2 before anything is written: the input keeps every byte.
+enum class Spelling { SameName, OtherSpelling, HardLink, SymbolicLink };
+enum class Operation { MultiTiff, MultiXps, PdfJob };
+
+struct InputAsOutput {
+    const char* name;
+    Operation operation;
+    Spelling spelling;
+};
+
+class InputAsOutputTest : public DataSafetyTest, public ::testing::WithParamInterface<InputAsOutput> {};
+
+TEST_P(InputAsOutputTest, IsRefusedBeforeAnythingIsWritten) {
+    zqrel::WriteTiff(m_in + "/pages.tif", 3, 160, 120);
+    zqrel::WriteBmp(m_in + "/line.bmp", 64, 16, 1, 2);
+    const bool xps = GetParam().operation == Operation::MultiXps;
+    const std::string target = xps ? "line.bmp" : "pages.tif";
+    const std::string extension = xps ? ".bmp" : ".tif";  // an output name without one gets the type's
+    std::string output = m_in + "/" + target;
+    switch (GetParam().spelling) {
+        case Spelling::SameName: break;
+        case Spelling::OtherSpelling: output = m_in + "/./" + target; break;
+        case Spelling::HardLink:
+            output = m_in + "/alias" + extension;
+            ASSERT_EQ(link((m_in + "/" + target).c_str(), output.c_str()), 0);
+            break;
+        case Spelling::SymbolicLink:
+            output = m_in + "/link" + extension;
+            ASSERT_EQ(symlink((m_in + "/" + target).c_str(), output.c_str()), 0);
+            break;
+    }
+    const std::string before = zqtest::ReadFileBytes(m_in + "/" + target);
+    const std::vector<std::string> listing = zqrel::ListFolder(m_in);
+    const std::u16string folder = Wide(m_in);
+    const std::u16string targetName = Wide(target);
+    const WCHAR* names[] = {u"scan.bmp", targetName.c_str()};
+    const ImageFileList list{folder.c_str(), 2, 0, names};
+    FcnvResult result = -9999;
+    switch (GetParam().operation) {
+        case Operation::MultiTiff:
+            result = m_object->SaveMultiImageFile(&list, 2, false, Wide(output).c_str(), IMG_FILE_TIFF, 1, nullptr, 0);
+            break;
+        case Operation::MultiXps:
+            result = m_object->SaveMultiImageFile(&list, 2, false, Wide(output).c_str(), IMG_FILE_XPS, 0, nullptr, 0);
+            break;
+        case Operation::PdfJob:
+            result = m_object->ConvertFilesToPdf(&list, 2, false, Wide(output).c_str(), 2, nullptr, 0);
+            break;
+    }
+    EXPECT_EQ(result, FCNV_E_BAD_ARGUMENT);
+    EXPECT_EQ(zqtest::ReadFileBytes(m_in + "/" + target), before);
+    EXPECT_EQ(zqrel::ListFolder(m_in), listing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, InputAsOutputTest,
+    ::testing::Values(InputAsOutput{"tiff_same_name", Operation::MultiTiff, Spelling::SameName},
+                      InputAsOutput{"tiff_other_spelling", Operation::MultiTiff, Spelling::OtherSpelling},
+                      InputAsOutput{"tiff_hard_link", Operation::MultiTiff, Spelling::HardLink},
+                      InputAsOutput{"tiff_symbolic_link", Operation::MultiTiff, Spelling::SymbolicLink},
+                      InputAsOutput{"xps_same_name", Operation::MultiXps, Spelling::SameName},
+                      InputAsOutput{"xps_hard_link", Operation::MultiXps, Spelling::HardLink},
+                      InputAsOutput{"pdf_same_name", Operation::PdfJob, Spelling::SameName},
+                      InputAsOutput{"pdf_symbolic_link", Operation::PdfJob, Spelling::SymbolicLink}),
+    [](const ::testing::TestParamInfo<InputAsOutput>& info) { return std::string(info.param.name); });
+
+// A different file of the same content is no input: the save goes on.
+TEST_F(DataSafetyTest, ACopyOfAnInputIsNoInput) {
+    zqrel::WriteTiff(m_in + "/pages.tif", 3, 160, 120);
+    zqtest::WriteFileBytes(m_in + "/copy.tif", zqtest::ReadFileBytes(m_in + "/pages.tif"));
+    const std::u16string folder = Wide(m_in);
+    const WCHAR* names[] = {u"pages.tif"};
+    const ImageFileList list{folder.c_str(), 1, 0, names};
+    EXPECT_EQ(m_object->SaveMultiImageFile(&list, 1, false, Wide(m_in + "/copy.tif").c_str(), IMG_FILE_TIFF, 1,
+                                           nullptr, 0),
+              FCNV_OK);
+}
+
+// An output name with a lone surrogate cannot be written in the writer's code page: the
+// job fails to open (-31) and no file under a substituted name ("out?.pdf") is touched.
+TEST_F(DataSafetyTest, OutputNameTheWriterCannotHoldFailsTheOpen) {
+    const std::string substituted = Scratch("out?.pdf");
+    zqtest::WriteFileBytes(substituted, "an unrelated file");
+    const std::vector<std::string> listing = zqrel::ListFolder(m_scratch);
+    std::u16string output = Wide(Scratch("out"));
+    output += char16_t(0xD800);
+    output += u".pdf";
+    const std::u16string folder = Wide(m_in);
+    static const WCHAR* names[] = {u"scan.bmp"};
+    const ImageFileList list{folder.c_str(), 1, 0, names};
+    EXPECT_EQ(m_object->ConvertFilesToPdf(&list, 1, false, output.c_str(), 2, nullptr, 0), FCNV_E_PDF_OPEN);
+    EXPECT_EQ(zqtest::ReadFileBytes(substituted), "an unrelated file");
+    EXPECT_EQ(zqrel::ListFolder(m_scratch), listing);
+}
+
 // Outputs named by something that is not a file: each writer fails, the name stays what it
 // was (as root, a failed job to a device node once removed it) and no hang on a FIFO.
 struct SpecialOutput {

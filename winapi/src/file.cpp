@@ -1,10 +1,11 @@
 // File handles: CreateFileW, ReadFile, WriteFile, SetFilePointerEx, GetFileSizeEx,
-// CloseHandle and DeleteFileW on POSIX descriptors.
+// GetFileInformationByHandle, CloseHandle, MoveFileExW and DeleteFileW on POSIX descriptors.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <climits>
 
@@ -123,7 +124,10 @@ WINAPI_EXPORT HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAcces
                                         DWORD dwFlagsAndAttributes, HANDLE) {
     std::string path;
     if (!ToNativePath(lpFileName, path)) return INVALID_HANDLE_VALUE;
-    const int access = OpenFlags(dwDesiredAccess);
+    // No access at all on an existing file: a handle that only names it.
+    const bool nameOnly = (dwDesiredAccess & (GENERIC_READ | GENERIC_WRITE)) == 0 &&
+                          dwCreationDisposition == OPEN_EXISTING;
+    const int access = nameOnly ? O_PATH : OpenFlags(dwDesiredAccess);
     // A temporary file is the user's alone; others get the umask's say.
     const mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_TEMPORARY) ? 0600
                         : (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444
@@ -266,6 +270,50 @@ WINAPI_EXPORT BOOL WINAPI GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize)
         return FALSE;
     }
     lpFileSize->QuadPart = st.st_size;
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+namespace winapi {
+namespace {
+
+// A time of the system as 100 ns ticks since 1601.
+FILETIME ToFileTime(const struct timespec& time) {
+    constexpr std::uint64_t kEpochDifference = 116444736000000000ull;
+    const std::uint64_t ticks = kEpochDifference + static_cast<std::uint64_t>(time.tv_sec) * 10000000ull +
+                                static_cast<std::uint64_t>(time.tv_nsec) / 100;
+    return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+}
+
+}  // namespace
+}  // namespace winapi
+
+WINAPI_EXPORT BOOL WINAPI GetFileInformationByHandle(HANDLE hFile,
+                                                     LPBY_HANDLE_FILE_INFORMATION lpFileInformation) {
+    std::shared_ptr<FileObject> file = FindFile(hFile);
+    if (file == nullptr) return FALSE;
+    if (lpFileInformation == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    struct stat st;
+    if (::fstat(file->fd, &st) != 0) {
+        SetLastErrorFromErrno();
+        return FALSE;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    info.dwFileAttributes = (st.st_mode & 0222) == 0 ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+    info.ftCreationTime = ToFileTime(st.st_ctim);
+    info.ftLastAccessTime = ToFileTime(st.st_atim);
+    info.ftLastWriteTime = ToFileTime(st.st_mtim);
+    const auto device = static_cast<std::uint64_t>(st.st_dev);
+    info.dwVolumeSerialNumber = static_cast<DWORD>(device ^ (device >> 32));
+    info.nFileSizeHigh = static_cast<DWORD>(static_cast<std::uint64_t>(st.st_size) >> 32);
+    info.nFileSizeLow = static_cast<DWORD>(st.st_size);
+    info.nNumberOfLinks = static_cast<DWORD>(st.st_nlink);
+    info.nFileIndexHigh = static_cast<DWORD>(static_cast<std::uint64_t>(st.st_ino) >> 32);
+    info.nFileIndexLow = static_cast<DWORD>(st.st_ino);
+    *lpFileInformation = info;
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }

@@ -87,6 +87,30 @@ WINAPI_EXPORT BOOL WINAPI GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize)
 WINAPI_EXPORT BOOL WINAPI CloseHandle(HANDLE hObject);
 WINAPI_EXPORT BOOL WINAPI DeleteFileW(LPCWSTR lpFileName);
 
+typedef struct _FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+} FILETIME;
+
+// What a handle's file is: its volume and index together name the file, whatever the path
+// (links and other spellings give the same pair). Times are in 100 ns since 1601.
+typedef struct _BY_HANDLE_FILE_INFORMATION {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD dwVolumeSerialNumber;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD nNumberOfLinks;
+    DWORD nFileIndexHigh;
+    DWORD nFileIndexLow;
+} BY_HANDLE_FILE_INFORMATION, *LPBY_HANDLE_FILE_INFORMATION;
+
+// A handle opened with no access (0) only names its file: for this query, not for reads.
+WINAPI_EXPORT BOOL WINAPI GetFileInformationByHandle(HANDLE hFile,
+                                                     LPBY_HANDLE_FILE_INFORMATION lpFileInformation);
+
 #define MOVEFILE_REPLACE_EXISTING 0x00000001UL
 #define MOVEFILE_WRITE_THROUGH 0x00000008UL
 // Renames a file in one step: replacing a file under the new name only with
