@@ -10,6 +10,12 @@ install(TARGETS fcnv winapi ZqPmFcnv Ltkrn15u Ltfil15u ZqImgPdf
   LIBRARY DESTINATION ${ZQ_INSTALL_MODULE_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/ZqPmFcnv.h ${PROJECT_SOURCE_DIR}/include/ZqPmFcnvDibSize.h
   ${CMAKE_BINARY_DIR}/include/ZqPmFcnvVersion.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# fcnv's manual page (when help2man wrote one) and its bash completion.
+if(FCNV_MAN_PAGE)
+  install(FILES ${FCNV_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/cli/completion/fcnv.bash
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME fcnv)
 
 # For host projects: the platform layer's header (a host loads the library with its
 # LoadLibraryW), a CMake package and a pkg-config file. Both are relocatable.

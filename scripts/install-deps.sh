@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config git clang
   libjpeg62-turbo-dev libpng-dev libtiff-dev libgif-dev zlib1g-dev libminizip-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+  help2man    # fcnv's manual page
   poppler-utils qpdf libtiff-tools mupdf-tools libgxps-utils
   imagemagick libjpeg-turbo-progs netpbm
   doxygen  # the host's reference, generated when present

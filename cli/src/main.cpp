@@ -22,9 +22,9 @@ std::string CheckQuality(const std::string& text) {
     return fcnv::ParseQuality(text, level);
 }
 
-void AddOutput(CLI::App& command, fcnv::OutputOptions& options, const char* what) {
+void AddOutput(CLI::App& command, fcnv::OutputOptions& options, const char* what, const char* types) {
     command.add_option("-o,--output", options.output, what)->required();
-    command.add_option("-t,--type", options.type, "output type when not the output's extension: bmp, png, jpg, tif, xps, pdf")
+    command.add_option("-t,--type", options.type, std::string("output type, when not the output's extension: ") + types)
         ->check(CheckTypeName);
 }
 
@@ -35,7 +35,7 @@ void AddQuality(CLI::App& command, fcnv::OutputOptions& options, const char* wha
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"fcnv: image information, loading, conversion and PDF output through ZqPmFcnv"};
+    CLI::App app{"fcnv: image information, loading, conversion and PDF output through ZqPmFcnv", "fcnv"};
     app.set_version_flag("-V,--version", kVersionText);
     app.set_help_all_flag("--help-all", "every subcommand's help");
     app.require_subcommand(1);
@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
     fcnv::SaveOptions save;
     CLI::App* saveCommand = app.add_subcommand("save", "load a file as a DIB and save it in another type");
     saveCommand->add_option("FILE", save.input, "image or PDF file")->required();
-    AddOutput(*saveCommand, save.format, "file to write: bmp, png, jpg, tif or xps (the type's extension is added when it has none)");
+    AddOutput(*saveCommand, save.format, "file to write (the type's extension is added when it has none)",
+              "bmp, png, jpg, tif or xps");
     saveCommand->add_flag("--bilevel", save.format.bilevel, "write 1 bit per pixel");
     AddQuality(*saveCommand, save.format,
                "JPEG: level 1 (finest) to 5 (smallest file), default 3, or a percentage (see fcnv(1))");
@@ -71,7 +72,7 @@ int main(int argc, char** argv) {
     fcnv::MultiOptions multi;
     CLI::App* multiCommand = app.add_subcommand("multi", "write every page of files as the pages of one TIFF or XPS file");
     multiCommand->add_option("FILE", multi.files, "input files, in page order")->required()->expected(1, -1);
-    AddOutput(*multiCommand, multi.format, "TIFF or XPS file to write");
+    AddOutput(*multiCommand, multi.format, "TIFF or XPS file to write", "tif or xps");
     multiCommand->add_flag("--bilevel", multi.format.bilevel, "write 1 bit per pixel");
     multiCommand->add_flag("--compress", multi.format.compress, "TIFF: CCITT G4 for 1-bit pages, LZW otherwise");
     multiCommand->add_flag("--first-page", multi.firstPage, "only the first page of each file");
@@ -84,7 +85,7 @@ int main(int argc, char** argv) {
     fcnv::PdfOptions pdf;
     CLI::App* pdfCommand = app.add_subcommand("pdf", "convert every page of files into one PDF document");
     pdfCommand->add_option("FILE", pdf.files, "input files, in page order")->required()->expected(1, -1);
-    AddOutput(*pdfCommand, pdf.format, "PDF file to write");
+    AddOutput(*pdfCommand, pdf.format, "PDF file to write", "pdf");
     pdfCommand->add_flag("--bilevel", pdf.format.bilevel, "store every page with 1 bit per pixel");
     AddQuality(*pdfCommand, pdf.format,
                "JPEG quality of colour pages: level 1 (finest) to 5 (smallest file), default 3, or a percentage");
