@@ -34,7 +34,7 @@ protected:
     void SetUp() override {
         ScratchTest::SetUp();
         IImgFcnv* probe = CreateImgFcnvClass();
-        if (probe == nullptr) GTEST_SKIP() << "the toolkit and PDF-writer modules are not in the output folder";
+        ASSERT_NE(probe, nullptr) << "the toolkit and PDF-writer modules are not in the output folder";
         probe->Release();
         for (int job = 0; job < kJobs; ++job) {
             const std::string in = Input(job, "");

@@ -40,7 +40,7 @@ protected:
     void SetUp() override {
         ScratchTest::SetUp();
         m_object = CreateImgFcnvClass();
-        if (m_object == nullptr) GTEST_SKIP() << "the toolkit and PDF-writer modules are not in the output folder";
+        ASSERT_NE(m_object, nullptr) << "the toolkit and PDF-writer modules are not in the output folder";
         m_in = Scratch("in");
         m_out = Scratch("out");
         std::filesystem::create_directories(m_in);

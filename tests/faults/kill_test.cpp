@@ -69,13 +69,15 @@ protected:
     void SetUp() override {
         ScratchTest::SetUp();
         IImgFcnv* probe = CreateImgFcnvClass();
-        if (probe == nullptr) GTEST_SKIP() << "the toolkit and PDF-writer modules are not in the output folder";
+        ASSERT_NE(probe, nullptr) << "the toolkit and PDF-writer modules are not in the output folder";
         const bool xps = probe->IsXpsWriterInstalled();
         probe->Release();
-        if (GetParam().xps && !xps) GTEST_SKIP() << "no XPS printer";
+        if (GetParam().xps) {
+            ASSERT_TRUE(xps) << "a fresh process has the XPS printer";
+        }
         const char* bin = std::getenv("ZQ_BIN_DIR");
         m_helper = std::string(bin != nullptr ? bin : ".") + "/zq_kill_target";
-        if (!zqrel::Exists(m_helper)) GTEST_SKIP() << "zq_kill_target is not built";
+        ASSERT_TRUE(zqrel::Exists(m_helper)) << "zq_kill_target is not built";
         m_in = Scratch("in");
         m_out = Scratch("out");
         std::filesystem::create_directories(m_in);

@@ -56,7 +56,7 @@ protected:
         ScratchTest::SetUp();
         if (!zqfault::FailingAllocatorActive()) GTEST_SKIP() << "a sanitizer owns the allocator in this build";
         m_object = CreateImgFcnvClass();
-        if (m_object == nullptr) GTEST_SKIP() << "the toolkit and PDF-writer modules are not in the output folder";
+        ASSERT_NE(m_object, nullptr) << "the toolkit and PDF-writer modules are not in the output folder";
         // libtiff's directory reader and minizip's entry writer use memory they failed to
         // get, and minizip keeps a block when zlib's deflate state cannot be had; the
         // allocations of these libraries (zlib's too) are left alone, ours around them are
@@ -64,7 +64,9 @@ protected:
         zqfault::SpareLibrary("libtiff.so");
         zqfault::SpareLibrary("libminizip.so");
         zqfault::SpareLibrary("libz.so");
-        if (GetParam().needsXps && !m_object->IsXpsWriterInstalled()) GTEST_SKIP() << "no XPS printer";
+        if (GetParam().needsXps) {
+            ASSERT_TRUE(m_object->IsXpsWriterInstalled()) << "a fresh process has the XPS printer";
+        }
         m_in = Scratch("in");
         m_out = Scratch("out");
         std::filesystem::create_directories(m_in);

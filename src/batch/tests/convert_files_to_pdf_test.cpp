@@ -43,7 +43,7 @@ protected:
         // A temporary folder of this test's own, so that counts of leftovers are exact.
         setenv("TMPDIR", tmp_.Path().c_str(), 1);
         object_ = CreateImgFcnvClass();
-        if (object_ == nullptr) GTEST_SKIP() << "modules not available";
+        ASSERT_NE(object_, nullptr) << "modules not available";
         WriteBmp(in_.File("text.bmp"), kWidth, kHeight, 1, 200, BilevelPattern);
         WriteBmp(in_.File("photo.bmp"), kWidth, kHeight, 24, 150, ColourPattern);
         WriteBmp(in_.File("photo2.bmp"), kWidth / 2, kHeight / 2, 24, 300, ColourPattern);

@@ -79,9 +79,7 @@ protected:
     void SetUp() override {
         ScratchTest::SetUp();
         m_object = CreateImgFcnvClass();
-        if (m_object == nullptr) {
-            GTEST_SKIP() << "the toolkit and PDF-writer modules are not in the output folder";
-        }
+        ASSERT_NE(m_object, nullptr) << "the toolkit and PDF-writer modules are not in the output folder";
     }
     void TearDown() override {
         if (m_object != nullptr) m_object->Release();

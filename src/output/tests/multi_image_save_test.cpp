@@ -18,7 +18,7 @@ class SaveMultiImageFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         object_ = CreateImgFcnvClass();
-        if (object_ == nullptr) GTEST_SKIP() << "the toolkit and writer modules are not in the program's folder";
+        ASSERT_NE(object_, nullptr) << "the toolkit and writer modules are not in the program's folder";
         ASSERT_NE(window_.handle(), nullptr);
         // Three inputs of different sizes and colours, so that page order shows.
         for (int i = 0; i < 3; ++i) {

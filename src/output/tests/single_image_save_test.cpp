@@ -18,7 +18,7 @@ class SaveImageFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         object_ = CreateImgFcnvClass();
-        if (object_ == nullptr) GTEST_SKIP() << "the toolkit and writer modules are not in the program's folder";
+        ASSERT_NE(object_, nullptr) << "the toolkit and writer modules are not in the program's folder";
     }
     void TearDown() override {
         if (object_ != nullptr) object_->Release();

@@ -15,7 +15,7 @@ using namespace output_test;
 TEST(SplitZeroPagesTest, NothingIsWrittenThePageCountIsZeroAndOnly100IsPosted) {
     ASSERT_TRUE(SetDllDirectoryW(Wide(ZQ_ZERO_PAGE_MODULE_DIR).c_str()));
     IImgFcnv* object = CreateImgFcnvClass();
-    if (object == nullptr) GTEST_SKIP() << "the kernel module and writer are not in the program's folder";
+    ASSERT_NE(object, nullptr) << "the kernel module and writer are not in the program's folder";
     TempDir in;
     TempDir out;
     WriteBytes(in.path("empty.tif"), {'I', 'I', 42, 0});

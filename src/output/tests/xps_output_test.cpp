@@ -17,7 +17,7 @@ protected:
     void SetUp() override {
         WinapiTestResetPrinters();
         object_ = CreateImgFcnvClass();
-        if (object_ == nullptr) GTEST_SKIP() << "the toolkit and writer modules are not in the program's folder";
+        ASSERT_NE(object_, nullptr) << "the toolkit and writer modules are not in the program's folder";
         ASSERT_NE(window_.handle(), nullptr);
     }
     void TearDown() override {

@@ -397,7 +397,7 @@ TEST_F(XpsPrinting, BilevelFilesAreLoadedAsMonochrome) {
 // The bilevel DIB path needs the imaging toolkit.
 TEST_F(XpsPrinting, BilevelDibPrintsTheToolkitsOneBitConversion) {
     IImgFcnv* created = CreateImgFcnvClass();
-    if (created == nullptr) GTEST_SKIP() << "the imaging toolkit is not available";
+    ASSERT_NE(created, nullptr) << "the imaging toolkit is not available";
     std::unique_ptr<IImgFcnv, void (*)(IImgFcnv*)> owner(created, [](IImgFcnv* o) { o->Release(); });
     auto& object = *static_cast<zq::CImgFcnv*>(created);
     // Black and white in 24 bits: the reduction keeps the pattern exactly.
