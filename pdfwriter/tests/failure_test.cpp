@@ -366,3 +366,68 @@ TEST_F(WriterTest, FailedWriteEndsTheDocumentWithoutAFile) {
 
 }  // namespace
 }  // namespace pdfwriter_test
+
+namespace pdfwriter_test {
+namespace {
+
+// Where the file-size limit falls in the end of the document, which the close writes: the
+// limit is the offset of `marker` in the same document written without a limit, plus
+// `delta` (no marker: the document's size less `delta`).
+struct EndCut {
+    const char* name;
+    const char* marker;
+    long delta;
+};
+
+void PrintTo(const EndCut& cut, std::ostream* out) { *out << cut.name; }
+
+class FullDiskAtTheEnd : public WriterTest, public ::testing::WithParamInterface<EndCut> {};
+
+TEST_P(FullDiskAtTheEnd, FailsTheCloseAndLeavesNoFile) {
+    const PageFile page = BilevelPage("page.tif", MakeDocument(64, 64, 1), TiffOptions{});
+    ASSERT_TRUE(WriteDocument(Path("reference.pdf"), {page}));
+    const std::string reference = ReadText(Path("reference.pdf"));
+    long limit = static_cast<long>(reference.size()) - GetParam().delta;
+    if (GetParam().marker != nullptr) {
+        const std::size_t at = reference.rfind(GetParam().marker);
+        ASSERT_NE(at, std::string::npos) << GetParam().marker;
+        limit = static_cast<long>(at) + GetParam().delta;
+    }
+    ASSERT_GT(limit, 0);
+    ASSERT_LT(limit, static_cast<long>(reference.size()));
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit original {};
+        ::getrlimit(RLIMIT_FSIZE, &original);
+        struct rlimit lowered = original;
+        lowered.rlim_cur = static_cast<rlim_t>(limit);
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+        if (ZqImgPdfOpenOverWrite(Path("out.pdf").c_str(), 1) == 0) ::_exit(10);
+        if (ZqImgPdfSetup(0, "") == 0) ::_exit(11);
+        if (ZqImgPdfFileWrite(page.path.c_str(), &page.record) == 0) ::_exit(12);
+        if (ZqImgPdfClose() != 0) ::_exit(13);  // the end did not fit: the close must fail
+        // With room again the module writes the next document.
+        ::setrlimit(RLIMIT_FSIZE, &original);
+        if (!WriteDocument(Path("next.pdf"), {page})) ::_exit(14);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 open, 11 setup, 12 page, 13 close succeeded, 14 next document";
+    ExpectOnlyNames(Names(), {"next.pdf", "page.tif", "reference.pdf"});
+    EXPECT_EQ(ReadSubset(ReadText(Path("next.pdf"))).pageCount, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, FullDiskAtTheEnd,
+    ::testing::Values(EndCut{"InThePageTree", "/Type /Pages", 3}, EndCut{"InTheCatalog", "/Type /Catalog", 3},
+                      EndCut{"InTheCrossReferenceTable", "\nxref", 30}, EndCut{"InTheTrailer", "trailer", 4},
+                      EndCut{"AtTheLastByte", nullptr, 1}),
+    [](const ::testing::TestParamInfo<EndCut>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace pdfwriter_test
