@@ -12,6 +12,7 @@
 
 #include "outside_tools.h"
 #include "subset_reader.h"
+#include "unprivileged_child.h"
 #include "writer_fixture.h"
 
 namespace pdfwriter_test {
@@ -66,10 +67,22 @@ TEST_F(WriterTest, OutputNameAtTheLengthLimitIsWritten) {
     ExpectOnlyNames(Names(), {name, "p.jpg"});
 }
 
+// The child cannot override permissions, whoever runs the tests; the folder beside the
+// locked one is writable to it, so the lock is what refuses the document.
 TEST_F(WriterTest, UnwritableFolderFailsAtOpen) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
-    ASSERT_EQ(::mkdir(Path("locked").c_str(), 0500), 0);
-    EXPECT_EQ(ZqImgPdfOpenOverWrite(Path("locked/out.pdf").c_str(), 1), 0);
+    ASSERT_EQ(::chmod(Dir().c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(Path("locked").c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(Path("locked").c_str(), 0555), 0);
+    ASSERT_EQ(::mkdir(Path("open").c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(Path("open").c_str(), 0777), 0);
+    const int status = zqsupport::RunWithoutPrivileges([&] {
+        if (ZqImgPdfOpenOverWrite(Path("locked/out.pdf").c_str(), 1) != 0) return 1;
+        if (ZqImgPdfOpenOverWrite(Path("open/out.pdf").c_str(), 1) == 0) return 2;
+        ZqImgPdfClose();
+        return 0;
+    });
+    ASSERT_NE(status, zqsupport::kCouldNotDropRoot) << "the child could not give up root";
+    EXPECT_EQ(status, 0) << "1: the locked folder took the document; 2: the open folder refused it";
     EXPECT_FALSE(Exists(Path("locked/out.pdf")));
 }
 

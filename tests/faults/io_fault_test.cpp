@@ -4,7 +4,6 @@
 // failure rules delete the output, keeps every other file of the folder as it was and
 // leaves no temporary file.
 #include <gtest/gtest.h>
-#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -21,6 +20,7 @@
 #include "ZqPmFcnv.h"
 #include "reliability_fixtures.h"
 #include "temp_env.h"
+#include "unprivileged_child.h"
 
 namespace {
 
@@ -167,22 +167,13 @@ TEST_F(IoFaultTest, MissingOutputFolderFailsEveryWriterWithoutCreatingIt) {
     RecordProperty("faults_tried", std::to_string(tried));
 }
 
-// Runs `work` in a child process without the right to write into the output folder: as an
-// unprivileged user when the tests run as root (root is never denied), else as it is. The
-// child's exit status carries the (negated) result; 200 means the user could not be changed.
+// Runs `work` in a child process without the right to write into the output folder (see
+// unprivileged_child.h). The child's exit status carries the (negated) result.
 int RunDenied(const std::function<FcnvResult()>& work) {
-    const pid_t child = fork();
-    if (child == 0) {
-        if (geteuid() == 0) {
-            const gid_t nogroup = 65534;
-            if (setgroups(0, nullptr) != 0 || setgid(nogroup) != 0 || setuid(65534) != 0) _exit(200);
-        }
+    return zqsupport::RunWithoutPrivileges([&] {
         const FcnvResult result = work();
-        _exit(result <= 0 && result > -200 ? -result : 201);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 202;
-    return WEXITSTATUS(status);
+        return result <= 0 && result > -zqsupport::kCouldNotDropRoot ? -result : 201;
+    });
 }
 
 TEST_F(IoFaultTest, FolderWithoutWriteAccessKeepsEveryFileAsItWas) {
@@ -209,7 +200,7 @@ TEST_F(IoFaultTest, FolderWithoutWriteAccessKeepsEveryFileAsItWas) {
             return Write(writer.name, folder);
         });
         std::filesystem::permissions(folder, std::filesystem::perms(0755));
-        if (status == 200) GTEST_SKIP() << "cannot drop root to be denied a folder";
+        ASSERT_NE(status, zqsupport::kCouldNotDropRoot) << "the child could not give up root";
         ++tried;
         EXPECT_EQ(writer.codes.count(-status), 1u) << "result " << -status;
         EXPECT_EQ(zqrel::ListFolder(folder), before);
