@@ -1,11 +1,15 @@
 // Read-only file mappings: CreateFileMappingW, MapViewOfFile and UnmapViewOfFile. A view
-// lets a reader reach any part of a large file without reading the whole of it.
+// lets a reader reach any part of a large file without reading the whole of it; a file cut
+// short under a view never ends the process (see OnBusError).
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <mutex>
 #include <unordered_map>
 
@@ -26,6 +30,79 @@ struct ViewTable {
 ViewTable& Views() {
     static ViewTable& table = *new ViewTable;
     return table;
+}
+
+// A file truncated by another process under a view makes the pages past its new end raise
+// SIGBUS (Windows refuses the truncation instead). The views are also kept in a table the
+// signal handler can read without locks; a fault inside one of them gets a page of zeros
+// in place of the vanished one, and the reader, which checks the file's size when it is
+// done, fails. A fault anywhere else goes on to the handler there was before.
+constexpr std::size_t kGuardedViews = 256;
+
+struct GuardedView {
+    std::atomic<std::uintptr_t> base{0};
+    std::atomic<std::size_t> length{0};
+};
+
+GuardedView g_guarded[kGuardedViews];
+struct sigaction g_previousBusHandler;
+std::uintptr_t g_pageSize = 4096;
+
+void OnBusError(int signal, siginfo_t* info, void* context) {
+    const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    for (GuardedView& view : g_guarded) {
+        const std::uintptr_t base = view.base.load(std::memory_order_acquire);
+        if (base == 0 || address - base >= view.length.load(std::memory_order_acquire)) continue;
+        void* page = reinterpret_cast<void*>(address & ~(g_pageSize - 1));
+        if (::mmap(page, g_pageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) return;
+        break;
+    }
+    const struct sigaction& previous = g_previousBusHandler;
+    if ((previous.sa_flags & SA_SIGINFO) != 0 && previous.sa_sigaction != nullptr) {
+        previous.sa_sigaction(signal, info, context);
+    } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN && previous.sa_handler != nullptr) {
+        previous.sa_handler(signal);
+    } else {
+        // The fault repeats on return and ends the process, as without this handler.
+        ::signal(SIGBUS, SIG_DFL);
+    }
+}
+
+void InstallBusHandler() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        g_pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        struct sigaction action {};
+        action.sa_sigaction = OnBusError;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGBUS, &action, &g_previousBusHandler);
+    });
+}
+
+bool GuardView(const void* view, std::size_t length) {
+    InstallBusHandler();
+    for (GuardedView& slot : g_guarded) {
+        std::uintptr_t expected = 0;
+        if (slot.base.load(std::memory_order_relaxed) != 0) continue;
+        slot.length.store(0, std::memory_order_relaxed);
+        if (slot.base.compare_exchange_strong(expected, reinterpret_cast<std::uintptr_t>(view),
+                                              std::memory_order_acq_rel)) {
+            slot.length.store(length, std::memory_order_release);
+            return true;
+        }
+    }
+    return false;
+}
+
+void UnguardView(const void* view) {
+    for (GuardedView& slot : g_guarded) {
+        if (slot.base.load(std::memory_order_acquire) == reinterpret_cast<std::uintptr_t>(view)) {
+            slot.length.store(0, std::memory_order_release);
+            slot.base.store(0, std::memory_order_release);
+            return;
+        }
+    }
 }
 
 }  // namespace
@@ -87,11 +164,18 @@ WINAPI_EXPORT LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDes
         SetLastError(errno == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY : ERROR_ACCESS_DENIED);
         return nullptr;
     }
+    // Every view is guarded; when all guards are taken the caller reads the file instead.
+    if (!GuardView(view, length)) {
+        ::munmap(view, length);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     try {
         ViewTable& views = Views();
         std::lock_guard<std::mutex> lock(views.mutex);
         views.lengths.emplace(view, length);
     } catch (...) {
+        UnguardView(view);
         ::munmap(view, length);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
@@ -112,6 +196,7 @@ WINAPI_EXPORT BOOL WINAPI UnmapViewOfFile(LPCVOID lpBaseAddress) {
         length = it->second;
         views.lengths.erase(it);
     }
+    UnguardView(lpBaseAddress);
     ::munmap(const_cast<void*>(lpBaseAddress), length);
     return TRUE;
 }

@@ -29,6 +29,12 @@ FileContent::~FileContent() {
     if (view_ != nullptr) UnmapViewOfFile(view_);
 }
 
+bool FileContent::StillAsRead() const {
+    if (view_ == nullptr) return true;
+    const std::int64_t size = FileSizeOf(file_.get());
+    return size >= 0 && static_cast<std::uint64_t>(size) == size_;
+}
+
 bool FileContent::Map(HANDLE file) {
     FileHandle mapping(CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr));
     if (!mapping.valid()) return false;
@@ -47,6 +53,7 @@ int FileContent::Read(const WCHAR* path) {
     const auto bytes = static_cast<std::size_t>(size);
     if (bytes > 0 && Map(file.get())) {
         size_ = bytes;
+        file_.Reset(file.Release());
         return LTKIT_SUCCESS;
     }
     std::unique_ptr<std::uint8_t[]> data(new (std::nothrow) std::uint8_t[bytes == 0 ? 1 : bytes]);

@@ -37,7 +37,9 @@ private:
 
 // A whole input file as memory: a read-only view of the file, so that a codec touches only
 // the parts it decodes (one page of a long multi-page file costs that page, not the file);
-// read into memory where the file cannot be mapped.
+// read into memory where the file cannot be mapped. The file stays open, shared for
+// reading only, while the view lives; a file cut short by another process shows zeros past
+// its new end (the platform sees to that), which StillAsRead tells.
 class FileContent {
 public:
     FileContent() = default;
@@ -49,9 +51,14 @@ public:
     // Reads the file: LTKIT_ERROR_FILE_OPEN when it cannot be opened, LTKIT_ERROR_FILE_TOO_LARGE past
     // LTKIT_MAX_FILE_BYTES, LTKIT_ERROR_FILE_READ on a failed or short read, LTKIT_ERROR_NO_MEMORY.
     int Read(const WCHAR* path);
+    // False when the file under a view is no longer the size it had: what was seen of it
+    // may be zeros, and whatever was made from it is to be refused.
+    bool StillAsRead() const;
 
 private:
     bool Map(HANDLE file);
+
+    FileHandle file_;  // held for the life of the view
 
     std::unique_ptr<std::uint8_t[]> data_;
     const std::uint8_t* view_ = nullptr;
