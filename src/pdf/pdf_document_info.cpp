@@ -2,6 +2,7 @@
 // page-tree root, and the image of page N is the N-th image XObject dictionary in file order.
 #include <cstring>
 
+#include "pdf/pdf_page_index.h"
 #include "pdf/pdf_reader.h"
 
 namespace zq {
@@ -36,7 +37,34 @@ std::int32_t CPdfReader::CountPages() {
 
 bool CPdfReader::LocateImage(std::int32_t* width, std::int32_t* height,
                              std::int16_t* bitsPerPixel, std::int32_t page) {
-    m_imageCount = 0;
+    // Long files resume from the page index; a point the file's bytes disagree with is
+    // dropped and the scan starts over from the beginning.
+    PdfScanKey key;
+    const bool indexed = m_indexPages && m_openHandle != nullptr &&
+                         zqfilecache::IdentityOf(m_openHandle, &key.file);
+    key.initialLength = m_currentLength;
+    if (indexed) {
+        PdfScanPoint point;
+        std::int32_t imageNumber = 0;
+        if (FindPdfScanPoint(key, page, &point, &imageNumber)) {
+            const ImageScan resumed = ScanForImage(width, height, bitsPerPixel, page, &key, point.position,
+                                                   point.currentLength, imageNumber - 1, &point);
+            if (resumed != ImageScan::kPointDisagrees) return resumed == ImageScan::kFound;
+            ForgetPdfScanPoints(key);
+            m_currentLength = key.initialLength;
+        }
+    }
+    return ScanForImage(width, height, bitsPerPixel, page, indexed ? &key : nullptr, 0, m_currentLength, 0,
+                        nullptr) == ImageScan::kFound;
+}
+
+CPdfReader::ImageScan CPdfReader::ScanForImage(std::int32_t* width, std::int32_t* height,
+                                               std::int16_t* bitsPerPixel, std::int32_t page,
+                                               const PdfScanKey* key, std::uint32_t position,
+                                               std::int32_t currentLength, std::int32_t imagesBefore,
+                                               const PdfScanPoint* expected) {
+    m_imageCount = imagesBefore;
+    m_currentLength = currentLength;
     m_streamOffset = 0;
     m_streamLength = 0;
     bool kindFound = false;
@@ -44,20 +72,38 @@ bool CPdfReader::LocateImage(std::int32_t* width, std::int32_t* height,
     bool heightFound = false;
     bool depthFound = false;
     bool found = false;
-    std::uint32_t position = 0;
 
     for (;;) {
+        const PdfScanPoint here{position, m_currentLength, 0, 0, 0};
         const std::uint32_t length = NextDictionary(position, page);
-        if (length == 0) return false;
+        if (expected != nullptr && (length == 0 || position != expected->dictionaryStart ||
+                                    length != expected->dictionaryLength)) {
+            return ImageScan::kPointDisagrees;
+        }
+        if (length == 0) return ImageScan::kNotFound;
         const char* text = ReadDictionary(position, length);
-        if (text == nullptr) return false;
+        if (text == nullptr) return expected != nullptr ? ImageScan::kPointDisagrees : ImageScan::kNotFound;
+        if (expected != nullptr && PdfDictionaryHash(text, length) != expected->textHash) {
+            return ImageScan::kPointDisagrees;
+        }
 
         std::int32_t value = 0;
         if (ParseNumber(text, "/Length ", &value)) m_currentLength = value;
 
-        if (Contains(text, "/Type") && Contains(text, "/XObject") && Contains(text, "/Subtype") &&
-            Contains(text, "/Image") && Contains(text, "/Filter")) {
+        const bool image = Contains(text, "/Type") && Contains(text, "/XObject") &&
+                           Contains(text, "/Subtype") && Contains(text, "/Image") &&
+                           Contains(text, "/Filter");
+        if (expected != nullptr && !image) return ImageScan::kPointDisagrees;
+        expected = nullptr;
+        if (image) {
             ++m_imageCount;
+            if (key != nullptr && (m_imageCount - 1) % kPdfScanPointStride == 0) {
+                PdfScanPoint point = here;
+                point.dictionaryStart = position;
+                point.dictionaryLength = length;
+                point.textHash = PdfDictionaryHash(text, length);
+                RememberPdfScanPoint(*key, m_imageCount, point);
+            }
             if (m_imageCount == page) {
                 if (Contains(text, "/DCTDecode")) {
                     kindFound = true;
@@ -65,7 +111,7 @@ bool CPdfReader::LocateImage(std::int32_t* width, std::int32_t* height,
                 }
                 if (Contains(text, "/CCITTFaxDecode")) {
                     // Only one-dimensional Group 3 coding is accepted.
-                    if (!ParseNumber(text, "/K ", &value) || value != 0) return false;
+                    if (!ParseNumber(text, "/K ", &value) || value != 0) return ImageScan::kNotFound;
                     kindFound = true;
                     m_imageKind = PDF_IMAGE_CCITT;
                 }
@@ -85,8 +131,8 @@ bool CPdfReader::LocateImage(std::int32_t* width, std::int32_t* height,
             }
         }
         // The image's stream is passed on the way to the next dictionary.
-        if (found && m_streamOffset != 0 && m_streamLength != 0) return true;
-        if (std::uint64_t{position} + length > UINT32_MAX) return false;
+        if (found && m_streamOffset != 0 && m_streamLength != 0) return ImageScan::kFound;
+        if (std::uint64_t{position} + length > UINT32_MAX) return ImageScan::kNotFound;
         position += length;
     }
 }
@@ -95,6 +141,7 @@ FcnvResult CPdfReader::FindPage(PdfImageQuery& query) {
     std::int32_t count = *query.pageCount;
     if (count == -1) count = CountPages();
     if (count == 0 || count < query.page) return FCNV_E_NO_PDF_PAGE;
+    m_indexPages = count >= kMinIndexedPages;
     if (!LocateImage(query.width, query.height, query.bitsPerPixel, query.page)) {
         return FCNV_E_NO_PDF_PAGE;
     }

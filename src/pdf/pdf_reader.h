@@ -10,6 +10,7 @@
 #include "ZqPmFcnv.h"
 #include "pdf/file_rw.h"
 #include "pdf/path_buffer.h"
+#include "pdf/pdf_page_index.h"
 #include "pdf/pdf_image_query.h"
 #include "pdf/scan_buffer.h"
 
@@ -51,6 +52,8 @@ public:
     bool LocateImage(std::int32_t* width, std::int32_t* height, std::int16_t* bitsPerPixel,
                      std::int32_t page);
     FcnvResult FindPage(PdfImageQuery& query);
+    // Files of at least this many pages are searched through the page index.
+    static constexpr std::int32_t kMinIndexedPages = 64;
 
     // Extraction writers, run after FindPage on the closed file.
     FcnvResult WriteJpegFile(const PdfImageQuery& query, const PathBuffer& imagePath);
@@ -75,6 +78,14 @@ private:
     // A dictionary's bytes as a zero-terminated text, in the reader's text buffer; null
     // when they cannot be read or no memory can be had for them.
     const char* ReadDictionary(std::uint32_t position, std::uint32_t length);
+    // One scan of LocateImage from a given state: from a kept point (expected not null),
+    // whose dictionary must be the first found there, or from the start. With a key, the
+    // points of the images it passes are kept.
+    enum class ImageScan { kFound, kNotFound, kPointDisagrees };
+    ImageScan ScanForImage(std::int32_t* width, std::int32_t* height, std::int16_t* bitsPerPixel,
+                           std::int32_t page, const PdfScanKey* key, std::uint32_t position,
+                           std::int32_t currentLength, std::int32_t imagesBefore,
+                           const PdfScanPoint* expected);
     // The located image's data, read again from the file by path.
     bool ReadStreamData(std::uint8_t* data);
 
@@ -87,6 +98,7 @@ private:
     std::uint32_t m_streamLength = 0;
     std::int32_t m_imageCount = 0;
     std::int64_t m_fileSize = 0;
+    bool m_indexPages = false;
 
     // Blocks of the open file, so that each scanning step costs no system call.
     ScanBuffer m_scanBuffer;

@@ -7,13 +7,16 @@
 #include <cstdint>
 
 #include "winapi.h"
+#include "zqfilecache/file_keyed_cache.h"
 
 namespace ltkit {
 
-// A whole input file in memory.
+// A whole input file in memory; identity names the file and its version when it was read
+// from one (codecs may remember facts about it between calls).
 struct ByteSpan {
     const std::uint8_t* data = nullptr;
     std::size_t size = 0;
+    const zqfilecache::FileIdentity* identity = nullptr;
 };
 
 // Size and depth of one image. bitsPerPixel is always one a DIB holds: 1, 4 or 8 with a

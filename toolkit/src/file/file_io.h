@@ -47,7 +47,9 @@ public:
     FileContent& operator=(const FileContent&) = delete;
     ~FileContent();
 
-    ByteSpan span() const { return ByteSpan{view_ != nullptr ? view_ : data_.get(), size_}; }
+    ByteSpan span() const {
+        return ByteSpan{view_ != nullptr ? view_ : data_.get(), size_, hasIdentity_ ? &identity_ : nullptr};
+    }
     // Reads the file: LTKIT_ERROR_FILE_OPEN when it cannot be opened, LTKIT_ERROR_FILE_TOO_LARGE past
     // LTKIT_MAX_FILE_BYTES, LTKIT_ERROR_FILE_READ on a failed or short read, LTKIT_ERROR_NO_MEMORY.
     int Read(const WCHAR* path);
@@ -63,6 +65,8 @@ private:
     std::unique_ptr<std::uint8_t[]> data_;
     const std::uint8_t* view_ = nullptr;
     std::size_t size_ = 0;
+    zqfilecache::FileIdentity identity_;
+    bool hasIdentity_ = false;
 };
 
 // Writes all bytes; false on failure.

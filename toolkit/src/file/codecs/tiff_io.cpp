@@ -45,6 +45,11 @@ tmsize_t MemoryRead(thandle_t handle, void* buffer, tmsize_t size) {
     if (size <= 0 || stream->position >= stream->size) return 0;
     const toff_t count = std::min<toff_t>(static_cast<toff_t>(size), stream->size - stream->position);
     std::memcpy(buffer, stream->data + stream->position, static_cast<std::size_t>(count));
+    for (int i = 0; i < stream->patchLength; ++i) {
+        const toff_t at = stream->patchOffset + static_cast<toff_t>(i);
+        if (at >= stream->position && at < stream->position + count)
+            static_cast<std::uint8_t*>(buffer)[at - stream->position] = stream->patch[i];
+    }
     stream->position += count;
     return static_cast<tmsize_t>(count);
 }

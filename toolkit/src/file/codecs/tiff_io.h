@@ -24,11 +24,16 @@ struct TiffCloser {
 };
 using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 
-// Read state over a file in memory; libtiff maps it instead of copying.
+// Read state over a file in memory; libtiff maps it instead of copying. Reads may see a
+// few bytes replaced (patchLength of them at patchOffset): a header whose first link names
+// another directory makes libtiff open on that page directly.
 struct TiffMemoryStream {
     const std::uint8_t* data = nullptr;
     toff_t size = 0;
     toff_t position = 0;
+    toff_t patchOffset = 0;
+    int patchLength = 0;
+    std::uint8_t patch[8] = {};
 };
 
 // Write state over a platform file handle; a failed write or seek is remembered, since

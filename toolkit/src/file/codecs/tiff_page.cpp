@@ -2,7 +2,7 @@
 
 #include "file/codecs/tiff_page.h"
 
-#include "file/codecs/tiff_chain.h"
+#include "file/codecs/tiff_directory_index.h"
 #include "ltkit/status.h"
 
 #include <cmath>
@@ -18,23 +18,6 @@ bool IsTiffSignature(const std::uint8_t* head, std::size_t size) {
 }
 
 namespace {
-
-// Counts the directories from the raw chain and moves the handle to page `page`'s. A chain
-// that does not end (a link back into it, or to bytes outside the file) refuses the whole
-// file: it is damaged, and its page count is not known.
-int SelectPage(ByteSpan file, TiffPage& out, int page) {
-    std::vector<std::uint64_t> directories;
-    const int status = WalkTiffDirectoryChain(file, &directories);
-    if (status < 1) return status;
-    out.pageCount = static_cast<int>(directories.size());
-    if (page < 1 || page > out.pageCount) return LTKIT_ERROR_PAGE_NOT_FOUND;
-    if (page == 1) return LTKIT_SUCCESS;  // libtiff has read the first directory on opening
-    const int errorsBefore = out.diagnostics.errors;
-    if (!TIFFSetSubDirectory(out.tif.get(), directories[static_cast<std::size_t>(page - 1)]) ||
-        out.diagnostics.errors != errorsBefore)
-        return LTKIT_ERROR_FILE_CORRUPT;
-    return LTKIT_SUCCESS;
-}
 
 std::int32_t ResolutionInDpi(float value, std::uint16_t unit) {
     double dpi = value;
@@ -214,12 +197,26 @@ int Classify(TIFF* tif, TiffPageLayout& layout) {
 
 int OpenTiffPage(ByteSpan file, int page, TiffPage& out) {
     if (!IsTiffSignature(file.data, file.size)) return LTKIT_ERROR_FILE_FORMAT;
+    // The raw chain gives the page count and the page's directory; a chain that does not
+    // end (a link back into it, or to bytes outside the file) refuses the whole file: it is
+    // damaged, and its page count is not known.
+    TiffChainLayout layout;
+    std::uint64_t directory = 0;
+    const int found = FindTiffDirectory(file, page, &layout, &directory, &out.pageCount);
+    if (found != LTKIT_SUCCESS) return found;
     out.stream.data = file.data;
     out.stream.size = file.size;
+    if (page > 1) {
+        // libtiff opens on the page's directory itself, as if it were the first: reaching
+        // it costs no walk of the directories before it.
+        out.stream.patchOffset = layout.firstLinkOffset;
+        out.stream.patchLength = layout.linkBytes;
+        EncodeTiffLink(layout, directory, out.stream.patch);
+    }
     out.tif = OpenTiffForReading(out.stream, out.diagnostics);
     if (!out.tif) return LTKIT_ERROR_FILE_CORRUPT;
-    const int status = SelectPage(file, out, page);
-    if (status < 1) return status;
+    // A later page is refused when libtiff finds fault with its directory.
+    if (page > 1 && out.diagnostics.errors != 0) return LTKIT_ERROR_FILE_CORRUPT;
     return Classify(out.tif.get(), out.layout);
 }
 
