@@ -89,8 +89,8 @@ void TiffSplit(benchmark::State& state) {
     IImgFcnv* object = Library(state);
     if (object == nullptr) return;
     const std::string out = Shared().folder + "/split";
-    const std::u16string input = zqtest::Wide(Shared().tiffs[pages]);
-    const std::u16string folder = zqtest::Wide(out);
+    const WideString input = zqtest::Wide(Shared().tiffs[pages]);
+    const WideString folder = zqtest::Wide(out);
     for (auto _ : state) {
         state.PauseTiming();
         zqtest::RunQuiet("rm -rf '" + out + "' && mkdir '" + out + "'");
@@ -123,7 +123,7 @@ void TiffSplitPeer(benchmark::State& state) {
 void WalkPages(benchmark::State& state, const std::string& path, int pages) {
     IImgFcnv* object = Library(state);
     if (object == nullptr) return;
-    const std::u16string wide = zqtest::Wide(path);
+    const WideString wide = zqtest::Wide(path);
     std::vector<std::uint8_t> buffer(64 * 1024);
     const auto size = static_cast<std::uint32_t>(buffer.size());
     for (auto _ : state) {
@@ -155,7 +155,7 @@ void PdfWalk(benchmark::State& state) {
 
 void PdfExtract(benchmark::State& state) {
     const int pages = static_cast<int>(state.range(0));
-    const std::u16string wide = zqtest::Wide(Shared().pdfs[pages]);
+    const WideString wide = zqtest::Wide(Shared().pdfs[pages]);
     for (auto _ : state) {
         for (int page = 1; page <= pages; ++page) {
             std::int32_t w = 0;

@@ -43,7 +43,7 @@ void WriteTiff(const std::string& path, const char* mode, int pages, int shift, 
     TIFFClose(tif);
 }
 
-std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+WideString Wide(const std::string& text) { return WideString(text.begin(), text.end()); }
 
 // Width, page count and the first pixel of page p, through the file module's calls; the
 // status when one of them fails.
@@ -61,7 +61,7 @@ PageSeen SeePage(const std::string& path, int page) {
     FileInfoRecord info{};
     info.structSize = sizeof info;
     PageSeen seen;
-    const std::u16string wide = Wide(path);
+    const WideString wide = Wide(path);
     seen.status = ltkit::FileInfo(wide.c_str(), &info, sizeof info, 0, &options);
     if (seen.status != ltkit::LTKIT_SUCCESS) return seen;
     seen.width = info.width;

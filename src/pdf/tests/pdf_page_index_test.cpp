@@ -69,14 +69,14 @@ protected:
         zq::PathBuffer image;
         seen.result = reader.ExtractPdfPageImage(&query, image);
         if (seen.result == FCNV_OK && image.Data() != nullptr) {
-            const std::u16string path(image.Data());
+            const WideString path(image.Data());
             seen.data = zqtest::ReadFileBytes(std::string(path.begin(), path.end()));
         }
         return seen;
     }
 
     std::string m_pdf;
-    std::u16string m_wide;
+    WideString m_wide;
 };
 
 TEST_P(PdfPageIndexTest, EveryPageIsTheRightOneInAnyOrder) {
