@@ -84,29 +84,6 @@ WINAPI_EXPORT BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumbe
 WINAPI_EXPORT BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove,
                                            PLARGE_INTEGER lpNewFilePointer, DWORD dwMoveMethod);
 WINAPI_EXPORT BOOL WINAPI GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize);
-
-typedef struct _FILETIME {
-    DWORD dwLowDateTime;
-    DWORD dwHighDateTime;
-} FILETIME, *LPFILETIME;
-
-// What names an open file and its version: the volume and the file's index on it (device
-// and inode), its size and its last write time (100 ns units since 1601).
-typedef struct _BY_HANDLE_FILE_INFORMATION {
-    DWORD dwFileAttributes;
-    FILETIME ftCreationTime;
-    FILETIME ftLastAccessTime;
-    FILETIME ftLastWriteTime;
-    DWORD dwVolumeSerialNumber;
-    DWORD nFileSizeHigh;
-    DWORD nFileSizeLow;
-    DWORD nNumberOfLinks;
-    DWORD nFileIndexHigh;
-    DWORD nFileIndexLow;
-} BY_HANDLE_FILE_INFORMATION, *LPBY_HANDLE_FILE_INFORMATION;
-
-WINAPI_EXPORT BOOL WINAPI GetFileInformationByHandle(HANDLE hFile,
-                                                     LPBY_HANDLE_FILE_INFORMATION lpFileInformation);
 WINAPI_EXPORT BOOL WINAPI CloseHandle(HANDLE hObject);
 WINAPI_EXPORT BOOL WINAPI DeleteFileW(LPCWSTR lpFileName);
 
