@@ -20,7 +20,7 @@ TSAN_TARGETS ?= batch_test concurrency_test toolkit_file_threads_test toolkit_jp
   toolkit_png_codec_test toolkit_tiff_codec_write_test pdf_reader_test winapi_file_test \
   winapi_user_messages_test pdfwriter_tests Ltfil15u Ltkrn15u ZqImgPdf
 
-.PHONY: all deps configure build test test-plain test-asan test-tsan test-fuzz demo readme clean
+.PHONY: all deps configure build test test-plain test-asan test-tsan test-fuzz demo readme windows test-windows clean
 
 all: build
 
@@ -60,4 +60,17 @@ readme: build
 	$(BUILD)/bin/result_code_table write README.md
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD)
+
+# The 32-bit Windows build: MinGW-w64 cross compilers, the libraries cross-built from Debian's
+# sources (cached in the build folder), the test programs run under Wine.
+WINDOWS_BUILD ?= build-windows
+
+windows: deps
+	JOBS=$(JOBS) bash scripts/windows-deps.sh $(CURDIR)/$(WINDOWS_BUILD)/deps/prefix
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake \
+	  -DZQ_DEPS_PREFIX=$(CURDIR)/$(WINDOWS_BUILD)/deps/prefix $(CMAKE_FLAGS)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+test-windows: windows
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600

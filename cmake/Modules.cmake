@@ -10,7 +10,12 @@ function(zq_warnings target)
 endfunction()
 
 # Keeps every C++ symbol local, so that a module exports exactly its extern "C" functions.
+# On Windows the dllexport markings choose the exports: a module with any of them exports
+# only those.
 function(zq_c_exports_only target)
+  if(WIN32)
+    return()
+  endif()
   target_link_options(${target} PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/c_exports_only.map)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/c_exports_only.map)
 endfunction()
@@ -19,7 +24,11 @@ endfunction()
 # hidden symbols except those marked for export, no undefined symbols left to the host.
 function(zq_module target)
   add_library(${target} SHARED ${ARGN})
-  set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".so")
+  if(WIN32)
+    set_target_properties(${target} PROPERTIES PREFIX "" IMPORT_PREFIX "")
+  else()
+    set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".so")
+  endif()
   zq_c_exports_only(${target})
   if(NOT ZQ_SANITIZE)
     target_link_options(${target} PRIVATE -Wl,--no-undefined)

@@ -35,7 +35,9 @@
 #include "ltkit/status.h"
 #include "winapi.h"  // HGLOBAL, RGBQUAD
 
-#if defined(LTKIT_BUILDING)
+#if defined(LTKIT_BUILDING) && defined(_WIN32)
+#define LTKIT_EXPORT extern "C" __declspec(dllexport)
+#elif defined(LTKIT_BUILDING)
 #define LTKIT_EXPORT extern "C" __attribute__((visibility("default")))
 #else
 #define LTKIT_EXPORT extern "C"

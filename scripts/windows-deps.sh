@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+# Cross-builds the libraries of the 32-bit Windows build from Debian's source packages, static,
+# into PREFIX (default build-windows/deps/prefix). The sources are the versions the machine's
+# archive serves for its own binary packages; when the archive cannot serve that version as
+# source (a security update whose files are gone), the newest source it does serve is used and
+# the fact is written to PREFIX/versions.txt, which lists every library's Debian version.
+# The prefix is rebuilt only when this script, the cross compiler or a version changes.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+prefix=${1:-$root/build-windows/deps/prefix}
+work=$(dirname "$prefix")
+jobs=${JOBS:-$(nproc)}
+host=i686-w64-mingw32
+cc=$host-gcc-posix
+cxx=$host-g++-posix
+
+# Source package, binary package whose archive version pins it.
+libraries=(
+  "zlib zlib1g-dev"
+  "libjpeg-turbo libjpeg62-turbo-dev"
+  "libpng1.6 libpng-dev"
+  "tiff libtiff-dev"
+  "giflib libgif-dev"
+  "minizip libminizip-dev"
+  "benchmark libbenchmark-dev"
+)
+
+# A private apt configuration that adds the source lines of the machine's own archives.
+apt_dir=$work/apt
+mkdir -p "$apt_dir/parts" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+apt_opts=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt_dir/parts"
+  -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache" -o Debug::NoLocking=1
+  -o APT::Sandbox::User=root)
+for f in /etc/apt/sources.list.d/*.sources; do
+  [ -e "$f" ] || continue
+  sed 's/^Types:.*/Types: deb-src/' "$f" >"$apt_dir/parts/$(basename "$f")"
+done
+if [ -f /etc/apt/sources.list ]; then
+  sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >"$apt_dir/parts/sources.list"
+fi
+
+candidate() { apt-cache policy "$1" | sed -n 's/^ *Candidate: //p'; }
+
+# Everything the build depends on goes into the cache key.
+key_input=$(sha256sum "$0" | cut -d' ' -f1; $cxx --version | head -1; nasm -v; dpkg-query -W googletest libcli11-dev)
+for entry in "${libraries[@]}"; do
+  set -- $entry
+  key_input+=$'\n'"$1 $(candidate "$2")"
+done
+key=$(printf '%s' "$key_input" | sha256sum | cut -d' ' -f1)
+if [ -f "$prefix/.key" ] && [ "$(cat "$prefix/.key")" = "$key" ]; then
+  exit 0
+fi
+
+echo "windows-deps: building the libraries into $prefix"
+apt-get "${apt_opts[@]}" update -qq
+rm -rf "$prefix" "$work/src"
+mkdir -p "$prefix/include" "$prefix/lib/pkgconfig" "$work/src"
+versions=$prefix/versions.txt
+: >"$versions"
+
+# Unpacks the source of the binary package's version, or the newest the archive serves.
+fetch() {
+  local source=$1 binary=$2 wanted version dir
+  wanted=$(candidate "$binary")
+  wanted=${wanted#*:}
+  cd "$work/src"
+  for version in $(apt-cache "${apt_opts[@]}" showsrc "$source" | sed -n 's/^Version: //p' | sort -Vru); do
+    local plain=${version#*:}
+    if dpkg --compare-versions "$plain" gt "$wanted"; then continue; fi
+    if apt-get "${apt_opts[@]}" source -qq "$source=$version" >/dev/null 2>&1; then
+      if [ "$plain" = "$wanted" ]; then
+        echo "$source $plain" >>"$versions"
+      else
+        echo "$source $plain (the archive serves the binary $wanted but not its source)" >>"$versions"
+      fi
+      dir=$(find . -maxdepth 1 -type d -name "$source-*" | head -1)
+      echo "$work/src/${dir#./}"
+      return 0
+    fi
+  done
+  echo "windows-deps: no source of $source can be fetched" >&2
+  return 1
+}
+
+cmake_cross=(-DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR=x86 -DCMAKE_C_COMPILER=$cc
+  -DCMAKE_CXX_COMPILER=$cxx -DCMAKE_RC_COMPILER=$host-windres -DCMAKE_BUILD_TYPE=Release
+  -DCMAKE_INSTALL_PREFIX=$prefix -DCMAKE_FIND_ROOT_PATH=$prefix
+  -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY
+  -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY
+  -DCMAKE_POLICY_DEFAULT_CMP0074=NEW -DBUILD_SHARED_LIBS=OFF)
+
+build_cmake() {  # source folder, then options
+  local src=$1
+  shift
+  cmake -S "$src" -B "$src/_build" -G "Unix Makefiles" "${cmake_cross[@]}" "$@" >"$src/_build.log" 2>&1 ||
+    { tail -30 "$src/_build.log"; return 1; }
+}
+
+# zlib: the static library only (the dfsg tarball lacks the shared one's resource file).
+src=$(fetch zlib zlib1g-dev)
+build_cmake "$src"
+cmake --build "$src/_build" -j "$jobs" --target zlibstatic >/dev/null
+cp "$src/_build/libzlibstatic.a" "$prefix/lib/libz.a"
+cp "$src/zlib.h" "$src/_build/zconf.h" "$prefix/include/"
+
+# libjpeg-turbo with its SIMD code.
+src=$(fetch libjpeg-turbo libjpeg62-turbo-dev)
+build_cmake "$src" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=ON -DWITH_TURBOJPEG=OFF \
+  -DCMAKE_ASM_NASM_COMPILER=nasm
+cmake --build "$src/_build" -j "$jobs" --target install >/dev/null
+
+# libpng.
+src=$(fetch libpng1.6 libpng-dev)
+build_cmake "$src" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+  -DZLIB_ROOT=$prefix -DZLIB_LIBRARY=$prefix/lib/libz.a -DZLIB_INCLUDE_DIR=$prefix/include
+cmake --build "$src/_build" -j "$jobs" --target install >/dev/null
+
+# libtiff with zlib, JPEG and the CCITT codecs, nothing else.
+src=$(fetch tiff libtiff-dev)
+build_cmake "$src" -Dtiff-tools=OFF -Dtiff-tests=OFF -Dtiff-contrib=OFF -Dtiff-docs=OFF \
+  -Dzlib=ON -Djpeg=ON -Dccitt=ON -Dold-jpeg=OFF -Djbig=OFF -Dlerc=OFF -Dlzma=OFF -Dzstd=OFF \
+  -Dwebp=OFF -Dlibdeflate=OFF -Dpixarlog=ON -Dcxx=OFF \
+  -DZLIB_LIBRARY=$prefix/lib/libz.a -DZLIB_INCLUDE_DIR=$prefix/include \
+  -DJPEG_LIBRARY=$prefix/lib/libjpeg.a -DJPEG_INCLUDE_DIR=$prefix/include
+cmake --build "$src/_build" -j "$jobs" --target install >/dev/null
+
+# giflib and minizip have no CMake build: their library sources are compiled as they are.
+archive() {  # library name, include subfolder, source folder, sources…
+  local name=$1 sub=$2 src=$3
+  shift 3
+  local objs=()
+  for c in "$@"; do
+    $cc -O2 -I"$src" -I"$prefix/include" -c "$src/$c" -o "$src/${c%.c}.o"
+    objs+=("$src/${c%.c}.o")
+  done
+  $host-ar rcs "$prefix/lib/lib$name.a" "${objs[@]}"
+}
+src=$(fetch giflib libgif-dev)
+archive gif "" "$src" dgif_lib.c egif_lib.c gifalloc.c gif_err.c gif_font.c gif_hash.c \
+  openbsd-reallocarray.c quantize.c
+cp "$src/gif_lib.h" "$prefix/include/"
+
+src=$(fetch minizip libminizip-dev)
+archive minizip minizip "$src" zip.c unzip.c ioapi.c iowin32.c mztools.c
+mkdir -p "$prefix/include/minizip"
+cp "$src"/{zip.h,unzip.h,ioapi.h,iowin32.h,mztools.h,crypt.h} "$prefix/include/minizip/"
+cat >"$prefix/lib/pkgconfig/minizip.pc" <<EOF
+prefix=$prefix
+Name: minizip
+Description: zip and unzip with zlib
+Version: $(sed -n 's/^minizip \([^ ]*\).*/\1/p' "$versions")
+Cflags: -I\${prefix}/include/minizip
+Libs: -L\${prefix}/lib -lminizip -lz
+EOF
+
+# GoogleTest from the sources Debian installs with it; Google Benchmark from its package.
+src=$work/src/googletest
+cp -r /usr/src/googletest "$src"
+echo "googletest $(dpkg-query -W -f='${Version}' googletest) (/usr/src/googletest)" >>"$versions"
+build_cmake "$src"
+cmake --build "$src/_build" -j "$jobs" --target install >/dev/null
+
+src=$(fetch benchmark libbenchmark-dev)
+build_cmake "$src" -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \
+  -DBENCHMARK_ENABLE_WERROR=OFF -DGIT_VERSION="$(sed -n 's/^benchmark \([0-9.]*\).*/\1/p' "$versions")"
+cmake --build "$src/_build" -j "$jobs" --target install >/dev/null
+
+# CLI11 is header-only: the headers of Debian's package.
+cp -r /usr/include/CLI "$prefix/include/"
+mkdir -p "$prefix/lib/cmake/CLI11"
+cat >"$prefix/lib/cmake/CLI11/CLI11Config.cmake" <<EOF
+add_library(CLI11::CLI11 INTERFACE IMPORTED)
+set_target_properties(CLI11::CLI11 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "$prefix/include")
+EOF
+echo "cli11 $(dpkg-query -W -f='${Version}' libcli11-dev) (headers of libcli11-dev)" >>"$versions"
+
+echo "$key" >"$prefix/.key"
+cat "$versions"
