@@ -68,7 +68,8 @@ WINDOWS_BUILD ?= build-windows
 
 windows: deps
 	JOBS=$(JOBS) bash scripts/windows-deps.sh $(CURDIR)/$(WINDOWS_BUILD)/deps/prefix
-	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake \
+	PKG_CONFIG_LIBDIR=$(CURDIR)/$(WINDOWS_BUILD)/deps/prefix/lib/pkgconfig \
+	  cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake \
 	  -DZQ_DEPS_PREFIX=$(CURDIR)/$(WINDOWS_BUILD)/deps/prefix $(CMAKE_FLAGS)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 

@@ -75,3 +75,14 @@ function(zq_apply_sanitizers)
     message(FATAL_ERROR "ZQ_SANITIZE must be empty, address or thread")
   endif()
 endfunction()
+
+# Platform-specific sources are named *_posix.cpp and *_windows.cpp; keeps those of this
+# platform in the list named by var.
+function(zq_platform_sources var)
+  if(WIN32)
+    list(FILTER ${var} EXCLUDE REGEX "_posix\\.cpp$")
+  else()
+    list(FILTER ${var} EXCLUDE REGEX "_windows\\.cpp$")
+  endif()
+  set(${var} ${${var}} PARENT_SCOPE)
+endfunction()

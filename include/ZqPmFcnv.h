@@ -283,6 +283,11 @@ public:
     /// the file's own depth, or 1, 4, 8, 24, 32 (converted; 1 thresholds from the histogram).
     /// Kept until set again; OpenPageFile and LoadPage always load at the file's own depth.
     virtual void SetLoadBitsPerPixel(std::uint16_t bitsPerPixel) = 0;
+
+#if defined(ZQPMFCNV_EXPLICIT_SLOT0)
+protected:
+    ~IImgFcnv() {}
+#endif
 };
 
 /// The library's only export: a new conversion object, or null when a module (the imaging

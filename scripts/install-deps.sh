@@ -12,6 +12,10 @@ packages=(
   imagemagick libjpeg-turbo-progs netpbm
   doxygen  # the host's reference, generated when present
   libclang-rt-dev libomp-dev  # sanitizer and fuzzer runtimes of clang, LLVM OpenMP for TSan
+  # The 32-bit Windows build: cross compilers, nasm for libjpeg-turbo's SIMD code, Debian's
+  # source tools for the cross-built libraries, lld for the test host built with the
+  # Microsoft ABI, and Wine (32-bit, from the i386 architecture) to run the tests.
+  g++-mingw-w64-i686-posix nasm dpkg-dev lld wine wine32:i386
 )
 
 missing=()
@@ -23,5 +27,6 @@ done
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 echo "installing: ${missing[*]}"
+dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -9,9 +9,9 @@ namespace fcnv {
 
 std::string AbsolutePath(const std::string& path) {
     std::error_code error;
-    std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(path), error);
-    if (error) absolute = std::filesystem::path(path);
-    return absolute.lexically_normal().string();
+    std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::u8path(path), error);
+    if (error) absolute = std::filesystem::u8path(path);
+    return absolute.lexically_normal().u8string();
 }
 
 bool ToWide(const std::string& text, WideString& wide) {
@@ -37,7 +37,7 @@ namespace {
 // The folder part of an absolute path, as its components.
 std::vector<std::string> FolderComponents(const std::filesystem::path& file) {
     std::vector<std::string> parts;
-    for (const auto& part : file.parent_path().relative_path()) parts.push_back(part.string());
+    for (const auto& part : file.parent_path().relative_path()) parts.push_back(part.u8string());
     return parts;
 }
 
@@ -48,7 +48,7 @@ FileGroup::FileGroup(const std::vector<std::string>& paths) {
     files.reserve(paths.size());
     for (const std::string& path : paths) {
         if (path.empty()) throw PathError{path, "an empty path"};
-        files.emplace_back(AbsolutePath(path));
+        files.emplace_back(std::filesystem::u8path(AbsolutePath(path)));
     }
 
     // Deepest folder that holds every file.
@@ -64,12 +64,13 @@ FileGroup::FileGroup(const std::vector<std::string>& paths) {
         common.resize(shared);
     }
 
-    std::filesystem::path folder = std::filesystem::path("/");
-    for (const std::string& part : common) folder /= part;
-    if (!ToWide(folder.string(), folder_)) throw PathError{folder.string(), "the name is not valid UTF-8"};
+    // From the root of the files' paths ("/", or a drive such as "C:\\").
+    std::filesystem::path folder = files.front().root_path();
+    for (const std::string& part : common) folder /= std::filesystem::u8path(part);
+    if (!ToWide(folder.u8string(), folder_)) throw PathError{folder.u8string(), "the name is not valid UTF-8"};
 
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const std::string relative = files[i].lexically_relative(folder).string();
+        const std::string relative = files[i].lexically_relative(folder).u8string();
         WideString name;
         if (relative.empty() || !ToWide(relative, name)) throw PathError{paths[i], "the name is not valid UTF-8"};
         names_.push_back(std::move(name));

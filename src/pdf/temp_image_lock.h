@@ -22,10 +22,12 @@ public:
     TempImageLock(const TempImageLock&) = delete;
     TempImageLock& operator=(const TempImageLock&) = delete;
 
-    bool Held() const { return m_fd >= 0; }
+    bool Held() const { return m_lockFile != kNoLockFile; }
 
 private:
-    int m_fd = -1;
+    // The open lock file: a descriptor on POSIX, a handle on Windows.
+    static constexpr long long kNoLockFile = -1;
+    long long m_lockFile = kNoLockFile;
 };
 
 }  // namespace zq

@@ -245,9 +245,9 @@ TEST_P(InputAsOutputTest, IsRefusedBeforeAnythingIsWritten) {
     }
     const std::string before = zqtest::ReadFileBytes(m_in + "/" + target);
     const std::vector<std::string> listing = zqrel::ListFolder(m_in);
-    const std::u16string folder = Wide(m_in);
-    const std::u16string targetName = Wide(target);
-    const WCHAR* names[] = {u"scan.bmp", targetName.c_str()};
+    const WideString folder = Wide(m_in);
+    const WideString targetName = Wide(target);
+    const WCHAR* names[] = {WIDE("scan.bmp"), targetName.c_str()};
     const ImageFileList list{folder.c_str(), 2, 0, names};
     FcnvResult result = -9999;
     switch (GetParam().operation) {
@@ -282,8 +282,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DataSafetyTest, ACopyOfAnInputIsNoInput) {
     zqrel::WriteTiff(m_in + "/pages.tif", 3, 160, 120);
     zqtest::WriteFileBytes(m_in + "/copy.tif", zqtest::ReadFileBytes(m_in + "/pages.tif"));
-    const std::u16string folder = Wide(m_in);
-    const WCHAR* names[] = {u"pages.tif"};
+    const WideString folder = Wide(m_in);
+    const WCHAR* names[] = {WIDE("pages.tif")};
     const ImageFileList list{folder.c_str(), 1, 0, names};
     EXPECT_EQ(m_object->SaveMultiImageFile(&list, 1, false, Wide(m_in + "/copy.tif").c_str(), IMG_FILE_TIFF, 1,
                                            nullptr, 0),
@@ -296,11 +296,11 @@ TEST_F(DataSafetyTest, OutputNameTheWriterCannotHoldFailsTheOpen) {
     const std::string substituted = Scratch("out?.pdf");
     zqtest::WriteFileBytes(substituted, "an unrelated file");
     const std::vector<std::string> listing = zqrel::ListFolder(m_scratch);
-    std::u16string output = Wide(Scratch("out"));
-    output += char16_t(0xD800);
-    output += u".pdf";
-    const std::u16string folder = Wide(m_in);
-    static const WCHAR* names[] = {u"scan.bmp"};
+    WideString output = Wide(Scratch("out"));
+    output += WCHAR(0xD800);
+    output += WIDE(".pdf");
+    const WideString folder = Wide(m_in);
+    static const WCHAR* names[] = {WIDE("scan.bmp")};
     const ImageFileList list{folder.c_str(), 1, 0, names};
     EXPECT_EQ(m_object->ConvertFilesToPdf(&list, 1, false, output.c_str(), 2, nullptr, 0), FCNV_E_PDF_OPEN);
     EXPECT_EQ(zqtest::ReadFileBytes(substituted), "an unrelated file");
@@ -324,13 +324,13 @@ TEST_P(SpecialOutputTest, EveryWriterLeavesItAlone) {
         ASSERT_EQ(mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << "needs root";
     }
     const Bytes dib = zqrel::MakeDib(64, 48, 24, 2);
-    const std::u16string folder = Wide(m_in);
-    static const WCHAR* names[] = {u"scan.bmp"};
+    const WideString folder = Wide(m_in);
+    static const WCHAR* names[] = {WIDE("scan.bmp")};
     const ImageFileList list{folder.c_str(), 1, 0, names};
     const pid_t child = fork();
     if (child == 0) {
         alarm(60);
-        const std::u16string output = Wide(node);
+        const WideString output = Wide(node);
         const bool allFailed =
             m_object->SaveImageFile(dib.data(), std::uint32_t(dib.size()), false, output.c_str(), IMG_FILE_BMP, 0) != 0 &&
             m_object->SaveImageFile(dib.data(), std::uint32_t(dib.size()), false, output.c_str(), IMG_FILE_XPS, 0) != 0 &&

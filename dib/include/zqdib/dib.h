@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "winapi/types.h"
+#include "winapi.h"
 
 namespace zqdib {
 

@@ -1,4 +1,4 @@
-// The module's own glue: what happens when the library enters and leaves a process.
+// The module's own glue on POSIX: what happens when the library enters and leaves a process.
 //
 // Leaving: the library drops the three run-time modules it bound. Entering: no binding
 // (that is the factory's); only the parallel runtime that the batch job runs on is pinned,

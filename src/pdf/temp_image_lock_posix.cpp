@@ -1,3 +1,4 @@
+// The temporary-image lock on POSIX: flock on the lock file, retried until the deadline.
 #include "pdf/temp_image_lock.h"
 
 #include <fcntl.h>
@@ -54,13 +55,14 @@ TempImageLock::TempImageLock() {
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(20));
     }
-    m_fd = fd;
+    m_lockFile = fd;
 }
 
 TempImageLock::~TempImageLock() {
-    if (m_fd < 0) return;
-    ::flock(m_fd, LOCK_UN);
-    ::close(m_fd);
+    if (!Held()) return;
+    const int fd = static_cast<int>(m_lockFile);
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
 }
 
 }  // namespace zq

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Runs the native slot host (from the native build's folder) and the one built with
+# Microsoft's ABI (under Wine) on the same samples; their folders must be equal byte for
+# byte, except for the two answers that differ by design: XPS output, which Wine's spooler
+# does not offer, and slot 0, which only the Microsoft layout has.
+set -euo pipefail
+native_bin=$1 windows_bin=$2 work=$3 wine_run=$4
+
+for program in "$native_bin/slot_host" "$native_bin/fcnv_make_samples"; do
+  [ -x "$program" ] || { echo "no native build: $program is missing" >&2; exit 1; }
+done
+rm -rf "$work"
+mkdir -p "$work/samples" "$work/native/split" "$work/windows/split"
+"$native_bin/fcnv_make_samples" "$work/samples" >/dev/null
+
+"$native_bin/slot_host" "$work/samples" "$work/native"
+"$wine_run" "$windows_bin/msvc_slot_host.exe" "$("$wine_run" winepath -w "$work/samples" | tr -d "\r")" \
+  "$("$wine_run" winepath -w "$work/windows" | tr -d "\r")"
+
+status=0
+diff -r -x xps.txt -x slot0.txt "$work/native" "$work/windows" || status=1
+grep -qx 'IsXpsWriterInstalled 0' "$work/windows/xps.txt" || { echo "Wine reports an XPS writer" >&2; status=1; }
+grep -qx 'ScalarDeletingDestructor returns the object 1' "$work/windows/slot0.txt" ||
+  { echo "slot 0 is not the scalar deleting destructor" >&2; status=1; }
+[ "$(ls "$work/native/split" | wc -l)" -eq 3 ] || { echo "the split made no three pages" >&2; status=1; }
+exit $status
