@@ -4,6 +4,7 @@
 
 #include "ZqPmFcnv.h"
 #include "commands.h"
+#include "entry/entry.h"
 #include "output_type.h"
 #include "quality_level.h"
 #include "result_text.h"
@@ -34,7 +35,7 @@ void AddQuality(CLI::App& command, fcnv::OutputOptions& options, const char* wha
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int FcnvMain(int argc, char** argv) {
     CLI::App app{"fcnv: image information, loading, conversion and PDF output through ZqPmFcnv", "fcnv"};
     app.set_version_flag("-V,--version", kVersionText);
     app.set_help_all_flag("--help-all", "every subcommand's help");

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "slot_host.h"
+#include "winapi.h"
 
 namespace {
 
