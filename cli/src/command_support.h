@@ -63,7 +63,7 @@ using WritingWork = std::function<int(IImgFcnv& object, const WorkPlace& place)>
 int RunWriting(const char* command, const std::vector<std::string>& inputs, const std::string& output,
                bool folderOutput, const WritingWork& work);
 
-// Runs body(object, scratch) guarded, for commands that only read.
+// Runs body(object) guarded, with a private temporary folder, for commands that only read.
 int RunReading(const char* command, const std::function<int(IImgFcnv& object)>& body);
 
 }  // namespace fcnv

@@ -11,7 +11,7 @@ int RunMulti(const MultiOptions& options) {
     ResolvedFormat format;
     const std::string misfit = ResolveFormat(options.format, {IMG_FILE_TIFF, IMG_FILE_XPS}, format);
     if (!misfit.empty()) {
-        ReportProblem("multi", misfit + (format.target.type == 0 ? "" : "; save converts one image"));
+        ReportProblem("multi", misfit);
         return kExitUsage;
     }
     const std::string& output = format.target.path;
