@@ -5,7 +5,7 @@
 include(GNUInstallDirs)
 set(ZQ_INSTALL_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/zqpmfcnv CACHE STRING
   "Folder, below the prefix, of the library's modules and fcnv")
-install(TARGETS fcnv winapi ZqPmFcnv Ltkrn15u Ltfil15u ZqImgPdf
+install(TARGETS fcnv ${ZQ_INSTALLED_PLATFORM} ZqPmFcnv Ltkrn15u Ltfil15u ZqImgPdf
   RUNTIME DESTINATION ${ZQ_INSTALL_MODULE_DIR}
   LIBRARY DESTINATION ${ZQ_INSTALL_MODULE_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/ZqPmFcnv.h ${PROJECT_SOURCE_DIR}/include/ZqPmFcnvDibSize.h
@@ -22,7 +22,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/cli/completion/fcnv.bash
 set(ZQ_WINAPI_INCLUDE ${PROJECT_SOURCE_DIR}/winapi/include)
 install(FILES ${ZQ_WINAPI_INCLUDE}/winapi.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zqpmfcnv)
 install(DIRECTORY ${ZQ_WINAPI_INCLUDE}/winapi DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zqpmfcnv
-  FILES_MATCHING PATTERN "*.h" PATTERN "test_*.h" EXCLUDE)
+  FILES_MATCHING PATTERN "*.h")
 set(ZQ_CONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/ZqPmFcnv)
 set(ZQ_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 file(RELATIVE_PATH ZQ_CONFIG_TO_PREFIX /prefix/${ZQ_CONFIG_DIR} /prefix)

@@ -35,12 +35,11 @@ Names DynamicExports(const std::string& module) {
     return names;
 }
 
-// The functions that the platform layer's headers declare for export.
-Names DeclaredPlatformFunctions() {
+// The functions that the platform layer's headers in `folder` declare for export.
+Names DeclaredPlatformFunctions(const std::string& folder) {
     Names names;
     const std::regex declaration(R"(\nWINAPI_EXPORT[^;{]*?\b(\w+)\s*\()");
-    for (const auto& entry :
-         std::filesystem::directory_iterator(Env("ZQ_SOURCE_DIR") + "/winapi/include/winapi")) {
+    for (const auto& entry : std::filesystem::directory_iterator(Env("ZQ_SOURCE_DIR") + "/winapi/" + folder)) {
         std::ifstream in(entry.path());
         const std::string text((std::istreambuf_iterator<char>(in)), {});
         for (std::sregex_iterator it(text.begin(), text.end(), declaration), end; it != end; ++it)
@@ -81,10 +80,17 @@ INSTANTIATE_TEST_SUITE_P(
         return name.substr(0, name.find('.'));
     });
 
+// The installed platform layer exports what its public headers declare; the build tree's
+// adds the test controls, and only those.
 TEST(PlatformExportsTest, AreExactlyTheDeclaredFunctions) {
-    const Names declared = DeclaredPlatformFunctions();
+    const Names declared = DeclaredPlatformFunctions("include/winapi");
+    const Names controls = DeclaredPlatformFunctions("testing/include/winapi");
     ASSERT_GT(declared.size(), 20u);
-    EXPECT_EQ(DynamicExports(Env("ZQ_BIN_DIR") + "/libwinapi.so"), declared);
+    ASSERT_FALSE(controls.empty());
+    EXPECT_EQ(DynamicExports(Env("ZQ_BIN_DIR") + "/../installed-platform/libwinapi.so"), declared);
+    Names testBuild = declared;
+    testBuild.insert(controls.begin(), controls.end());
+    EXPECT_EQ(DynamicExports(Env("ZQ_BIN_DIR") + "/libwinapi.so"), testBuild);
 }
 
 }  // namespace

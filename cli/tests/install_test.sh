@@ -17,6 +17,11 @@ for file in fcnv libwinapi.so ZqPmFcnv.so Ltkrn15u.so Ltfil15u.so ZqImgPdf.so; d
   test -f "$prefix/lib/zqpmfcnv/$file" || { echo "not installed: lib/zqpmfcnv/$file"; exit 1; }
 done
 test -f "$prefix/include/ZqPmFcnv.h" || { echo "not installed: include/ZqPmFcnv.h"; exit 1; }
+# The platform layer's test controls stay in the build tree.
+if nm -D --defined-only "$prefix/lib/zqpmfcnv/libwinapi.so" | grep -q WinapiTest; then
+  echo "the installed libwinapi.so exports test controls"; exit 1
+fi
+test ! -e "$prefix/include/zqpmfcnv/winapi/test_printers.h" || { echo "test header installed"; exit 1; }
 test -L "$prefix/bin/fcnv" || { echo "no link bin/fcnv"; exit 1; }
 
 # The manual page, written from the program's help, and the bash completion.

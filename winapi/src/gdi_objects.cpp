@@ -5,7 +5,6 @@
 
 #include "handle_table.h"
 #include "winapi/kernel.h"
-#include "winapi/test_printers.h"
 #include "xps_document_writer.h"
 #include "zqdib/dib.h"
 
@@ -182,6 +181,6 @@ std::shared_ptr<BitmapObject> MakeBitmap(const zqdib::DibDescription& desc,
     }
 }
 
-}  // namespace winapi
+DWORD LiveGdiObjectCount() { return g_liveObjects.load(); }
 
-WINAPI_EXPORT DWORD WINAPI WinapiTestGdiObjectCount(void) { return winapi::g_liveObjects.load(); }
+}  // namespace winapi

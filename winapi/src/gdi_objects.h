@@ -70,6 +70,8 @@ struct DcObject final : GdiObject {
 std::unique_lock<std::mutex> LockGdi();
 
 HGDIOBJ AddGdiObject(std::shared_ptr<GdiObject> object);
+// Bitmaps and device contexts alive now, stock objects aside.
+DWORD LiveGdiObjectCount();
 std::shared_ptr<GdiObject> FindGdiObject(const void* handle);
 std::shared_ptr<GdiObject> RemoveGdiObject(const void* handle);
 

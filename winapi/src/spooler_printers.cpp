@@ -26,11 +26,11 @@ PrinterRegistry& Registry() {
 
 std::atomic<int> g_pendingFault{WINAPI_TEST_FAULT_NONE};
 
-std::u16string Copy(LPCWSTR text) {
+}  // namespace
+
+std::u16string CopyWide(LPCWSTR text) {
     return text == nullptr ? std::u16string() : std::u16string(text, Utf16Length(text));
 }
-
-}  // namespace
 
 std::vector<InstalledPrinter> InstalledPrinters() {
     PrinterRegistry& registry = Registry();
@@ -40,12 +40,20 @@ std::vector<InstalledPrinter> InstalledPrinters() {
 
 bool IsXpsPrinter(LPCWSTR deviceName) {
     if (deviceName == nullptr) return false;
-    const std::u16string name = Copy(deviceName);
+    const std::u16string name = CopyWide(deviceName);
     for (const InstalledPrinter& printer : InstalledPrinters()) {
         if (printer.name == name) return printer.driver == kXpsWriterName;
     }
     return false;
 }
+
+void ReplaceInstalledPrinters(std::vector<InstalledPrinter> printers) {
+    PrinterRegistry& registry = Registry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    registry.printers.swap(printers);
+}
+
+void ArmGdiFault(WinapiTestGdiFault fault) { g_pendingFault.store(fault); }
 
 bool ConsumeGdiFault(WinapiTestGdiFault fault) {
     int expected = fault;
@@ -53,28 +61,3 @@ bool ConsumeGdiFault(WinapiTestGdiFault fault) {
 }
 
 }  // namespace winapi
-
-WINAPI_EXPORT void WINAPI WinapiTestSetPrinters(const WinapiTestPrinter* printers, DWORD count) {
-    try {
-        std::vector<winapi::InstalledPrinter> list;
-        for (DWORD i = 0; printers != nullptr && i < count; ++i) {
-            list.push_back({winapi::Copy(printers[i].printerName),
-                            winapi::Copy(printers[i].driverName),
-                            winapi::Copy(printers[i].portName)});
-        }
-        winapi::PrinterRegistry& registry = winapi::Registry();
-        std::lock_guard<std::mutex> lock(registry.mutex);
-        registry.printers.swap(list);
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    }
-}
-
-WINAPI_EXPORT void WINAPI WinapiTestResetPrinters(void) {
-    const WinapiTestPrinter xps{winapi::kXpsWriterName, winapi::kXpsWriterName, u"PORTPROMPT:"};
-    WinapiTestSetPrinters(&xps, 1);
-}
-
-WINAPI_EXPORT void WINAPI WinapiTestFailNextGdiCall(WinapiTestGdiFault fault) {
-    winapi::g_pendingFault.store(fault);
-}

@@ -23,6 +23,14 @@ std::vector<InstalledPrinter> InstalledPrinters();
 // True when the printer of that device name exists and is driven by the XPS writer.
 bool IsXpsPrinter(LPCWSTR deviceName);
 
+// A copy of a zero-terminated name (empty for null).
+std::u16string CopyWide(LPCWSTR text);
+
+// What the test controls change: the installed printers (the first one is the default) and
+// the one printing call that fails next.
+void ReplaceInstalledPrinters(std::vector<InstalledPrinter> printers);
+void ArmGdiFault(WinapiTestGdiFault fault);
+
 // True once when the test control asked this call to fail.
 bool ConsumeGdiFault(WinapiTestGdiFault fault);
 

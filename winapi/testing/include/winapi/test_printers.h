@@ -1,5 +1,7 @@
 // Test-only control of the platform layer's printing: which printers are installed, and a
-// one-shot failure of a chosen printing call. Hosts and the library never include this.
+// one-shot failure of a chosen printing call. Exported by the build tree's libwinapi.so when
+// the tests are built (testing/test_controls.cpp), never by the installed one; hosts and the
+// library never include this.
 #pragma once
 
 #include "winapi/types.h"
