@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "ZqPmFcnv.h"
+#include "common/dib_bits.h"
 #include "fuzz_support.h"
 #include "ltkit.h"
-#include "output/dib_bits.h"
 
 namespace {
 

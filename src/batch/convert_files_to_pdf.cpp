@@ -10,12 +10,12 @@
 #include "batch/page_plan.h"
 #include "batch/prepare_page_files.h"
 #include "batch/temp_file_set.h"
+#include "common/type_codes.h"
 #include "frame/img_fcnv.h"
 #include "frame/pdf_writer_binding.h"
 #include "frame/result_boundary.h"
 #include "frame/toolkit_binding.h"
 #include "output/output_among_inputs.h"
-#include "output/type_codes.h"
 
 namespace zq {
 namespace {

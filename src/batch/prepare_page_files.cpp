@@ -1,9 +1,9 @@
 #include "batch/prepare_page_files.h"
 
+#include "common/trim_trailing_chars.h"
 #include "frame/lead_bitmap.h"
 #include "frame/toolkit_binding.h"
 #include "frame/toolkit_records.h"
-#include "output/trim_trailing_chars.h"
 
 namespace zq {
 namespace {

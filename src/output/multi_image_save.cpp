@@ -1,14 +1,14 @@
 // Slot 8: a list of files written, in list order, as the pages of one output file - a
 // multi-page TIFF through the toolkit or an XPS document through printing - or, for the
 // single-image types, the first file converted. A failed write leaves no output file.
+#include "common/post_progress.h"
+#include "common/type_codes.h"
 #include "frame/img_fcnv.h"
 #include "frame/lead_bitmap.h"
 #include "frame/result_boundary.h"
 #include "frame/toolkit_binding.h"
 #include "output/output_among_inputs.h"
 #include "output/output_name.h"
-#include "output/post_progress.h"
-#include "output/type_codes.h"
 #include "xps/xps_print.h"
 
 namespace zq {

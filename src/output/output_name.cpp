@@ -3,9 +3,9 @@
 
 #include <utility>
 
+#include "common/trim_trailing_chars.h"
+#include "common/type_codes.h"
 #include "output/path_tail.h"
-#include "output/trim_trailing_chars.h"
-#include "output/type_codes.h"
 
 namespace zq {
 

@@ -1,13 +1,13 @@
 // Slot 6: one packed DIB from the host's memory saved as a file. Raster types go to the
 // toolkit; XPS is printed.
+#include "common/dib_bits.h"
+#include "common/type_codes.h"
 #include "frame/img_fcnv.h"
 #include "frame/lead_bitmap.h"
 #include "frame/result_boundary.h"
 #include "frame/toolkit_binding.h"
 #include "frame/toolkit_records.h"
-#include "output/dib_bits.h"
 #include "output/output_name.h"
-#include "output/type_codes.h"
 #include "xps/xps_print.h"
 
 namespace zq {

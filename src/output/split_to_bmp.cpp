@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "common/post_progress.h"
+#include "common/trim_trailing_chars.h"
 #include "frame/img_fcnv.h"
 #include "frame/lead_bitmap.h"
 #include "frame/result_boundary.h"
 #include "frame/toolkit_binding.h"
 #include "output/path_tail.h"
-#include "output/post_progress.h"
-#include "output/trim_trailing_chars.h"
 
 namespace zq {
 namespace {

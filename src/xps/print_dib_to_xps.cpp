@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <limits>
 
+#include "common/dib_bits.h"
 #include "frame/global_block.h"
 #include "frame/img_fcnv.h"
 #include "frame/lead_bitmap.h"
 #include "frame/toolkit_binding.h"
-#include "output/dib_bits.h"
 #include "xps/gdi_owners.h"
 #include "xps/xps_print.h"
 

@@ -1,9 +1,9 @@
 // The XPS path of SaveMultiImageFile: a list of BMP files, one page each.
 #include <string>
 
+#include "common/post_progress.h"
+#include "common/trim_trailing_chars.h"
 #include "frame/img_fcnv.h"
-#include "output/post_progress.h"
-#include "output/trim_trailing_chars.h"
 #include "xps/gdi_owners.h"
 #include "xps/xps_print.h"
 

@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "output/dib_bits.h"
+#include "common/dib_bits.h"
+#include "common/post_progress.h"
+#include "common/trim_trailing_chars.h"
+#include "common/type_codes.h"
 #include "output/output_name.h"
 #include "output/path_tail.h"
-#include "output/post_progress.h"
-#include "output/trim_trailing_chars.h"
-#include "output/type_codes.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Packed DIB check. The toolkit and GDI read as many rows as the header claims, so the rows
 // are checked here as well as the header and colour table: a short block never gets read
 // past its end.
-#include "output/dib_bits.h"
+#include "common/dib_bits.h"
 
 #include <cstdint>
 #include <cstring>

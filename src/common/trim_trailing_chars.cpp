@@ -1,5 +1,5 @@
 // Trimming of trailing path punctuation.
-#include "output/trim_trailing_chars.h"
+#include "common/trim_trailing_chars.h"
 
 #include <cstddef>
 

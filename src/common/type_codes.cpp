@@ -1,5 +1,5 @@
 // Type codes of the output operations.
-#include "output/type_codes.h"
+#include "common/type_codes.h"
 
 #include "winapi.h"
 

@@ -1,5 +1,5 @@
 // Progress notices.
-#include "output/post_progress.h"
+#include "common/post_progress.h"
 
 namespace zq {
 
