@@ -116,7 +116,11 @@ TEST_F(TempFolderTest, TempFileNamesAreCreatedExclusivelyAndNeverRepeat) {
         const std::u16string text(name);
         EXPECT_TRUE(names.insert(text).second) << Narrow(text);
         const std::string base = Narrow(text.substr(folder.size()));
-        EXPECT_EQ(base.rfind("PMT", 0), 0u) << "prefix cut to three characters: " << base;
+        // "PMT" (the prefix cut to three characters), the number in hex, ".TMP".
+        ASSERT_GT(base.size(), 7u) << base;
+        EXPECT_EQ(base.substr(0, 3), "PMT") << base;
+        const std::string number = base.substr(3, base.size() - 7);
+        EXPECT_EQ(number.find_first_not_of("0123456789ABCDEF"), std::string::npos) << "prefix not cut: " << base;
         EXPECT_EQ(base.substr(base.size() - 4), ".TMP");
         struct stat st;
         ASSERT_EQ(stat(Narrow(text).c_str(), &st), 0) << "the file exists";
