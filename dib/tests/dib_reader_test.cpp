@@ -2,6 +2,8 @@
 // the malformed headers it must refuse.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <vector>
 
 #include "bmp_builder.h"
@@ -205,11 +207,39 @@ TEST(DibReader, PackedDibAndSeparateHeaderAgree) {
     EXPECT_EQ(ParsePackedDib(packed.data(), packed.size() - 1, &a), Status::Truncated);
 }
 
-TEST(DibLimits, LargestScansFitAndTheLimitHolds) {
-    EXPECT_EQ(CheckImageSize(39732, 56160, 1, 2), Status::Ok);  // A0, 1200 dpi, bilevel
-    EXPECT_EQ(CheckImageSize(7016, 9921, 32, 0), Status::Ok);   // A3, 600 dpi, colour
-    EXPECT_EQ(CheckImageSize(100000, 100000, 1, 2), Status::TooLarge);
-    EXPECT_EQ(CheckImageSize(20000, 20000, 24, 0), Status::TooLarge);
+struct LimitCase {
+    const char* name;
+    std::int64_t width, height;
+    int bits, paletteSize;
+    Status expected;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.name; }
+
+class DibLimits : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(DibLimits, SidesAndBytesUpToTheLimitFit) {
+    const LimitCase& c = GetParam();
+    EXPECT_EQ(CheckImageSize(c.width, c.height, c.bits, c.paletteSize), c.expected);
+}
+
+// 40 + 2 * 4 + 206608 * 5197 bytes is exactly 1 GiB.
+INSTANTIATE_TEST_SUITE_P(
+    Edges, DibLimits,
+    ::testing::Values(LimitCase{"BilevelA0At1200Dpi", 39732, 56160, 1, 2, Status::Ok},
+                      LimitCase{"ColourA3At600Dpi", 7016, 9921, 32, 0, Status::Ok},
+                      LimitCase{"WidthAtTheLimit", 262144, 1, 1, 2, Status::Ok},
+                      LimitCase{"WidthOnePast", 262145, 1, 1, 2, Status::TooLarge},
+                      LimitCase{"HeightAtTheLimit", 1, 262144, 1, 2, Status::Ok},
+                      LimitCase{"HeightOnePast", 1, 262145, 1, 2, Status::TooLarge},
+                      LimitCase{"ExactlyOneGibibyte", 206608, 5197, 8, 2, Status::Ok},
+                      LimitCase{"OnePaletteEntryPast", 206608, 5197, 8, 3, Status::TooLarge},
+                      LimitCase{"OneRowPast", 206608, 5198, 8, 2, Status::TooLarge},
+                      LimitCase{"BilevelBomb", 100000, 100000, 1, 2, Status::TooLarge},
+                      LimitCase{"ColourBomb", 20000, 20000, 24, 0, Status::TooLarge}),
+    [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
+
+TEST(DibResolution, DotsPerInchAndPelsPerMeter) {
     EXPECT_EQ(DpiToPelsPerMeter(300), 11811);
     EXPECT_EQ(PelsPerMeterToDpi(11811), 300);
 }

@@ -82,6 +82,17 @@ TEST_P(DibRoundTrip, WrittenFileReadsBackIdentically) {
     StridedRows rows(back.data(), static_cast<std::ptrdiff_t>(im.stride));
     ASSERT_EQ(DecodePixels(d, out.bytes.data() + d.bitsOffset, d.bitsSize, rows), Status::Ok);
     EXPECT_EQ(back, im.pixels);
+
+    // The bits past the last pixel of each source row set: the file is the same, its
+    // padding written as zeros.
+    Image dirty = im;
+    const std::size_t usedBits = static_cast<std::size_t>(im.width) * static_cast<std::size_t>(im.bits);
+    for (int y = 0; y < im.height; ++y)
+        for (std::size_t bit = usedBits; bit < im.stride * 8; ++bit)
+            dirty.pixels[y * im.stride + bit / 8] |= static_cast<std::uint8_t>(0x80u >> (bit % 8));
+    VectorWriter dirtyOut;
+    ASSERT_EQ(WriteBmpFile(ViewOf(dirty), dirtyOut), Status::Ok);
+    EXPECT_EQ(dirtyOut.bytes, out.bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, DibRoundTrip, ::testing::Values(1, 4, 8, 24, 32));

@@ -1,6 +1,7 @@
 // Depth conversion and the 1-bit reduction rule (Otsu's threshold on luminance).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "kernel/bitmap_record.h"
@@ -37,6 +38,33 @@ std::vector<std::uint32_t> LaidOverWhite(const std::vector<std::uint32_t>& argb)
     return out;
 }
 
+long SquaredDistance(std::uint32_t a, std::uint32_t b) {
+    long sum = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const long d = static_cast<long>((a >> shift) & 0xFF) - static_cast<long>((b >> shift) & 0xFF);
+        sum += d * d;
+    }
+    return sum;
+}
+
+// Every pixel of a palette image is a colour of its palette nearest to the source pixel.
+void ExpectNearestPaletteColours(const BitmapRecord& image, const std::vector<std::uint32_t>& source) {
+    ltkit::LockedDib dib(image.dib);
+    ASSERT_TRUE(dib.ok());
+    const ltkit::ImageRef view = dib.view();
+    std::vector<std::uint32_t> palette;
+    for (int i = 0; i < view.paletteSize; ++i)
+        palette.push_back(static_cast<std::uint32_t>(view.palette[i].rgbRed << 16 | view.palette[i].rgbGreen << 8 |
+                                                     view.palette[i].rgbBlue));
+    const std::vector<std::uint32_t> delivered = Colours(image);
+    ASSERT_EQ(delivered.size(), source.size());
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        long nearest = SquaredDistance(palette.at(0), source[i]);
+        for (const std::uint32_t entry : palette) nearest = std::min(nearest, SquaredDistance(entry, source[i]));
+        EXPECT_EQ(SquaredDistance(delivered[i], source[i]), nearest) << "pixel " << i;
+    }
+}
+
 // What each conversion keeps: lossless ones every colour, palette reductions of colour
 // images their fixed palettes' error, gray reductions the gray step.
 TEST_P(KernelConversion, DeliversTheDepthAndKeepsTheColoursItCan) {
@@ -52,18 +80,31 @@ TEST_P(KernelConversion, DeliversTheDepthAndKeepsTheColoursItCan) {
     EXPECT_EQ(out.width, 23);
     EXPECT_EQ(out.height, 9);
     const bool flattened = c.from == 32 && c.to < 32;
-    const int diff = MaxChannelDifference(Colours(out), flattened ? LaidOverWhite(Colours(im, true)) : Colours(im));
+    const std::vector<std::uint32_t> reference = flattened ? LaidOverWhite(Colours(im, true)) : Colours(im);
+    const int diff = MaxChannelDifference(Colours(out), reference);
     if (c.to == 1) {
-        // Every pixel is black or white.
-        for (std::uint32_t colour : Colours(out)) {
-            EXPECT_TRUE(colour == 0 || colour == 0xFFFFFF);
+        // Every pixel is black or white, both occur, and the black ones are the darker.
+        const std::vector<std::uint32_t> delivered = Colours(out);
+        double dark[2] = {0, 0};  // luminance sums of black and white pixels
+        int count[2] = {0, 0};
+        for (std::size_t i = 0; i < delivered.size(); ++i) {
+            ASSERT_TRUE(delivered[i] == 0 || delivered[i] == 0xFFFFFF) << "pixel " << i;
+            const int white = delivered[i] == 0xFFFFFF;
+            const std::uint32_t p = reference[i];
+            dark[white] += 0.299 * (p >> 16 & 0xFF) + 0.587 * (p >> 8 & 0xFF) + 0.114 * (p & 0xFF);
+            ++count[white];
         }
-    } else if (c.to >= c.from || (c.from <= 8 && (1 << c.from) <= (1 << c.to))) {
+        ASSERT_GT(count[0], 0) << "no black pixel";
+        ASSERT_GT(count[1], 0) << "no white pixel";
+        EXPECT_LT(dark[0] / count[0], dark[1] / count[1]);
+    } else if (c.to >= c.from || (c.from <= 8 && (1 << c.from) <= (1 << c.to)) || c.to == 24) {
         EXPECT_EQ(diff, 0);
     } else if (c.gray) {
         EXPECT_LE(diff, c.to == 8 ? 1 : 9);  // luminance of a gray pixel is itself
+    } else if (c.to == 8) {
+        EXPECT_LE(diff, 26);  // the colour cube's half step
     } else {
-        EXPECT_LE(diff, c.to == 8 ? 26 : 255);  // the cube's half step; 16 colours: anything
+        ExpectNearestPaletteColours(out, reference);  // the 16 standard colours
     }
     if (c.gray && c.to <= 8 && c.to > 1) {
         EXPECT_NE(out.flags & BITMAP_FLAG_GRAY, 0u);
