@@ -53,6 +53,8 @@ struct ModuleExports {
     Names expected;
 };
 
+void PrintTo(const ModuleExports& c, std::ostream* os) { *os << c.file; }
+
 class ExportsTest : public ::testing::TestWithParam<ModuleExports> {};
 
 TEST_P(ExportsTest, AreExactlyTheNamedFunctions) {

@@ -133,6 +133,8 @@ struct BadCase {
     Status expected;
 };
 
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<std::uint8_t> Valid24(int w, int h) {
     InfoHeader hd;
     hd.width = w; hd.height = h;

@@ -128,6 +128,8 @@ struct MagickVariant {
     const char* coder;    // ImageMagick's coder prefix: BMP2 (core header), BMP3 (40 bytes), BMP
 };
 
+void PrintTo(const MagickVariant& c, std::ostream* os) { *os << c.name; }
+
 class DibMagick : public ::testing::TestWithParam<MagickVariant> {};
 
 TEST_P(DibMagick, OurDecodingEqualsImageMagicks) {

@@ -89,6 +89,8 @@ struct RefusalCase {
     Refusal refusal;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
 class RefusedTempFolderTest : public DataSafetyTest, public ::testing::WithParamInterface<RefusalCase> {
 protected:
     void TearDown() override {
@@ -222,6 +224,8 @@ struct InputAsOutput {
     Spelling spelling;
 };
 
+void PrintTo(const InputAsOutput& c, std::ostream* os) { *os << c.name; }
+
 class InputAsOutputTest : public DataSafetyTest, public ::testing::WithParamInterface<InputAsOutput> {};
 
 TEST_P(InputAsOutputTest, IsRefusedBeforeAnythingIsWritten) {
@@ -313,6 +317,8 @@ struct SpecialOutput {
     const char* name;
     mode_t kind;
 };
+
+void PrintTo(const SpecialOutput& c, std::ostream* os) { *os << c.name; }
 
 class SpecialOutputTest : public DataSafetyTest, public ::testing::WithParamInterface<SpecialOutput> {};
 

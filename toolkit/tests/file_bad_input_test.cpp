@@ -111,6 +111,8 @@ struct BadFile {
     std::function<std::vector<std::uint8_t>()> make;
 };
 
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
+
 std::vector<BadFile> BadFiles() {
     using ltkit::FORMAT_BMP;
     using ltkit::FORMAT_JPEG;
@@ -192,6 +194,8 @@ struct LyingDib {
     const char* name;
     std::function<void(BITMAPINFOHEADER&)> lie;
 };
+
+void PrintTo(const LyingDib& c, std::ostream* os) { *os << c.name; }
 
 class KernelLyingDib : public ::testing::TestWithParam<LyingDib> {};
 

@@ -19,6 +19,8 @@ struct Foreign {
     int bits;             // the depth a load at 0 delivers
 };
 
+void PrintTo(const Foreign& c, std::ostream* os) { *os << c.name; }
+
 class FileForeignFiles : public ::testing::TestWithParam<Foreign> {};
 
 TEST_P(FileForeignFiles, DecodeAsImageMagickDoes) {

@@ -120,6 +120,8 @@ struct DepthCase {
     bool gray;
 };
 
+void PrintTo(const DepthCase& c, std::ostream* os) { *os << c.name; }
+
 class FileInfoDepth : public ::testing::TestWithParam<DepthCase> {};
 
 // A host sizes its buffer from the information query: the depth it reports must be the

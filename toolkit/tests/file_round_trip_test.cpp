@@ -35,6 +35,8 @@ struct RoundTrip {
     bool gray;
 };
 
+void PrintTo(const RoundTrip& c, std::ostream* os) { *os << "format_" << c.format << "_" << c.bits << "_bits" << (c.gray ? "_gray" : ""); }
+
 std::string Name(const ::testing::TestParamInfo<RoundTrip>& p) {
     return "format" + std::to_string(p.param.format) + "_" + std::to_string(p.param.bits) + "bit" +
            (p.param.gray ? "_gray" : "");

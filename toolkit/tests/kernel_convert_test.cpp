@@ -19,6 +19,8 @@ struct ConversionCase {
     bool gray;
 };
 
+void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.from << "_to_" << c.to << (c.gray ? "_gray" : ""); }
+
 std::string Name(const ::testing::TestParamInfo<ConversionCase>& p) {
     return std::to_string(p.param.from) + "_to_" + std::to_string(p.param.to) + (p.param.gray ? "_gray" : "");
 }

@@ -53,6 +53,8 @@ struct KindCase {
     Kind kind;
 };
 
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
+
 class FileKindTest : public ::testing::TestWithParam<KindCase> {
 protected:
     void SetUp() override {

@@ -32,6 +32,8 @@ struct Variant {
     int tolerance;  // per channel, for 24/32-bit results; paletted ones compare indices
 };
 
+void PrintTo(const Variant& c, std::ostream* os) { *os << c.name; }
+
 std::vector<std::uint8_t> Plain(const Dib& d) { return d.BmpFile(); }
 
 std::vector<std::uint8_t> TopDown(const Dib& d) {
@@ -286,6 +288,8 @@ struct Refusal {
     UINT flags;
     int cx;
 };
+
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<std::uint8_t> kPngSignature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A,
                                                  0, 0, 0, 13, 'I', 'H', 'D', 'R'};

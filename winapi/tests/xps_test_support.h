@@ -140,6 +140,7 @@ inline bool ReadPngFile(const std::string& path, Raster& out) {
 enum class Renderer { XpsToPng, MuTool };
 
 inline const char* RendererName(Renderer r) { return r == Renderer::XpsToPng ? "xpstopng" : "mutool"; }
+inline void PrintTo(Renderer r, std::ostream* os) { *os << RendererName(r); }
 
 inline bool HaveRenderer(Renderer r) {
     const std::string command = std::string("command -v ") + RendererName(r) + " >/dev/null 2>&1";

@@ -194,6 +194,8 @@ struct FirstFileCase {
     const char* extension;
 };
 
+void PrintTo(const FirstFileCase& c, std::ostream* os) { *os << c.label; }
+
 class FirstFileOnlyTest : public SaveMultiImageFileTest, public ::testing::WithParamInterface<FirstFileCase> {};
 
 TEST_P(FirstFileOnlyTest, OnlyTheFirstFileIsConverted) {

@@ -1,5 +1,6 @@
 // The output vocabulary: output names, trimming, type codes, the DIB check and progress
 // percentages.
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,6 +31,24 @@ struct NameCase {
     ImgFileType type;
     const char* expected;
 };
+
+// A case's text as a test name: letters and digits as they are, any other byte as _xHH.
+std::string Spelled(const std::string& text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : text) {
+        if (std::isalnum(c)) {
+            out += static_cast<char>(c);
+        } else {
+            out += "_x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << Spelled(c.requested) << "_as_type_" << static_cast<int>(c.type); }
 
 class ComposeOutputNameTest : public ::testing::TestWithParam<NameCase> {};
 
@@ -90,6 +109,8 @@ struct TrimCase {
     const char* input;
     const char* expected;
 };
+
+void PrintTo(const TrimCase& c, std::ostream* os) { *os << Spelled(c.input); }
 
 class TrimTrailingCharsTest : public ::testing::TestWithParam<TrimCase> {};
 

@@ -83,6 +83,8 @@ struct WholeReadCase {
     unsigned error;
 };
 
+void PrintTo(const WholeReadCase& c, std::ostream* os) { *os << "capacity_delta_" << c.capacityDelta; }
+
 class ReadWholeFileTest : public CFileRWTest, public ::testing::WithParamInterface<WholeReadCase> {};
 
 TEST_P(ReadWholeFileTest, CapacityAgainstFileSize) {

@@ -26,6 +26,8 @@ struct CapacityCase {
     std::int64_t chars;
 };
 
+void PrintTo(const CapacityCase& c, std::ostream* os) { *os << "length_" << c.length; }
+
 class PathBufferCapacityTest : public ::testing::TestWithParam<CapacityCase> {};
 
 TEST_P(PathBufferCapacityTest, BlocksOfSixteenPlusOne) {

@@ -122,6 +122,8 @@ struct CountCase {
     std::int32_t expected;  // count, or the result code
 };
 
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
+
 class PageCountTest : public DocumentInfoTest, public ::testing::WithParamInterface<CountCase> {};
 
 TEST_P(PageCountTest, LargestDirectRootCount) {
@@ -194,6 +196,8 @@ struct ImageCase {
     const char* lengthValue;
     bool sizeWritten;
 };
+
+void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.name; }
 
 class RefusedImageTest : public DocumentInfoTest, public ::testing::WithParamInterface<ImageCase> {};
 

@@ -76,6 +76,8 @@ struct SignatureCase {
     bool pdf;
 };
 
+void PrintTo(const SignatureCase& c, std::ostream* os) { *os << c.name; }
+
 class IsPdfFileTest : public ExtractionTest, public ::testing::WithParamInterface<SignatureCase> {};
 
 TEST_P(IsPdfFileTest, SignatureIgnoringCaseAnyVersion) {
@@ -196,6 +198,8 @@ struct ReverseCase {
     std::uint8_t in;
     std::uint8_t out;
 };
+
+void PrintTo(const ReverseCase& c, std::ostream* os) { *os << "byte_" << static_cast<int>(c.in); }
 
 class ReverseBitOrderTest : public ::testing::TestWithParam<ReverseCase> {};
 

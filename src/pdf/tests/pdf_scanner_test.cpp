@@ -1,6 +1,7 @@
 // The scanner: windows, nesting, streams and their line ends, the value parser and the
 // header test. The buffered scanner is also checked against a model that reads 16 bytes
 // per step, on generated files whose dictionaries and streams cross the buffer's blocks.
+#include <cctype>
 #include <cstring>
 #include <random>
 #include <string>
@@ -10,6 +11,26 @@
 #include "temp_env.h"
 
 using zq::CPdfReader;
+
+namespace {
+
+// A case's text as a test name: letters and digits as they are, any other byte as _xHH.
+std::string Spelled(const std::string& text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : text) {
+        if (std::isalnum(c)) {
+            out += static_cast<char>(c);
+        } else {
+            out += "_x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+}  // namespace
 
 class ScannerTest : public ScratchTest {
 protected:
@@ -38,6 +59,8 @@ struct NestingCase {
     bool passes;
 };
 
+void PrintTo(const NestingCase& c, std::ostream* os) { *os << "depth_" << c.depth; }
+
 class NestingTest : public ScannerTest, public ::testing::WithParamInterface<NestingCase> {};
 
 TEST_P(NestingTest, AtMostFifteenLevels) {
@@ -65,6 +88,8 @@ struct ScanFailureCase {
     const char* name;
     const char* text;
 };
+
+void PrintTo(const ScanFailureCase& c, std::ostream* os) { *os << c.name; }
 
 class ScanFailureTest : public ScannerTest, public ::testing::WithParamInterface<ScanFailureCase> {};
 
@@ -117,6 +142,8 @@ struct LineEndCase {
     std::size_t skipped;
 };
 
+void PrintTo(const LineEndCase& c, std::ostream* os) { *os << Spelled(c.afterKeyword); }
+
 class StreamLineEndTest : public ScannerTest, public ::testing::WithParamInterface<LineEndCase> {};
 
 TEST_P(StreamLineEndTest, DataStartsAfterLineEnds) {
@@ -153,6 +180,8 @@ struct NumberCase {
     std::int32_t value;
 };
 
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << Spelled(c.text) << "_key_" << Spelled(c.key); }
+
 class ParseNumberTest : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(ParseNumberTest, DirectDecimalValues) {
@@ -186,6 +215,8 @@ struct HeaderCase {
     std::string content;
     bool accepted;
 };
+
+void PrintTo(const HeaderCase& c, std::ostream* os) { *os << Spelled(c.content); }
 
 class HasHeaderTest : public ScannerTest, public ::testing::WithParamInterface<HeaderCase> {};
 
@@ -235,6 +266,7 @@ TEST(StartsWithKeywordTest, PrefixIgnoringCase) {
 // ---- the buffered scanner against a 16-bytes-a-step model ----
 
 namespace {
+
 
 // The scanner as described, reading every window from the whole file in memory.
 struct ModelScanner {

@@ -27,6 +27,8 @@ struct Layout {
     std::int64_t destinationWidth, destinationHeight;
 };
 
+void PrintTo(const Layout& c, std::ostream* os) { *os << c.w << "x" << c.h << "_on_" << c.pw << "x" << c.ph; }
+
 class PageLayout : public ::testing::TestWithParam<Layout> {};
 
 TEST_P(PageLayout, KeepsTheAspectRatioInTheTopLeftCorner) {
@@ -121,6 +123,8 @@ struct Installation {
     std::vector<WinapiTestPrinter> printers;
     bool installed;
 };
+
+void PrintTo(const Installation& c, std::ostream* os) { *os << c.name; }
 
 class Detection : public ::testing::TestWithParam<Installation> {
 protected:
@@ -218,6 +222,8 @@ struct Fault {
     bool fileStays;
 };
 
+void PrintTo(const Fault& c, std::ostream* os) { *os << c.name; }
+
 class PrintingFault : public XpsPrinting, public ::testing::WithParamInterface<Fault> {};
 
 TEST_P(PrintingFault, EachStepHasItsCode) {
@@ -301,6 +307,8 @@ struct Unloadable {
     const char* name;
     std::vector<std::uint8_t> bytes;  // empty: the file is missing
 };
+
+void PrintTo(const Unloadable& c, std::ostream* os) { *os << c.name; }
 
 class UnloadableFile : public XpsPrinting, public ::testing::WithParamInterface<Unloadable> {};
 
