@@ -13,6 +13,7 @@
 #include "file_handles.h"
 #include "handle_table.h"
 #include "native_path.h"
+#include "share_modes.h"
 #include "winapi/kernel.h"
 
 namespace winapi {
@@ -56,7 +57,6 @@ int OpenRegularFile(const std::string& path, int flags, mode_t mode) {
         errno = EACCES;
         return -1;
     }
-    const bool truncate = (flags & O_TRUNC) != 0;
     int fd;
     do {
         fd = ::open(path.c_str(), (flags & ~O_TRUNC) | O_CLOEXEC | O_NONBLOCK, mode);
@@ -66,12 +66,6 @@ int OpenRegularFile(const std::string& path, int flags, mode_t mode) {
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         errno = EACCES;
-        return -1;
-    }
-    if (truncate && ::ftruncate(fd, 0) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
         return -1;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -119,7 +113,7 @@ std::shared_ptr<FileObject> FindMapping(HANDLE handle) {
 
 using namespace winapi;
 
-WINAPI_EXPORT HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD,
+WINAPI_EXPORT HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                                         LPSECURITY_ATTRIBUTES, DWORD dwCreationDisposition,
                                         DWORD dwFlagsAndAttributes, HANDLE) {
     std::string path;
@@ -133,6 +127,8 @@ WINAPI_EXPORT HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAcces
                         : (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444
                                                                            : 0666;
     bool existed = false;
+    // An existing file is truncated only once the share modes allow this handle.
+    bool truncate = false;
     int fd = -1;
     switch (dwCreationDisposition) {
         case CREATE_NEW:
@@ -146,16 +142,17 @@ WINAPI_EXPORT HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAcces
                 SetLastError(ERROR_INVALID_PARAMETER);
                 return INVALID_HANDLE_VALUE;
             }
-            fd = OpenRegularFile(path, access | O_TRUNC, 0);
+            fd = OpenRegularFile(path, access, 0);
+            truncate = true;
             break;
         case CREATE_ALWAYS:
         case OPEN_ALWAYS: {
             // Tell an existing file from a new one, as the caller learns from the last error.
-            const int truncate = dwCreationDisposition == CREATE_ALWAYS ? O_TRUNC : 0;
             for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-                fd = OpenRegularFile(path, access | truncate, 0);
+                fd = OpenRegularFile(path, access, 0);
                 if (fd >= 0) {
                     existed = true;
+                    truncate = dwCreationDisposition == CREATE_ALWAYS;
                     break;
                 }
                 if (errno != ENOENT) break;
@@ -172,8 +169,18 @@ WINAPI_EXPORT HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAcces
         SetErrorForPath(path, errno);
         return INVALID_HANDLE_VALUE;
     }
+    std::shared_ptr<ShareClaim> claim = ClaimShare(fd, nameOnly ? 0 : dwDesiredAccess, dwShareMode);
+    if (claim == nullptr) {
+        ::close(fd);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (truncate && ::ftruncate(fd, 0) != 0) {
+        SetErrorForPath(path, errno);
+        ::close(fd);
+        return INVALID_HANDLE_VALUE;
+    }
     try {
-        HANDLE handle = Files().Add(std::make_shared<FileObject>(fd));
+        HANDLE handle = Files().Add(std::make_shared<FileObject>(fd, -1, std::move(claim)));
         SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
         return handle;
     } catch (...) {
@@ -367,6 +374,8 @@ WINAPI_EXPORT BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewF
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
+    // Both names lose their file: neither may be held open without FILE_SHARE_DELETE.
+    if (!MayDeleteOpenFile(from) || ((dwFlags & MOVEFILE_REPLACE_EXISTING) && !MayDeleteOpenFile(to))) return FALSE;
     const bool writeThrough = (dwFlags & MOVEFILE_WRITE_THROUGH) != 0;
     if (writeThrough && S_ISREG(source.st_mode) && !SyncPath(from, O_RDONLY)) {
         SetErrorForPath(from, errno);
@@ -398,6 +407,7 @@ WINAPI_EXPORT BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
+    if (!MayDeleteOpenFile(path)) return FALSE;
     if (::unlink(path.c_str()) != 0) {
         SetErrorForPath(path, errno);
         return FALSE;

@@ -6,20 +6,27 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "winapi/types.h"
 
 namespace winapi {
 
-// An open file, or a read-only mapping of one (with its own descriptor and the size it maps).
+class ShareClaim;
+
+// An open file, or a read-only mapping of one (with its own descriptor and the size it
+// maps). A mapping keeps the share claim of the handle it was made from, as the file stays
+// in use while it lives.
 struct FileObject {
-    explicit FileObject(int descriptor, std::int64_t mapped = -1) : fd(descriptor), mappingSize(mapped) {}
+    explicit FileObject(int descriptor, std::int64_t mapped = -1, std::shared_ptr<ShareClaim> share = nullptr)
+        : fd(descriptor), mappingSize(mapped), claim(std::move(share)) {}
     ~FileObject();
     FileObject(const FileObject&) = delete;
     FileObject& operator=(const FileObject&) = delete;
     bool IsMapping() const { return mappingSize >= 0; }
     int fd;
     std::int64_t mappingSize;
+    std::shared_ptr<ShareClaim> claim;
 };
 
 // Registers an object; CloseHandle releases it. Null when memory runs out.
@@ -32,7 +39,8 @@ std::shared_ptr<FileObject> FindMapping(HANDLE handle);
 
 // Opens a regular file (following a link to one) without blocking on the way, as a file
 // API without special flags does: anything else fails with errno EACCES before it is
-// opened for real or truncated. The descriptor is blocking and close-on-exec; -1 on failure.
+// opened for real. O_TRUNC is not applied (the caller truncates once it may). The
+// descriptor is blocking and close-on-exec; -1 on failure.
 int OpenRegularFile(const std::string& path, int flags, mode_t mode);
 
 // Whether a name may be deleted or replaced: a regular file, a symbolic link (the link

@@ -137,7 +137,7 @@ WINAPI_EXPORT HANDLE WINAPI CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUT
         return nullptr;
     }
     try {
-        return AddFileObject(std::make_shared<FileObject>(fd, size));
+        return AddFileObject(std::make_shared<FileObject>(fd, size, file->claim));
     } catch (...) {
         ::close(fd);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
