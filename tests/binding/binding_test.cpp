@@ -48,9 +48,10 @@ public:
     const std::string& Path() const { return path_; }
 
     // Runs the host with the commands; returns its output lines.
-    std::vector<std::string> Run(const std::string& commands, const std::string& environment = "") const {
+    std::vector<std::string> Run(const std::string& commands, const std::string& environment = "",
+                                 const std::string& currentFolder = "/") const {
         const std::string log = path_ + "/loads.log";
-        const std::string command = "cd / && ZQ_STAND_IN_LOG=" + log + " " + environment + " " +
+        const std::string command = "cd " + currentFolder + " && ZQ_STAND_IN_LOG=" + log + " " + environment + " " +
                                     path_ + "/binding_host " + commands;
         std::vector<std::string> lines;
         if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -179,17 +180,8 @@ TEST_P(PlantedFolderTest, ModulesThereAreNeverLoaded) {
     planted.Add("file_complete", "Ltfil15u.so");
     mkdir((planted.Path() + "/lib").c_str(), 0755);
     std::filesystem::copy_file(planted.StandIn("file_complete", "Ltfil15u.so"), planted.Path() + "/lib/Ltfil15u.so");
-    const std::string log = app.Path() + "/loads.log";
-    const std::string command = "cd " + planted.Path() + " && ZQ_STAND_IN_LOG=" + log + " LD_LIBRARY_PATH='" +
-                                GetParam() + "' " + app.Path() + "/binding_host create 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char line[256] = {};
-    const bool answered = std::fgets(line, sizeof line, pipe) != nullptr;
-    const int status = pclose(pipe);
-    EXPECT_TRUE(answered);
-    EXPECT_EQ(std::string(line), "null\n") << "the toolkit's file module is missing from the application folder";
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(app.Run("create", std::string("LD_LIBRARY_PATH='") + GetParam() + "'", planted.Path()), (Lines{"null"}))
+        << "the toolkit's file module is missing from the application folder";
     for (const std::string& load : app.Loads()) {
         EXPECT_TRUE(load == "Ltkrn15u" || load == "ZqImgPdf") << "loaded from the current directory: " << load;
     }

@@ -264,18 +264,31 @@ WINAPI_EXPORT BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanc
     return TRUE;
 }
 
-WINAPI_EXPORT BOOL WINAPI GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize) {
-    std::shared_ptr<FileObject> file = FindFile(hFile);
-    if (file == nullptr) return FALSE;
-    if (lpFileSize == nullptr) {
+namespace winapi {
+namespace {
+
+// The status of a handle's file, for a query that answers into `out`; false with the last
+// error set.
+bool StatOfHandle(HANDLE handle, const void* out, struct stat& st) {
+    std::shared_ptr<FileObject> file = FindFile(handle);
+    if (file == nullptr) return false;
+    if (out == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
+        return false;
     }
-    struct stat st;
     if (::fstat(file->fd, &st) != 0) {
         SetLastErrorFromErrno();
-        return FALSE;
+        return false;
     }
+    return true;
+}
+
+}  // namespace
+}  // namespace winapi
+
+WINAPI_EXPORT BOOL WINAPI GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize) {
+    struct stat st;
+    if (!StatOfHandle(hFile, lpFileSize, st)) return FALSE;
     lpFileSize->QuadPart = st.st_size;
     SetLastError(ERROR_SUCCESS);
     return TRUE;
@@ -297,17 +310,8 @@ FILETIME ToFileTime(const struct timespec& time) {
 
 WINAPI_EXPORT BOOL WINAPI GetFileInformationByHandle(HANDLE hFile,
                                                      LPBY_HANDLE_FILE_INFORMATION lpFileInformation) {
-    std::shared_ptr<FileObject> file = FindFile(hFile);
-    if (file == nullptr) return FALSE;
-    if (lpFileInformation == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
     struct stat st;
-    if (::fstat(file->fd, &st) != 0) {
-        SetLastErrorFromErrno();
-        return FALSE;
-    }
+    if (!StatOfHandle(hFile, lpFileInformation, st)) return FALSE;
     BY_HANDLE_FILE_INFORMATION info{};
     info.dwFileAttributes = (st.st_mode & 0222) == 0 ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
     info.ftCreationTime = ToFileTime(st.st_ctim);

@@ -35,21 +35,23 @@ Claims& Table() {
     return table;
 }
 
-bool HasLock(int fd, LockByte byte) {
+struct flock LockOf(short type, LockByte byte) {
     struct flock lock {};
-    lock.l_type = F_WRLCK;
+    lock.l_type = type;
     lock.l_whence = SEEK_SET;
     lock.l_start = kLockBase + byte;
     lock.l_len = 1;
+    return lock;
+}
+
+// Whether another open file holds a shared lock on the byte.
+bool HasLock(int fd, LockByte byte) {
+    struct flock lock = LockOf(F_WRLCK, byte);
     return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
 }
 
 bool TakeLock(int fd, LockByte byte) {
-    struct flock lock {};
-    lock.l_type = F_RDLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = kLockBase + byte;
-    lock.l_len = 1;
+    struct flock lock = LockOf(F_RDLCK, byte);
     return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
