@@ -97,6 +97,44 @@ TEST_P(DibRoundTrip, WrittenFileReadsBackIdentically) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, DibRoundTrip, ::testing::Values(1, 4, 8, 24, 32));
 
+// A 32-bit image's fourth byte is alpha, 255 opaque. Opaque images keep the 40-byte header;
+// any other is written with a header whose bit fields declare the alpha, so that a reader
+// that takes a 40-byte header's fourth byte as unused (or as no alpha when all zero) sees it.
+struct AlphaCase {
+    const char* name;
+    std::uint8_t alpha;      // the fourth byte of every pixel but the last
+    std::uint8_t lastAlpha;  // that of the last pixel (bottom right)
+    std::uint32_t headerSize;
+};
+
+class DibAlphaHeader : public ::testing::TestWithParam<AlphaCase> {};
+
+TEST_P(DibAlphaHeader, AlphaIsDeclaredWhenSomePixelIsNotOpaque) {
+    const AlphaCase& c = GetParam();
+    Image im = RandomImage(5, 3, 32, 7);
+    for (std::size_t i = 3; i < im.pixels.size(); i += 4) im.pixels[i] = c.alpha;
+    im.pixels[(im.height - 1) * im.stride + 4 * static_cast<std::size_t>(im.width - 1) + 3] = c.lastAlpha;
+    VectorWriter out;
+    ASSERT_EQ(WriteBmpFile(ViewOf(im), out), Status::Ok);
+    EXPECT_EQ(out.bytes.size(), BmpFileSize(ViewOf(im)));
+    DibDescription d;
+    ASSERT_EQ(ParseBmpFile(out.bytes.data(), out.bytes.size(), &d), Status::Ok);
+    EXPECT_EQ(d.headerSize, c.headerSize);
+    EXPECT_EQ(d.alphaMask, c.headerSize == 40 ? 0u : 0xFF000000u);
+    EXPECT_EQ(d.compression, c.headerSize == 40 ? static_cast<std::uint32_t>(BI_RGB) : BI_BITFIELDS);
+    std::vector<std::uint8_t> back(im.pixels.size());
+    StridedRows rows(back.data(), static_cast<std::ptrdiff_t>(im.stride));
+    ASSERT_EQ(DecodePixels(d, out.bytes.data() + d.bitsOffset, d.bitsSize, rows), Status::Ok);
+    EXPECT_EQ(back, im.pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DibAlphaHeader,
+                         ::testing::Values(AlphaCase{"opaque", 0xFF, 0xFF, 40},
+                                           AlphaCase{"fully_transparent", 0, 0, 124},
+                                           AlphaCase{"one_transparent_pixel", 0xFF, 0, 124},
+                                           AlphaCase{"half_transparent", 128, 128, 124}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 TEST(DibWriter, RefusesViewsItCannotWriteAndReportsWriterFailure) {
     Image im = RandomImage(4, 4, 8, 1);
     DibView v = ViewOf(im);

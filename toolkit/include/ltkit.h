@@ -263,7 +263,8 @@ LTKIT_EXPORT int L_LoadBitmapResize(const WCHAR* path, BitmapRecord* bitmap, std
 // FORMAT_TIFF_COMPRESSED, FORMAT_TIFF_CCITT_G3) at `bitsPerPixel`, converted first when
 // the format or the argument asks: 0 keeps the bitmap's depth where the format holds it
 // (PNG writes 4-bit images at 8; JPEG writes gray bitmaps saved at 0 or 8 bits as 8-bit
-// gray and everything else as 24-bit colour; format 27 is always 1 bit). The file is
+// gray and everything else as 24-bit colour; format 27 is always 1 bit; a 32-bit BMP with
+// alpha gets a version 5 header declaring it, an opaque one a 40-byte header). The file is
 // created through the platform layer: LTKIT_ERROR_FILE_CREATE when it cannot be, LTKIT_ERROR_FILE_WRITE
 // when writing fails; a file this call created and could not finish is removed (a file a
 // page was being appended to is left to the caller). `flags` SAVEFILE_*, `callback` and

@@ -32,7 +32,12 @@ RGBQUAD Colour(BYTE r, BYTE g, BYTE b) {
     return c;
 }
 
-// The colour of pixel x of a row at the bitmap's depth.
+// A 32-bit pixel's colour laid over white by its alpha (straight, 255 opaque).
+BYTE OverWhite(BYTE sample, BYTE alpha) {
+    return static_cast<BYTE>((sample * alpha + 255 * (255 - alpha) + 127) / 255);
+}
+
+// The colour of pixel x of a row at the bitmap's depth; 32-bit pixels as shown on white.
 RGBQUAD PixelColour(const BitmapObject& bitmap, const std::uint8_t* row, std::int32_t x) {
     const std::size_t i = static_cast<std::size_t>(x);
     std::size_t index = 0;
@@ -41,12 +46,16 @@ RGBQUAD PixelColour(const BitmapObject& bitmap, const std::uint8_t* row, std::in
     case 4: index = (row[i / 2] >> (i % 2 == 0 ? 4 : 0)) & 0xFu; break;
     case 8: index = row[i]; break;
     case 24: return Colour(row[3 * i + 2], row[3 * i + 1], row[3 * i]);
-    default: return Colour(row[4 * i + 2], row[4 * i + 1], row[4 * i]);
+    default: {
+        const std::uint8_t* p = row + 4 * i;
+        return Colour(OverWhite(p[2], p[3]), OverWhite(p[1], p[3]), OverWhite(p[0], p[3]));
+    }
     }
     return index < bitmap.palette.size() ? bitmap.palette[index] : Colour(0, 0, 0);
 }
 
-// 1 bit per pixel, palette black and white, white where the luminance is at least half.
+// 1 bit per pixel, palette black and white, white where the luminance is at least half
+// (of a 32-bit image laid over white: its transparent parts turn white).
 void ReduceToMonochrome(BitmapObject& bitmap) {
     const std::size_t stride = zqdib::RowStride(bitmap.width, 1);
     std::vector<std::uint8_t> bits(stride * static_cast<std::size_t>(bitmap.height), 0);

@@ -87,7 +87,8 @@ DeviceGeometry PrinterGeometry();
 DeviceGeometry DisplayGeometry();
 
 // A bitmap from a parsed DIB and its pixels; null with the last error set on failure.
-// With `monochrome` the pixels become 1 bit, white where the luminance is at least half.
+// With `monochrome` the pixels become 1 bit, white where the luminance is at least half;
+// 32-bit pixels, whose alpha always holds (255 opaque), are first laid over white.
 std::shared_ptr<BitmapObject> MakeBitmap(const zqdib::DibDescription& desc,
                                          const std::uint8_t* pixels, std::size_t pixelBytes,
                                          bool monochrome, bool dibSection);

@@ -1,5 +1,7 @@
 // Writing BMP files at 1, 4, 8 (with colour table), 24 and 32 bits per pixel, uncompressed,
-// bottom-up, with a 40-byte header. The bytes go to a caller's writer as they are made.
+// bottom-up, with a 40-byte header; a 32-bit image with alpha (some fourth byte not 255)
+// gets a version 5 header whose bit fields declare that byte as straight alpha. The bytes
+// go to a caller's writer as they are made.
 #pragma once
 
 #include <cstddef>

@@ -1,11 +1,12 @@
 // Images with transparency through every output that drops the alpha, checked on the
 // written files with outside readers: transparent pixels come out white, opaque ones
 // unchanged, a half-transparent one as its blend with white. The outputs that keep the
-// alpha (a load at 32 bits, a PNG saved from it, a TIFF page at 32 bits) keep it.
+// alpha (a load at 32 bits, a PNG or BMP saved from it, a TIFF page at 32 bits) keep it.
 //
 // Every source image is three 16x16 blocks side by side: transparent (black under it),
 // opaque, and half-transparent (alpha 128; GIF, which has no partial transparency, has
 // an opaque third block).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -227,6 +228,21 @@ Raster ReadPnm(const std::string& path) {
     return in ? r : Raster{};
 }
 
+// A kWidth x kHeight image as ImageMagick's stream gives it, 8-bit RGBA: the colour and
+// the alpha apart.
+Raster ReadRgba(const std::string& path, Raster* alpha) {
+    const std::vector<std::uint8_t> rgba = ReadBytes(path);
+    if (rgba.size() != static_cast<std::size_t>(kWidth) * kHeight * 4) return Raster{};
+    Raster colour{kWidth, kHeight, 3, {}};
+    *alpha = Raster{kWidth, kHeight, 1, {}};
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        colour.samples.insert(colour.samples.end(), rgba.begin() + static_cast<std::ptrdiff_t>(i),
+                              rgba.begin() + static_cast<std::ptrdiff_t>(i) + 3);
+        alpha->samples.push_back(rgba[i + 3]);
+    }
+    return colour;
+}
+
 bool Shell(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()) == 0; }
 
 std::string Q(const std::string& s) { return "'" + s + "'"; }
@@ -234,7 +250,10 @@ std::string Q(const std::string& s) { return "'" + s + "'"; }
 // ---------------------------------------------------------------------------------------
 // Output paths.
 
-enum class Output { Jpeg, Bmp24, Png24, TiffG4, MultiPageTiff, PdfPage, XpsPage, XpsBilevelPage, XpsFilePage, Png32 };
+enum class Output {
+    Jpeg, Bmp24, Png24, TiffG4, MultiPageTiff, PdfPage, XpsPage, XpsBilevelPage, XpsFilePage, XpsFileBilevelPage,
+    Png32, Bmp32
+};
 
 // Where the file keeps the alpha, how the reader gives the colour beside it.
 enum class KeptAlpha { None, Straight, Premultiplied };
@@ -258,7 +277,9 @@ const OutputCase kOutputs[] = {
     {"xps_page", Output::XpsPage, 1, false, KeptAlpha::None},
     {"xps_bilevel_page", Output::XpsBilevelPage, 0, true, KeptAlpha::None},
     {"xps_file_page", Output::XpsFilePage, 1, false, KeptAlpha::None},  // BMP files only
+    {"xps_file_bilevel_page", Output::XpsFileBilevelPage, 0, true, KeptAlpha::None},  // BMP files only
     {"png_32", Output::Png32, 1, false, KeptAlpha::Straight},
+    {"bmp_32", Output::Bmp32, 1, false, KeptAlpha::Straight},
 };
 
 struct Case {
@@ -272,7 +293,8 @@ std::vector<Case> AllCases() {
         for (const OutputCase& o : kOutputs) {
             // The XPS path of a file list prints BMP files alone.
             const bool bmp = k.kind == Kind::BmpV4 || k.kind == Kind::BmpV5;
-            if (o.output != Output::XpsFilePage || bmp) cases.push_back({k, o});
+            const bool fileList = o.output == Output::XpsFilePage || o.output == Output::XpsFileBilevelPage;
+            if (!fileList || bmp) cases.push_back({k, o});
         }
     return cases;
 }
@@ -369,10 +391,11 @@ protected:
             EXPECT_EQ(SaveDib(HostDib(c, source), c.output.bilevel, "out.xps", IMG_FILE_XPS, 0), FCNV_OK);
             EXPECT_TRUE(Shell("mutool draw -q -r 24 -o " + Q(ppm) + " " + Q(dir_.path("out.xps")) + " 1"));
             break;
-        case Output::XpsFilePage: {
+        case Output::XpsFilePage:
+        case Output::XpsFileBilevelPage: {
             const SourceList once(dir_.path(), source, 1);
-            EXPECT_EQ(object_->SaveMultiImageFile(&once.list, 1, false, dir_.wide("out.xps").c_str(), IMG_FILE_XPS, 0,
-                                                  nullptr, 0),
+            EXPECT_EQ(object_->SaveMultiImageFile(&once.list, 1, c.output.bilevel, dir_.wide("out.xps").c_str(),
+                                                  IMG_FILE_XPS, 0, nullptr, 0),
                       FCNV_OK);
             EXPECT_TRUE(Shell("mutool draw -q -r 24 -o " + Q(ppm) + " " + Q(dir_.path("out.xps")) + " 1"));
             break;
@@ -382,6 +405,12 @@ protected:
             EXPECT_TRUE(Shell("pngtopnm -alpha " + Q(dir_.path("out.png")) + " > " + Q(alphaFile)));
             EXPECT_TRUE(Shell("pngtopnm " + Q(dir_.path("out.png")) + " > " + Q(ppm)));
             break;
+        case Output::Bmp32: {
+            EXPECT_EQ(SaveDib(HostDib(c, source), false, "out.bmp", IMG_FILE_BMP, 0), FCNV_OK);
+            const std::string rgba = dir_.path("out.rgba");
+            EXPECT_TRUE(Shell("stream -map rgba -storage-type char " + Q(dir_.path("out.bmp")) + " " + Q(rgba)));
+            return ReadRgba(rgba, alpha);
+        }
         }
         if (c.output.alpha != KeptAlpha::None) *alpha = ReadPnm(alphaFile);
         return ReadPnm(ppm);
@@ -465,6 +494,34 @@ TEST(HostDibWithoutAlpha, ZeroFourthBytesMeanAnOpaqueImage) {
     EXPECT_EQ(colour.At(5, 5, 0), 200);
     EXPECT_EQ(colour.At(5, 5, 1), 30);
     EXPECT_EQ(colour.At(5, 5, 2), 40);
+}
+
+// A wholly transparent image saved as a 32-bit BMP stays transparent: its alpha, all zero,
+// must be declared in the header, not left to a reader's guess at a 40-byte header's fourth
+// bytes. Read back by the library at 24 bits it is white; ImageMagick reads the alpha.
+TEST(FullyTransparentImage, SavedAsBmpAt32BitsReadsBackTransparent) {
+    IImgFcnv* object = CreateImgFcnvClass();
+    ASSERT_NE(object, nullptr);
+    TempDir dir;
+    std::vector<std::uint8_t> dib = VersionedDib(Kind::BmpV4);
+    std::fill(dib.begin() + 108, dib.end(), std::uint8_t{0});
+    EXPECT_EQ(object->SaveImageFile(dib.data(), static_cast<std::uint32_t>(dib.size()), false,
+                                    dir.wide("clear.bmp").c_str(), IMG_FILE_BMP, 0),
+              FCNV_OK);
+    object->SetLoadBitsPerPixel(24);
+    std::vector<std::uint8_t> loaded(1 << 16);
+    const FcnvResult load = object->LoadImageFile(dir.wide("clear.bmp").c_str(), loaded.data(),
+                                                  static_cast<std::uint32_t>(loaded.size()));
+    object->Release();
+    ASSERT_EQ(load, FCNV_OK);
+    const Pixels back = DibPixels(loaded.data(), loaded.size());
+    ASSERT_EQ(back.width, kWidth);
+    ASSERT_EQ(back.rgb.size(), static_cast<std::size_t>(kWidth) * kHeight);
+    EXPECT_EQ(std::count(back.rgb.begin(), back.rgb.end(), 0xFFFFFFu), kWidth * kHeight);
+    ASSERT_TRUE(Shell("stream -map rgba -storage-type char " + Q(dir.path("clear.bmp")) + " " + Q(dir.path("c.rgba"))));
+    Raster alpha;
+    ASSERT_GT(ReadRgba(dir.path("c.rgba"), &alpha).width, 0);
+    EXPECT_EQ(std::count(alpha.samples.begin(), alpha.samples.end(), 0), kWidth * kHeight);
 }
 
 }  // namespace
