@@ -8,8 +8,10 @@ packages=(
   libjpeg62-turbo-dev libpng-dev libtiff-dev libgif-dev zlib1g-dev libminizip-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   help2man    # fcnv's manual page
+  libqpdf-dev libjbig2dec0-dev libopenjp2-7-dev  # PDF input of the toolkit
   poppler-utils qpdf libtiff-tools mupdf-tools libgxps-utils
   imagemagick libjpeg-turbo-progs netpbm
+  img2pdf graphicsmagick ghostscript ocrmypdf tesseract-ocr tesseract-ocr-eng  # tool-made PDF test set
   doxygen  # the host's reference, generated when present
   libclang-rt-dev libomp-dev  # sanitizer and fuzzer runtimes of clang, LLVM OpenMP for TSan
   # The 32-bit Windows build: cross compilers, nasm for libjpeg-turbo's SIMD code, Debian's

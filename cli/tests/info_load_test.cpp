@@ -80,7 +80,7 @@ protected:
         std::fputs("not an image at all", junk);
         std::fclose(junk);
         std::FILE* pdf = std::fopen(Path("other.pdf").c_str(), "wb");
-        std::fputs("%PDF-1.7\n%junk\n1 0 obj\n<< /Type /Catalog >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n", pdf);
+        std::fputs("%PDF-1.7\n%junk, no object and no trailer\n", pdf);  // neither PDF reader takes it
         std::fclose(pdf);
         // The first bytes of a TIFF file and nothing more.
         const std::string tiff = ReadFile(Path("scan-04-bilevel.tif"));

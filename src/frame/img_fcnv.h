@@ -97,6 +97,11 @@ private:
     // that the caller owns and frees; on failure no block is left.
     FcnvResult LoadImageToDib(const WCHAR* path, HGLOBAL* block);
     FcnvResult LoadPageToDib(HGLOBAL* block, std::int32_t page);
+    // The page count of a PDF that the library's reader refused with `readerResult`, from
+    // the toolkit: -1 for a document without pages, the reader's code when the toolkit
+    // does not take it either.
+    FcnvResult CountPdfPagesWithToolkit(const WCHAR* path, FcnvResult readerResult,
+                                        std::int32_t* count);
     // Delivers the block of a page load into the caller's buffer and frees it.
     static FcnvResult DeliverPage(FcnvResult loaded, HGLOBAL block, std::uint8_t* buffer,
                                   std::uint32_t bufferSize);

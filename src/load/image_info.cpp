@@ -4,6 +4,7 @@
 #include "frame/result_boundary.h"
 #include "frame/toolkit_binding.h"
 #include "frame/toolkit_records.h"
+#include "load/pdf_fallback.h"
 #include "pdf/pdf_reader.h"
 
 namespace zq {
@@ -19,13 +20,15 @@ FcnvResult CImgFcnv::GetImageInfoEx(const WCHAR* path, std::int32_t* width, std:
                                     std::int32_t page) {
     return GuardResult([&]() -> FcnvResult {
         CPdfReader reader;
+        FcnvResult readerResult = FCNV_OK;
         if (reader.IsPdfFile(path)) {
             if (pageCount == nullptr) return FCNV_E_BAD_ARGUMENT;
             std::int32_t counted = -1;
             PdfImageQuery query{path, width, height, bitsPerPixel, page, &counted};
-            const FcnvResult result = reader.GetPdfImageInfo(&query);
-            if (result == FCNV_OK) *pageCount = counted;
-            return result;
+            readerResult = reader.GetPdfImageInfo(&query);
+            if (readerResult == FCNV_OK) *pageCount = counted;
+            if (!ToolkitReadsPdfInstead(readerResult)) return readerResult;
+            if (page < 1) page = 1;  // as the reader takes it
         }
 
         if (path == nullptr || width == nullptr || height == nullptr || bitsPerPixel == nullptr ||
@@ -41,6 +44,7 @@ FcnvResult CImgFcnv::GetImageInfoEx(const WCHAR* path, std::int32_t* width, std:
         FileInfoRecord info;
         info.Reset();
         const int status = Track(toolkit::FileInfo(path, &info, 1, &options));
+        if (status < 1 && readerResult != FCNV_OK) return PdfFallbackFailure(status, readerResult);
         if (status < 1) return status == kToolkitPageNotFound ? FCNV_E_BAD_ARGUMENT : FCNV_E_FILE_INFO;
         *width = info.Width();
         *height = info.Height();

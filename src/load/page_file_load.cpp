@@ -8,10 +8,28 @@
 #include "frame/lead_bitmap.h"
 #include "frame/result_boundary.h"
 #include "frame/toolkit_binding.h"
+#include "frame/toolkit_records.h"
+#include "load/pdf_fallback.h"
 #include "pdf/pdf_reader.h"
 #include "pdf/temp_image_lock.h"
 
 namespace zq {
+
+FcnvResult CImgFcnv::CountPdfPagesWithToolkit(const WCHAR* path, FcnvResult readerResult,
+                                              std::int32_t* count) {
+    LoadOptionRecord options;
+    options.Zero();
+    if (Track(toolkit::GetDefaultLoadFileOption(&options)) < 1) return FCNV_E_OPTIONS;
+    options.SetFlags(options.Flags() + LoadOptionRecord::kLoadFlagAlways);
+    FileInfoRecord info;
+    info.Reset();
+    const int status = Track(toolkit::FileInfo(path, &info, 1, &options));
+    // Page 1 missing: a document without pages.
+    if (status == kToolkitPageNotFound) return FCNV_E_SINGLE_PAGE;
+    if (status < 1) return readerResult;
+    *count = info.PageCount();
+    return FCNV_OK;
+}
 
 FcnvResult CImgFcnv::DeliverPage(FcnvResult loaded, HGLOBAL handle, std::uint8_t* buffer,
                                  std::uint32_t bufferSize) {
@@ -30,7 +48,14 @@ FcnvResult CImgFcnv::OpenPageFile(const WCHAR* path, std::uint8_t* buffer,
             m_pdfPageCount = -1;
             std::int32_t count = 0;
             const FcnvResult counted = reader.GetPdfPageCount(path, &count);
-            if (counted != FCNV_OK) return counted;
+            if (ToolkitReadsPdfInstead(counted)) {
+                // The toolkit counts the pages of a PDF the reader does not take; one page
+                // is accepted as it is for every PDF.
+                const FcnvResult toolkitCount = CountPdfPagesWithToolkit(path, counted, &count);
+                if (toolkitCount != FCNV_OK) return toolkitCount;
+            } else if (counted != FCNV_OK) {
+                return counted;
+            }
             m_pdfPageCount = count;
         } else {
             LoadOptionRecord options;
@@ -74,6 +99,7 @@ FcnvResult CImgFcnv::LoadPageToDib(HGLOBAL* block, std::int32_t page) {
     std::int32_t filePage = page;
     // Held from the extraction until the toolkit has read the temporary file.
     std::optional<TempImageLock> imageLock;
+    FcnvResult readerResult = FCNV_OK;
 
     if (reader.IsPdfFile(m_pageFilePath.c_str())) {
         imageLock.emplace();
@@ -83,13 +109,19 @@ FcnvResult CImgFcnv::LoadPageToDib(HGLOBAL* block, std::int32_t page) {
         std::int16_t bitsPerPixel = 0;
         PdfImageQuery query{m_pageFilePath.c_str(), &width, &height, &bitsPerPixel, page,
                             &pageCount};
-        const FcnvResult extracted = reader.ExtractPdfPageImage(&query, imagePath);
-        if (extracted != FCNV_OK) return extracted;
-        fileToLoad = imagePath.Data() != nullptr ? imagePath.Data() : WIDE("");
-        m_pageFileInfo.SetPageCount(pageCount);
-        filePage = 1;
+        readerResult = reader.ExtractPdfPageImage(&query, imagePath);
+        if (ToolkitReadsPdfInstead(readerResult)) {
+            imageLock.reset();  // the toolkit reads the page from the PDF itself
+        } else if (readerResult != FCNV_OK) {
+            return readerResult;
+        } else {
+            fileToLoad = imagePath.Data() != nullptr ? imagePath.Data() : WIDE("");
+            m_pageFileInfo.SetPageCount(pageCount);
+            filePage = 1;
+        }
     }
-    if (page > m_pageFileInfo.PageCount()) return FCNV_E_BAD_ARGUMENT;
+    // A PDF page the toolkit reads is bounded by the toolkit's answer (-12 past the last).
+    if (readerResult == FCNV_OK && page > m_pageFileInfo.PageCount()) return FCNV_E_BAD_ARGUMENT;
 
     LoadOptionRecord options;
     options.Zero();
@@ -101,10 +133,9 @@ FcnvResult CImgFcnv::LoadPageToDib(HGLOBAL* block, std::int32_t page) {
     // Refreshes the record for the page; its status is neither kept nor tested.
     m_pageFileInfo.Reset();
     toolkit::FileInfo(fileToLoad, &m_pageFileInfo, 1, &options);
-    if (Track(toolkit::LoadFile(fileToLoad, bitmap.Get(), 0, 4, 3, &options, &m_pageFileInfo)) <
-        1) {
-        return FCNV_E_LOAD;
-    }
+    const int status = Track(toolkit::LoadFile(fileToLoad, bitmap.Get(), 0, 4, 3, &options,
+                                               &m_pageFileInfo));
+    if (status < 1) return readerResult != FCNV_OK ? PdfFallbackFailure(status, readerResult) : FCNV_E_LOAD;
     imageLock.reset();
     *block = toolkit::ChangeToDib(bitmap.Get());
     return *block != nullptr ? FCNV_OK : FCNV_E_DIB_CONVERSION;

@@ -8,6 +8,7 @@
 #include "frame/lead_bitmap.h"
 #include "frame/result_boundary.h"
 #include "frame/toolkit_binding.h"
+#include "load/pdf_fallback.h"
 #include "load/toolkit_dib_load.h"
 #include "pdf/pdf_reader.h"
 #include "pdf/temp_image_lock.h"
@@ -33,6 +34,7 @@ FcnvResult CImgFcnv::LoadImageToDib(const WCHAR* path, HGLOBAL* block) {
     const WCHAR* fileToLoad = path;
     // Held from the extraction until the toolkit has read the temporary file.
     std::optional<TempImageLock> imageLock;
+    FcnvResult readerResult = FCNV_OK;
 
     if (reader.IsPdfFile(path)) {
         imageLock.emplace();
@@ -42,13 +44,20 @@ FcnvResult CImgFcnv::LoadImageToDib(const WCHAR* path, HGLOBAL* block) {
         std::int16_t bitsPerPixel = 0;
         std::int32_t pageCount = -1;
         PdfImageQuery query{path, &width, &height, &bitsPerPixel, 1, &pageCount};
-        const FcnvResult extracted = reader.ExtractPdfPageImage(&query, imagePath);
-        if (extracted != FCNV_OK) return extracted;
-        fileToLoad = imagePath.Data() != nullptr ? imagePath.Data() : WIDE("");
+        readerResult = reader.ExtractPdfPageImage(&query, imagePath);
+        if (ToolkitReadsPdfInstead(readerResult)) {
+            imageLock.reset();  // the toolkit reads the PDF itself, no temporary file
+        } else if (readerResult != FCNV_OK) {
+            return readerResult;
+        } else {
+            fileToLoad = imagePath.Data() != nullptr ? imagePath.Data() : WIDE("");
+        }
     }
 
     // The toolkit has read the temporary file once the loader returns.
-    return LoadFileWithToolkit(fileToLoad, m_loadBitsPerPixel, block, m_lastToolkitResult);
+    const FcnvResult loaded = LoadFileWithToolkit(fileToLoad, m_loadBitsPerPixel, block, m_lastToolkitResult);
+    if (loaded == FCNV_E_LOAD && readerResult != FCNV_OK) return PdfFallbackFailure(m_lastToolkitResult, readerResult);
+    return loaded;
 }
 
 FcnvResult LoadFileWithToolkit(const WCHAR* file, std::uint16_t bitsPerPixel, HGLOBAL* block,

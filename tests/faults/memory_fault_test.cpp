@@ -3,6 +3,7 @@
 // operation answers -3 or one of its own failure codes - or 0 with exactly the result of
 // an undisturbed call - and leaves no block allocated, no temporary file and, where its
 // failure rules say so, no output file.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -96,7 +97,15 @@ protected:
     Bytes Observe() const {
         const std::string op = GetParam().name;
         if (op.rfind("info", 0) == 0) return Bytes(m_info, m_info + sizeof m_info);
-        if (op.rfind("load", 0) == 0 || op.rfind("pages", 0) == 0) return m_buffer;
+        if (op.rfind("load", 0) == 0 || op.rfind("pages", 0) == 0) {
+            // A PDF page arrives from the library's reader or, when a failed allocation made
+            // that reader refuse the file, from the toolkit's PDF format, which takes the
+            // resolution from the image's size on the page: the DIB's resolution fields
+            // (header bytes 24 to 31) may differ, nothing else.
+            Bytes dib = m_buffer;
+            if (GetParam().pdfInput && dib.size() >= 32) std::fill(dib.begin() + 24, dib.begin() + 32, 0);
+            return dib;
+        }
         if (op == "xps_installed") return {};
         Bytes all;
         for (const std::string& name : zqrel::ListFolder(m_out)) {

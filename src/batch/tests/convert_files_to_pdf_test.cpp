@@ -19,6 +19,7 @@
 #include "frame/toolkit_binding.h"
 #include "winapi.h"
 #include "batch_fixtures.h"
+#include "scanner_pdf.h"
 
 namespace {
 
@@ -284,15 +285,24 @@ TEST_F(BatchTest, AnUnreadableFileFailsTheFirstPassAndRemovesTheOutput) {
     EXPECT_TRUE(BatchTempFiles().empty());
 }
 
-TEST_F(BatchTest, AFileTheToolkitCannotConvertStopsTheAssemblyAndLeavesNoTemporaryFile) {
-    // A PDF input: the first pass reads its first page through the PDF reader, but the
-    // conversion hands the PDF itself to the toolkit, which reads no PDF.
+TEST_F(BatchTest, PdfInputsBecomePagesAndOneTheToolkitRefusesStopsTheAssembly) {
+    // A PDF input: the first pass reads its first page through the PDF reader, the
+    // conversion hands the PDF itself to the toolkit, which reads the image the page draws.
     const std::string source = out_.File("source.pdf");
     ASSERT_EQ(Convert({WIDE("photo.bmp")}, source), FCNV_OK);
     RunTool("cp " + source + " " + in_.File("scan.pdf"));
     const std::string pdf = out_.File("mixed.pdf");
-    EXPECT_EQ(Convert({WIDE("photo.bmp"), WIDE("scan.pdf"), WIDE("text.bmp")}, pdf), FCNV_E_FILE_INFO);
-    EXPECT_NE(access(pdf.c_str(), F_OK), 0);
+    ASSERT_EQ(Convert({WIDE("photo.bmp"), WIDE("scan.pdf"), WIDE("text.bmp")}, pdf), FCNV_OK);
+    EXPECT_NE(Squeezed(RunTool("pdfinfo " + pdf)).find("Pages: 3"), std::string::npos);
+
+    // An image dictionary one pixel wider than its JPEG data: the reader's extraction copies
+    // the data as it is, the toolkit refuses the page.
+    zqtest::PdfPage lying = zqtest::JpegPage(zqtest::GrayPattern(40, 30, 2));
+    lying.width += 1;
+    zqtest::WriteFileBytes(in_.File("lying.pdf"), zqtest::BuildScannerPdf({lying}));
+    const std::string refused = out_.File("refused.pdf");
+    EXPECT_EQ(Convert({WIDE("photo.bmp"), WIDE("lying.pdf"), WIDE("text.bmp")}, refused), FCNV_E_FILE_INFO);
+    EXPECT_NE(access(refused.c_str(), F_OK), 0);
     EXPECT_TRUE(BatchTempFiles().empty()) << "the items after the failing one are removed too";
 }
 

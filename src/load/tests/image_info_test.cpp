@@ -85,7 +85,7 @@ TEST_F(ImageInfoTest, PdfPagesThroughTheReader) {
     Info beyond;
     EXPECT_EQ(Query(path, beyond, 4), FCNV_E_NO_PDF_PAGE);
     EXPECT_EQ(beyond.pages, -1);
-    EXPECT_EQ(Object().LastToolkitResult(), 0) << "the toolkit is not asked about PDFs";
+    EXPECT_EQ(Object().LastToolkitResult(), -310) << "the toolkit, asked in turn, has no page 4 either";
 }
 
 TEST_F(ImageInfoTest, ContentDecidesNotTheName) {
@@ -99,12 +99,18 @@ TEST_F(ImageInfoTest, ContentDecidesNotTheName) {
     Info pdf;
     ASSERT_EQ(Query(Path("document.jpg"), pdf, 2), FCNV_OK);
     EXPECT_EQ(pdf.width, 44);
-    // The PDF signature with another version: the reader's code, not the toolkit's.
+    // The PDF signature with another version: the reader refuses it, the toolkit reads it.
     zqtest::PdfLayout v17;
     v17.header = "%PDF-1.7";
     const auto other = WritePdf("v17.pdf", {zqtest::JpegPage(zqtest::GrayPattern(8, 8, 1))}, v17);
+    Info second;
+    ASSERT_EQ(Query(other, second, 1), FCNV_OK);
+    EXPECT_EQ(second.width, 8);
+    EXPECT_EQ(second.pages, 1);
+    // A file that neither reader takes keeps the reader's code.
+    zqtest::WriteFileBytes(Scratch("junk.pdf"), "%PDF-1.7\nno objects, no trailer\n");
     Info refused;
-    EXPECT_EQ(Query(other, refused, 1), FCNV_E_NOT_ACCEPTED_PDF);
+    EXPECT_EQ(Query(Path("junk.pdf"), refused, 1), FCNV_E_NOT_ACCEPTED_PDF);
 }
 
 TEST_F(ImageInfoTest, NullArguments) {

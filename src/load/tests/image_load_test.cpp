@@ -140,14 +140,16 @@ TEST_F(ImageLoadTest, CcittPdfPageLoadsThroughTemporaryFile) {
     }
 }
 
-TEST_F(ImageLoadTest, PdfWithoutAcceptedImageNeverReachesTheToolkit) {
+TEST_F(ImageLoadTest, PdfImageNeitherReaderTakesKeepsTheReadersCode) {
+    // JPEG data declared as Flate data: the reader refuses the page, the toolkit cannot
+    // inflate it.
     zqtest::PdfPage page = zqtest::JpegPage(zqtest::GrayPattern(8, 8, 1));
     page.filterEntry = "/Filter /FlateDecode";
     const auto path = WritePdf("flate.pdf", {page});
     std::vector<std::uint8_t> buffer = Marked(4096);
     EXPECT_EQ(Load(path, buffer), FCNV_E_NO_PDF_PAGE);
     EXPECT_TRUE(Untouched(buffer));
-    EXPECT_EQ(Object().LastToolkitResult(), 0);
+    EXPECT_LT(Object().LastToolkitResult(), 0) << "the toolkit was asked in turn";
 }
 
 TEST_F(ImageLoadTest, BrokenImageDataFailsInTheToolkit) {

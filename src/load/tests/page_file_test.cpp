@@ -124,12 +124,14 @@ TEST_F(PageFileTest, PdfRefusals) {
     noPages.rootCount = 0;
     EXPECT_EQ(Open(WritePdf("empty.pdf", {zqtest::JpegPage(m_pages[0])}, noPages)), FCNV_E_SINGLE_PAGE);
     EXPECT_EQ(Page(1), FCNV_E_NO_PAGE_FILE);
-    // Counting needs no version header, loading does: the file stays open.
+    // Another version header: the reader counts the pages but does not load them, the
+    // toolkit does.
     zqtest::PdfLayout v17;
     v17.header = "%PDF-1.7";
     EXPECT_EQ(Open(WritePdf("v17.pdf", {zqtest::JpegPage(m_pages[0]), zqtest::JpegPage(m_pages[1])}, v17)),
-              FCNV_E_NOT_ACCEPTED_PDF);
-    EXPECT_EQ(Page(2), FCNV_E_NOT_ACCEPTED_PDF);
+              FCNV_OK);
+    EXPECT_EQ(Page(2), FCNV_OK);
+    EXPECT_EQ(Page(3), FCNV_E_NO_PDF_PAGE);
     zqtest::PdfPage broken = zqtest::JpegPage(m_pages[0]);
     broken.data = std::string(300, '\x42');
     ASSERT_EQ(Open(WritePdf("broken.pdf", {zqtest::JpegPage(m_pages[1]), broken})), FCNV_OK);

@@ -8,10 +8,11 @@
 namespace ltkit {
 namespace {
 
-const Codec* const kCodecTable[] = {&kBmpCodec, &kPngCodec, &kJpegCodec, &kTiffCodec, &kGifCodec};
+const Codec* const kCodecTable[] = {&kBmpCodec, &kPngCodec, &kJpegCodec, &kTiffCodec, &kGifCodec, &kPdfCodec};
 
-// Enough leading bytes for every codec's signature test.
-constexpr std::size_t kSniffBytes = 64;
+// Enough leading bytes for every codec's signature test (a PDF's header may follow up to
+// 1024 bytes of other data).
+constexpr std::size_t kSniffBytes = 1024;
 
 }  // namespace
 

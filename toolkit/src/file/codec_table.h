@@ -10,6 +10,7 @@ extern const Codec kPngCodec;
 extern const Codec kJpegCodec;
 extern const Codec kTiffCodec;
 extern const Codec kGifCodec;
+extern const Codec kPdfCodec;
 
 // Every codec, in the order their signatures are tried.
 struct CodecTable {

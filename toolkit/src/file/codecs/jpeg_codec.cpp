@@ -320,6 +320,46 @@ int DecodeJpeg(ByteSpan file, int page, ImageSink& sink) {
     return DecodeRows(decoder, layout, cmykRow, sink);
 }
 
+}  // namespace
+
+int DecodeJpegSamples(ByteSpan file, std::size_t maxBytes, JpegSamples* out) {
+    Decoder decoder;
+    ReadLayout layout;
+    const int status = ReadHeader(decoder, file, layout);
+    if (status < LTKIT_SUCCESS) return status;
+    jpeg_decompress_struct& info = decoder.info;
+    int components = 0;
+    switch (info.jpeg_color_space) {
+        case JCS_GRAYSCALE: info.out_color_space = JCS_GRAYSCALE; components = 1; break;
+        case JCS_YCbCr:
+        case JCS_RGB: info.out_color_space = JCS_RGB; components = 3; break;
+        case JCS_CMYK:
+        case JCS_YCCK: info.out_color_space = JCS_CMYK; components = 4; break;
+        default: return LTKIT_ERROR_UNSUPPORTED;
+    }
+    const std::uint64_t rowBytes = std::uint64_t{info.image_width} * static_cast<unsigned>(components);
+    const std::uint64_t bytes = rowBytes * info.image_height;
+    if (bytes == 0 || bytes > maxBytes) return LTKIT_ERROR_IMAGE_TOO_LARGE;
+    out->width = static_cast<std::int32_t>(info.image_width);
+    out->height = static_cast<std::int32_t>(info.image_height);
+    out->components = components;
+    out->data.assign(static_cast<std::size_t>(bytes), 0);  // before the jump target: nothing is built after it
+
+    if (setjmp(decoder.trap.jump)) return decoder.trap.status;
+    const std::uint64_t samples = std::uint64_t{info.image_width} * info.image_height *
+                                  static_cast<unsigned>(info.num_components);
+    info.mem->max_memory_to_use = static_cast<long>(std::min<std::uint64_t>(
+        (64u << 20) + 3 * samples, static_cast<std::uint64_t>(0x7FFFFFFF)));
+    jpeg_start_decompress(&info);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = out->data.data() + rowBytes * info.output_scanline;
+        if (jpeg_read_scanlines(&info, &row, 1) != 1) return LTKIT_ERROR_FILE_CORRUPT;
+    }
+    return LTKIT_SUCCESS;
+}
+
+namespace {
+
 // ---------------------------------------------------------------------------------------
 // Writing
 

@@ -4,6 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "file/codec.h"
 
 namespace ltkit {
 
@@ -28,5 +31,16 @@ struct Resolution {
 // Reads X/YResolution and ResolutionUnit from the first IFD of an APP1 "Exif" payload (the
 // marker's data, starting with "Exif\0\0"). Returns false when the payload gives none.
 bool ReadExifResolution(const std::uint8_t* data, std::size_t size, Resolution* out);
+
+// A JPEG stream's samples as stored, for readers that apply their own colour rules (PDF
+// images): 1 (gray), 3 (RGB, from YCbCr or RGB) or 4 (CMYK or YCCK as CMYK, never inverted)
+// components of 8 bits, rows top-down and packed. `maxBytes` bounds the samples.
+struct JpegSamples {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    int components = 0;
+    std::vector<std::uint8_t> data;
+};
+int DecodeJpegSamples(ByteSpan file, std::size_t maxBytes, JpegSamples* out);
 
 }  // namespace ltkit

@@ -1,0 +1,556 @@
+// Reading a PDF with qpdf: the document from memory, the page's content walked for the
+// images it draws (through form XObjects, with the transformation matrix tracked so the
+// image's size on the page gives its resolution), and the image's stream data.
+#include "file/codecs/pdf_document.h"
+
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDFLogger.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <cmath>
+#include <set>
+#include <string>
+
+#include "ltkit.h"
+
+namespace ltkit {
+namespace {
+
+// Decoded content of one page (all its streams and forms together) past this is refused.
+constexpr std::size_t kMaxContentBytes = std::size_t{64} << 20;
+// Forms inside forms deeper than this are not followed.
+constexpr int kMaxFormDepth = 12;
+
+// Collects a stream's decoded bytes up to a limit and stops the decoder there.
+class BoundedBuffer final : public Pipeline {
+public:
+    struct Full {};
+    BoundedBuffer(std::size_t limit, std::vector<std::uint8_t>* out) : Pipeline("bounded", nullptr), limit_(limit), out_(out) {}
+    void write(unsigned char const* data, std::size_t len) override {
+        const std::size_t room = limit_ - out_->size();
+        if (len > room) {
+            out_->insert(out_->end(), data, data + room);
+            full_ = true;
+            throw Full{};
+        }
+        out_->insert(out_->end(), data, data + len);
+    }
+    void finish() override {}
+    bool full() const { return full_; }
+
+private:
+    std::size_t limit_;
+    std::vector<std::uint8_t>* out_;
+    bool full_ = false;
+};
+
+// Pipes the stream decoded at `level`; false when a filter could not be applied. A stream
+// longer than the limit keeps its first `limit` bytes and counts as decoded.
+bool PipeBounded(QPDFObjectHandle stream, qpdf_stream_decode_level_e level, std::size_t limit,
+                 std::vector<std::uint8_t>* out) {
+    BoundedBuffer buffer(limit, out);
+    bool attempted = false;
+    bool ok = false;
+    try {
+        ok = stream.pipeStreamData(&buffer, &attempted, 0, level, true, false);
+    } catch (const BoundedBuffer::Full&) {
+        return true;
+    }
+    if (buffer.full()) return true;  // qpdf caught our stop and reported it as a failure
+    return ok && (attempted || level == qpdf_dl_none);
+}
+
+struct Matrix {
+    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+    // this × m: apply this first, then m.
+    Matrix Then(const Matrix& m) const {
+        return {a * m.a + b * m.c, a * m.b + b * m.d, c * m.a + d * m.c, c * m.b + d * m.d,
+                e * m.a + f * m.c + m.e, e * m.b + f * m.d + m.f};
+    }
+};
+
+bool ReadMatrix(QPDFObjectHandle array, Matrix* m) {
+    if (!array.isArray() || array.getArrayNItems() != 6) return false;
+    double v[6];
+    for (int i = 0; i < 6; ++i) {
+        QPDFObjectHandle item = array.getArrayItem(i);
+        if (!item.isNumber()) return false;
+        v[i] = item.getNumericValue();
+    }
+    *m = {v[0], v[1], v[2], v[3], v[4], v[5]};
+    return true;
+}
+
+std::int32_t Resolution(std::int32_t pixels, double points) {
+    if (!(points > 1e-6)) return 0;
+    const double dpi = pixels * 72.0 / points;
+    return dpi >= 1.0 && dpi < 1e6 ? static_cast<std::int32_t>(std::lround(dpi)) : 0;
+}
+
+std::int32_t PositiveInt(QPDFObjectHandle value) {
+    if (!value.isInteger()) return 0;
+    const long long v = value.getIntValue();
+    return v > 0 && v <= 0x7FFFFFFF ? static_cast<std::int32_t>(v) : 0;
+}
+
+// The largest image a content stream (and the forms it draws) shows.
+class ImageFinder final : public QPDFObjectHandle::ParserCallbacks {
+public:
+    ImageFinder(QPDF& qpdf, double userUnit) : qpdf_(qpdf), userUnit_(userUnit) {}
+
+    void Walk(const std::vector<std::uint8_t>& content, QPDFObjectHandle resources, const Matrix& ctm, int depth) {
+        Frame frame{resources, ctm, {}, depth};
+        frames_.push_back(frame);
+        QPDFObjectHandle stream =
+            QPDFObjectHandle::newStream(&qpdf_, std::string(content.begin(), content.end()));
+        QPDFObjectHandle::parseContentStream(stream, this);
+        frames_.pop_back();
+    }
+
+    void handleObject(QPDFObjectHandle object) override {
+        Frame& frame = frames_.back();
+        if (object.isInlineImage()) {
+            inlineData_ = object.getInlineImageValue();
+            return;
+        }
+        if (!object.isOperator()) {
+            // An inline image's dictionary arrives as operands too; it is bounded by the content.
+            if (!inInline_ && operands_.size() >= 8) operands_.erase(operands_.begin());
+            operands_.push_back(object);
+            return;
+        }
+        const std::string op = object.getOperatorValue();
+        if (op == "BI") {
+            inInline_ = true;
+        } else if (op == "ID") {
+            inlineEntries_.swap(operands_);
+        } else if (op == "EI") {
+            inInline_ = false;
+            DrawInline(frame);
+            inlineEntries_.clear();
+            inlineData_.clear();
+        } else if (op == "q") {
+            if (frame.saved.size() < 4096) frame.saved.push_back(frame.ctm);
+        } else if (op == "Q") {
+            if (!frame.saved.empty()) {
+                frame.ctm = frame.saved.back();
+                frame.saved.pop_back();
+            }
+        } else if (op == "cm" && operands_.size() >= 6) {
+            double v[6];
+            bool numbers = true;
+            for (int i = 0; i < 6; ++i) {
+                QPDFObjectHandle& o = operands_[operands_.size() - 6 + i];
+                numbers = numbers && o.isNumber();
+                v[i] = numbers ? o.getNumericValue() : 0;
+            }
+            if (numbers) frame.ctm = Matrix{v[0], v[1], v[2], v[3], v[4], v[5]}.Then(frame.ctm);
+        } else if (op == "Do" && !operands_.empty() && operands_.back().isName()) {
+            Draw(operands_.back().getName());
+        }
+        operands_.clear();
+    }
+
+    void handleEOF() override {}
+
+    bool found = false;
+    QPDFObjectHandle image;
+    Matrix placement;
+    std::size_t contentBytes = 0;
+
+private:
+    struct Frame {
+        QPDFObjectHandle resources;
+        Matrix ctm;
+        std::vector<Matrix> saved;
+        int depth;
+    };
+
+    void Draw(const std::string& name) {
+        Frame& frame = frames_.back();
+        if (!frame.resources.isDictionary()) return;
+        QPDFObjectHandle xobjects = frame.resources.getKey("/XObject");
+        if (!xobjects.isDictionary()) return;
+        QPDFObjectHandle xobject = xobjects.getKey(name);
+        if (!xobject.isStream()) return;
+        QPDFObjectHandle dict = xobject.getDict();
+        QPDFObjectHandle subtype = dict.getKey("/Subtype");
+        if (!subtype.isName()) return;
+        if (subtype.getName() == "/Image") {
+            Consider(xobject, frame);
+        } else if (subtype.getName() == "/Form") {
+            DrawForm(xobject, frame);
+        }
+    }
+
+    void Consider(QPDFObjectHandle stream, const Frame& frame) {
+        QPDFObjectHandle dict = stream.getDict();
+        const std::uint64_t area = std::uint64_t(PositiveInt(dict.getKey("/Width"))) *
+                                   std::uint64_t(PositiveInt(dict.getKey("/Height")));
+        if (area > 0 && (!found || area > area_)) {
+            found = true;
+            area_ = area;
+            image = stream;
+            placement = frame.ctm;
+        }
+    }
+
+    // An inline image becomes a stream of its own with the full names of its entries, so
+    // that it is read as image XObjects are.
+    void DrawInline(const Frame& frame) {
+        static const char* const kNames[][2] = {
+            {"/W", "/Width"}, {"/H", "/Height"}, {"/BPC", "/BitsPerComponent"}, {"/CS", "/ColorSpace"},
+            {"/F", "/Filter"}, {"/DP", "/DecodeParms"}, {"/IM", "/ImageMask"}, {"/D", "/Decode"},
+            {"/I", "/Interpolate"}};
+        static const char* const kFilters[][2] = {
+            {"/AHx", "/ASCIIHexDecode"}, {"/A85", "/ASCII85Decode"}, {"/LZW", "/LZWDecode"},
+            {"/Fl", "/FlateDecode"}, {"/RL", "/RunLengthDecode"}, {"/CCF", "/CCITTFaxDecode"},
+            {"/DCT", "/DCTDecode"}};
+        auto fullFilter = [&](QPDFObjectHandle name) {
+            if (!name.isName()) return name;
+            for (const auto& f : kFilters)
+                if (name.getName() == f[0]) return QPDFObjectHandle::newName(f[1]);
+            return name;
+        };
+        QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
+        for (std::size_t i = 0; i + 1 < inlineEntries_.size(); i += 2) {
+            if (!inlineEntries_[i].isName()) return;
+            std::string key = inlineEntries_[i].getName();
+            for (const auto& n : kNames)
+                if (key == n[0]) key = n[1];
+            dict.replaceKey(key, inlineEntries_[i + 1]);
+        }
+        QPDFObjectHandle filter = dict.getKey("/Filter");
+        if (filter.isName()) {
+            filter = fullFilter(filter);
+        } else if (filter.isArray()) {
+            QPDFObjectHandle names = QPDFObjectHandle::newArray();
+            for (int i = 0; i < filter.getArrayNItems() && i < 16; ++i) names.appendItem(fullFilter(filter.getArrayItem(i)));
+            filter = names;
+        }
+        QPDFObjectHandle stream = QPDFObjectHandle::newStream(&qpdf_);
+        stream.replaceStreamData(inlineData_, filter, dict.getKey("/DecodeParms"));
+        QPDFObjectHandle streamDict = stream.getDict();
+        for (const std::string& key : dict.getKeys())
+            if (key != "/Filter" && key != "/DecodeParms") streamDict.replaceKey(key, dict.getKey(key));
+        streamDict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+        Consider(stream, frame);
+    }
+
+    void DrawForm(QPDFObjectHandle form, const Frame& frame) {
+        if (frame.depth >= kMaxFormDepth) return;
+        // A form already walked on this page cannot show a larger image a second time.
+        if (!walked_.insert(form.getObjGen()).second) return;
+        QPDFObjectHandle dict = form.getDict();
+        Matrix m;
+        if (!ReadMatrix(dict.getKey("/Matrix"), &m)) m = Matrix{};
+        QPDFObjectHandle resources = dict.getKey("/Resources");
+        if (!resources.isDictionary()) resources = frame.resources;
+        std::vector<std::uint8_t> content;
+        if (contentBytes >= kMaxContentBytes) throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
+        if (!PipeBounded(form, qpdf_dl_specialized, kMaxContentBytes - contentBytes + 1, &content)) return;
+        contentBytes += content.size();
+        if (contentBytes > kMaxContentBytes) throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
+        const Matrix ctm = m.Then(frame.ctm);
+        std::vector<QPDFObjectHandle> operands;
+        operands.swap(operands_);
+        Walk(content, resources, ctm, frame.depth + 1);
+        operands_.swap(operands);
+    }
+
+    QPDF& qpdf_;
+    double userUnit_;
+    std::vector<Frame> frames_;
+    std::vector<QPDFObjectHandle> operands_;
+    bool inInline_ = false;
+    std::vector<QPDFObjectHandle> inlineEntries_;
+    std::string inlineData_;
+    std::set<QPDFObjGen> walked_;
+    std::uint64_t area_ = 0;
+};
+
+// --- image dictionaries ---------------------------------------------------------------
+
+bool IsName(QPDFObjectHandle o, const char* a, const char* b = nullptr) {
+    if (!o.isName()) return false;
+    const std::string n = o.getName();
+    return n == a || (b != nullptr && n == b);
+}
+
+void DeviceSpace(PdfColorKind kind, PdfColorSpace* out) {
+    out->kind = kind;
+    out->components = kind == PdfColorKind::Gray ? 1 : kind == PdfColorKind::Rgb ? 3 : 4;
+}
+
+bool KindOfComponents(int n, PdfColorKind* kind) {
+    if (n == 1) *kind = PdfColorKind::Gray;
+    else if (n == 3) *kind = PdfColorKind::Rgb;
+    else if (n == 4) *kind = PdfColorKind::Cmyk;
+    else return false;
+    return true;
+}
+
+void ReadColorSpace(QPDFObjectHandle cs, QPDFObjectHandle resources, bool allowIndexed, int depth,
+                    PdfColorSpace* out);
+
+void ReadIndexed(QPDFObjectHandle cs, QPDFObjectHandle resources, int depth, PdfColorSpace* out) {
+    if (cs.getArrayNItems() != 4) throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
+    PdfColorSpace base;
+    ReadColorSpace(cs.getArrayItem(1), resources, false, depth + 1, &base);
+    QPDFObjectHandle hival = cs.getArrayItem(2);
+    if (!hival.isInteger() || hival.getIntValue() < 0 || hival.getIntValue() > 255) throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
+    out->kind = PdfColorKind::Indexed;
+    out->components = 1;
+    out->base = base.kind;
+    out->baseComponents = base.components;
+    out->highestIndex = static_cast<int>(hival.getIntValue());
+    const std::size_t needed = std::size_t(out->highestIndex + 1) * std::size_t(base.components);
+    QPDFObjectHandle table = cs.getArrayItem(3);
+    if (table.isString()) {
+        const std::string s = table.getStringValue();
+        out->lookup.assign(s.begin(), s.end());
+    } else if (table.isStream()) {
+        if (!PipeBounded(table, qpdf_dl_specialized, needed, &out->lookup)) throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
+    } else {
+        throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
+    }
+    if (out->lookup.size() < needed) throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
+}
+
+void ReadColorSpace(QPDFObjectHandle cs, QPDFObjectHandle resources, bool allowIndexed, int depth,
+                    PdfColorSpace* out) {
+    if (depth > 4) throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
+    if (cs.isName()) {
+        const std::string n = cs.getName();
+        if (n == "/DeviceGray" || n == "/G" || n == "/CalGray") return DeviceSpace(PdfColorKind::Gray, out);
+        if (n == "/DeviceRGB" || n == "/RGB" || n == "/CalRGB") return DeviceSpace(PdfColorKind::Rgb, out);
+        if (n == "/DeviceCMYK" || n == "/CMYK") return DeviceSpace(PdfColorKind::Cmyk, out);
+        // A named space of the resources.
+        QPDFObjectHandle named = resources.isDictionary() ? resources.getKey("/ColorSpace") : QPDFObjectHandle();
+        if (named.isDictionary() && named.hasKey(n))
+            return ReadColorSpace(named.getKey(n), resources, allowIndexed, depth + 1, out);
+        throw PdfRefusal{LTKIT_ERROR_UNSUPPORTED};
+    }
+    if (!cs.isArray() || cs.getArrayNItems() < 1) throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
+    QPDFObjectHandle family = cs.getArrayItem(0);
+    if (IsName(family, "/ICCBased")) {
+        QPDFObjectHandle profile = cs.getArrayNItems() > 1 ? cs.getArrayItem(1) : QPDFObjectHandle();
+        if (!profile.isStream()) throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
+        QPDFObjectHandle n = profile.getDict().getKey("/N");
+        PdfColorKind kind;
+        if (!n.isInteger() || !KindOfComponents(static_cast<int>(n.getIntValue()), &kind))
+            throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
+        return DeviceSpace(kind, out);
+    }
+    if (IsName(family, "/CalGray")) return DeviceSpace(PdfColorKind::Gray, out);
+    if (IsName(family, "/CalRGB")) return DeviceSpace(PdfColorKind::Rgb, out);
+    if (IsName(family, "/DeviceGray", "/G")) return DeviceSpace(PdfColorKind::Gray, out);
+    if (IsName(family, "/DeviceRGB", "/RGB")) return DeviceSpace(PdfColorKind::Rgb, out);
+    if (IsName(family, "/DeviceCMYK", "/CMYK")) return DeviceSpace(PdfColorKind::Cmyk, out);
+    if (allowIndexed && IsName(family, "/Indexed", "/I")) return ReadIndexed(cs, resources, depth, out);
+    throw PdfRefusal{LTKIT_ERROR_UNSUPPORTED};  // Lab, Separation, DeviceN, Pattern
+}
+
+struct FilterChain {
+    std::vector<QPDFObjectHandle> names;
+    std::vector<QPDFObjectHandle> parms;
+};
+
+FilterChain ReadFilters(QPDFObjectHandle dict) {
+    FilterChain chain;
+    QPDFObjectHandle filter = dict.getKey("/Filter");
+    QPDFObjectHandle parms = dict.getKey("/DecodeParms");
+    if (parms.isNull()) parms = dict.getKey("/DP");
+    if (filter.isName()) {
+        chain.names.push_back(filter);
+        chain.parms.push_back(parms.isArray() && parms.getArrayNItems() > 0 ? parms.getArrayItem(0) : parms);
+    } else if (filter.isArray()) {
+        const int n = filter.getArrayNItems();
+        if (n > 16) throw PdfRefusal{LTKIT_ERROR_UNSUPPORTED};
+        for (int i = 0; i < n; ++i) {
+            chain.names.push_back(filter.getArrayItem(i));
+            chain.parms.push_back(parms.isArray() && i < parms.getArrayNItems() ? parms.getArrayItem(i)
+                                                                                 : QPDFObjectHandle::newNull());
+        }
+    } else if (!filter.isNull()) {
+        throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
+    }
+    for (QPDFObjectHandle& n : chain.names)
+        if (!n.isName()) throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
+    return chain;
+}
+
+bool ImageCodingOf(const std::string& name, PdfImageCoding* coding) {
+    if (name == "/DCTDecode" || name == "/DCT") *coding = PdfImageCoding::Dct;
+    else if (name == "/CCITTFaxDecode" || name == "/CCF") *coding = PdfImageCoding::Ccitt;
+    else if (name == "/JBIG2Decode") *coding = PdfImageCoding::Jbig2;
+    else if (name == "/JPXDecode") *coding = PdfImageCoding::Jpx;
+    else return false;
+    return true;
+}
+
+int IntParameter(QPDFObjectHandle parms, const char* key, int fallback) {
+    if (!parms.isDictionary()) return fallback;
+    QPDFObjectHandle v = parms.getKey(key);
+    if (!v.isInteger()) return fallback;
+    const long long n = v.getIntValue();
+    return n >= -0x7FFFFFFF && n <= 0x7FFFFFFF ? static_cast<int>(n) : fallback;
+}
+
+bool BoolParameter(QPDFObjectHandle parms, const char* key) {
+    if (!parms.isDictionary()) return false;
+    QPDFObjectHandle v = parms.getKey(key);
+    return v.isBool() && v.getBoolValue();
+}
+
+void ReadImage(QPDFObjectHandle stream, QPDFObjectHandle resources, PdfPageImage* out) {
+    QPDFObjectHandle dict = stream.getDict();
+    out->stream = stream;
+    out->width = PositiveInt(dict.getKey("/Width"));
+    out->height = PositiveInt(dict.getKey("/Height"));
+    if (out->width == 0 || out->height == 0) throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
+
+    FilterChain chain = ReadFilters(dict);
+    for (std::size_t i = 0; i < chain.names.size(); ++i) {
+        PdfImageCoding coding;
+        if (!ImageCodingOf(chain.names[i].getName(), &coding)) continue;
+        if (i + 1 != chain.names.size()) throw PdfRefusal{LTKIT_ERROR_UNSUPPORTED};  // an image filter is last
+        out->coding = coding;
+        if (coding == PdfImageCoding::Ccitt) {
+            QPDFObjectHandle p = chain.parms[i];
+            out->ccitt.k = IntParameter(p, "/K", 0);
+            out->ccitt.columns = IntParameter(p, "/Columns", 1728);
+            out->ccitt.rows = IntParameter(p, "/Rows", 0);
+            out->ccitt.encodedByteAlign = BoolParameter(p, "/EncodedByteAlign");
+            out->ccitt.endOfLine = BoolParameter(p, "/EndOfLine");
+            out->ccitt.blackIs1 = BoolParameter(p, "/BlackIs1");
+        }
+    }
+
+    QPDFObjectHandle mask = dict.getKey("/ImageMask");
+    if (mask.isNull()) mask = dict.getKey("/IM");
+    out->imageMask = mask.isBool() && mask.getBoolValue();
+    const bool bilevelCoding = out->coding == PdfImageCoding::Ccitt || out->coding == PdfImageCoding::Jbig2;
+    QPDFObjectHandle bpc = dict.getKey("/BitsPerComponent");
+    if (out->imageMask || bilevelCoding) out->bitsPerComponent = 1;
+    else if (bpc.isInteger()) out->bitsPerComponent = static_cast<int>(bpc.getIntValue());
+    else if (out->coding == PdfImageCoding::Jpx || out->coding == PdfImageCoding::Dct) out->bitsPerComponent = 8;
+    else throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
+    const int bits = out->bitsPerComponent;
+    if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
+    if ((out->coding == PdfImageCoding::Dct || out->coding == PdfImageCoding::Jpx) && bits != 8)
+        out->bitsPerComponent = 8;  // these decoders deliver 8 bits whatever the entry says
+
+    if (out->imageMask) {
+        DeviceSpace(PdfColorKind::Gray, &out->color);
+        out->colorSpaceGiven = true;
+    } else {
+        QPDFObjectHandle cs = dict.getKey("/ColorSpace");
+        if (cs.isNull()) cs = dict.getKey("/CS");
+        if (!cs.isNull()) {
+            ReadColorSpace(cs, resources, true, 0, &out->color);
+            out->colorSpaceGiven = true;
+        } else if (bilevelCoding) {
+            DeviceSpace(PdfColorKind::Gray, &out->color);
+            out->colorSpaceGiven = true;
+        } else if (out->coding != PdfImageCoding::Jpx) {
+            throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
+        }
+    }
+    if (out->color.kind == PdfColorKind::Indexed && bits == 16) throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
+
+    QPDFObjectHandle decode = dict.getKey("/Decode");
+    if (decode.isNull()) decode = dict.getKey("/D");
+    if (decode.isArray()) {
+        const int n = decode.getArrayNItems();
+        if (n > 8) throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
+        for (int i = 0; i < n; ++i) {
+            QPDFObjectHandle v = decode.getArrayItem(i);
+            if (!v.isNumber()) throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
+            out->decode.push_back(v.getNumericValue());
+        }
+    }
+}
+
+}  // namespace
+
+void PdfDocument::Open(ByteSpan file) {
+    qpdf_ = std::make_unique<QPDF>();
+    std::shared_ptr<QPDFLogger> logger = QPDFLogger::create();
+    logger->setInfo(logger->discard());
+    logger->setWarn(logger->discard());
+    logger->setError(logger->discard());
+    qpdf_->setLogger(logger);
+    qpdf_->setSuppressWarnings(true);
+    qpdf_->processMemoryFile("input", reinterpret_cast<const char*>(file.data), file.size, "");
+}
+
+int PdfDocument::PageCount() {
+    const std::size_t n = qpdf_->getAllPages().size();
+    return n > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(n);
+}
+
+bool PdfDocument::FindPageImage(int page, PdfPageImage* out) {
+    const std::vector<QPDFObjectHandle>& pages = qpdf_->getAllPages();
+    if (page < 1 || static_cast<std::size_t>(page) > pages.size()) throw PdfRefusal{LTKIT_ERROR_PAGE_NOT_FOUND};
+    QPDFPageObjectHelper helper(pages[static_cast<std::size_t>(page) - 1]);
+    QPDFObjectHandle resources = helper.getAttribute("/Resources", false);
+    QPDFObjectHandle unit = helper.getObjectHandle().getKey("/UserUnit");
+    const double userUnit = unit.isNumber() && unit.getNumericValue() > 0 ? unit.getNumericValue() : 1.0;
+
+    std::vector<std::uint8_t> content;
+    BoundedBuffer buffer(kMaxContentBytes + 1, &content);
+    try {
+        helper.pipeContents(&buffer);
+    } catch (const BoundedBuffer::Full&) {
+    }
+    if (content.size() > kMaxContentBytes) throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
+
+    ImageFinder finder(*qpdf_, userUnit);
+    finder.contentBytes = content.size();
+    finder.Walk(content, resources, Matrix{}, 0);
+    if (!finder.found) return false;
+
+    // The image's resources are those of the content that drew it; named colour spaces
+    // are looked up in the page's (forms rarely carry their own for a scan).
+    ReadImage(finder.image, resources, out);
+    const Matrix& m = finder.placement;
+    out->xResolution = Resolution(out->width, std::hypot(m.a, m.b) * userUnit);
+    out->yResolution = Resolution(out->height, std::hypot(m.c, m.d) * userUnit);
+    return true;
+}
+
+void PdfDocument::ReadImageData(const PdfPageImage& image, std::size_t limit, std::vector<std::uint8_t>* data,
+                                std::vector<std::uint8_t>* globals) {
+    QPDFObjectHandle stream = image.stream;
+    if (image.coding == PdfImageCoding::Raw) {
+        if (!PipeBounded(stream, qpdf_dl_specialized, limit, data)) throw PdfRefusal{LTKIT_ERROR_UNSUPPORTED};
+        return;
+    }
+    QPDFObjectHandle dict = stream.getDict();
+    FilterChain chain = ReadFilters(dict);
+    if (chain.names.size() == 1) {
+        if (!PipeBounded(stream, qpdf_dl_none, limit, data)) throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
+    } else {
+        // General filters ahead of the image filter: decode them on a copy of the raw data.
+        std::vector<std::uint8_t> raw;
+        if (!PipeBounded(stream, qpdf_dl_none, kPdfMaxDecodedBytes, &raw)) throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
+        QPDFObjectHandle filters = QPDFObjectHandle::newArray();
+        QPDFObjectHandle parms = QPDFObjectHandle::newArray();
+        for (std::size_t i = 0; i + 1 < chain.names.size(); ++i) {
+            filters.appendItem(chain.names[i]);
+            parms.appendItem(chain.parms[i]);
+        }
+        QPDFObjectHandle copy = QPDFObjectHandle::newStream(qpdf_.get());
+        copy.replaceStreamData(std::string(raw.begin(), raw.end()), filters, parms);
+        if (!PipeBounded(copy, qpdf_dl_specialized, limit, data)) throw PdfRefusal{LTKIT_ERROR_UNSUPPORTED};
+    }
+    if (image.coding == PdfImageCoding::Jbig2 && globals != nullptr) {
+        QPDFObjectHandle parms = chain.parms.back();
+        QPDFObjectHandle g = parms.isDictionary() ? parms.getKey("/JBIG2Globals") : QPDFObjectHandle();
+        if (g.isStream() && !PipeBounded(g, qpdf_dl_specialized, std::size_t{64} << 20, globals))
+            throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
+    }
+}
+
+}  // namespace ltkit

@@ -1,0 +1,71 @@
+// A PDF document opened with qpdf from memory, and the image a page shows: the largest
+// image XObject its content draws, directly or through form XObjects, with what it takes
+// to decode it. qpdf reports failures by throwing; callers of this file catch at the
+// codec's boundary (pdf_codec.cpp).
+#pragma once
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "file/codec.h"
+#include "file/codecs/pdf_samples.h"
+
+namespace ltkit {
+
+enum class PdfColorKind { Gray, Rgb, Cmyk, Indexed };
+
+struct PdfColorSpace {
+    PdfColorKind kind = PdfColorKind::Gray;
+    int components = 1;
+    // Indexed: the base space, the highest index and the table (base components a colour).
+    PdfColorKind base = PdfColorKind::Rgb;
+    int baseComponents = 3;
+    int highestIndex = 0;
+    std::vector<std::uint8_t> lookup;
+};
+
+enum class PdfImageCoding { Raw, Dct, Ccitt, Jbig2, Jpx };
+
+struct PdfPageImage {
+    QPDFObjectHandle stream;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    int bitsPerComponent = 8;
+    bool imageMask = false;
+    bool colorSpaceGiven = false;  // JPEG 2000 may leave it to the codestream
+    PdfColorSpace color;
+    std::vector<double> decode;    // empty: the default for the colour space
+    PdfImageCoding coding = PdfImageCoding::Raw;
+    CcittParameters ccitt;
+    std::int32_t xResolution = 0;  // from the image's size on the page, 0 when degenerate
+    std::int32_t yResolution = 0;
+};
+
+class PdfDocument {
+public:
+    // Parses the document; qpdf repairs what it can. The empty password is tried; a
+    // document that needs another is refused.
+    void Open(ByteSpan file);
+    int PageCount();
+    // Finds the page's image; false when the page draws none.
+    bool FindPageImage(int page, PdfPageImage* out);
+    // The data the image filter decodes (general filters already removed), or for raw
+    // images the samples themselves, at most `limit` bytes. `globals` receives the JBIG2
+    // globals stream, if any.
+    void ReadImageData(const PdfPageImage& image, std::size_t limit, std::vector<std::uint8_t>* data,
+                       std::vector<std::uint8_t>* globals);
+
+private:
+    std::unique_ptr<QPDF> qpdf_;
+};
+
+// Thrown where the data breaks a rule of ours (not of qpdf): caught at the codec boundary.
+struct PdfRefusal {
+    int status;
+};
+
+}  // namespace ltkit
