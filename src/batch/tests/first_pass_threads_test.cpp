@@ -137,8 +137,8 @@ TEST_P(FirstPassThreadsTest, OneThreadAndManyAgree) {
     EXPECT_EQ(serial.result, GetParam().expected);
     EXPECT_EQ(parallel.result, serial.result);
     EXPECT_EQ(parallel.lastToolkitResult, serial.lastToolkitResult);
-    // A file the toolkit refused leaves its status; one the PDF reader refused leaves the
-    // status of the file before it; a finished job that of its last assembly step.
+    // A file the toolkit refused leaves its status (a PDF the reader refused is asked of the
+    // toolkit too); a finished job leaves that of its last assembly step.
     EXPECT_EQ(serial.lastToolkitResult < 1, GetParam().toolkitRefused) << serial.lastToolkitResult;
     EXPECT_EQ(serial.documentExists, serial.result == FCNV_OK);
     EXPECT_EQ(parallel.documentExists, serial.documentExists);
@@ -186,8 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
         JobCase{"TwoPdfsThenFailure", Repeat({WIDE("scan3.pdf"), WIDE("photo.bmp"), WIDE("scan2.pdf"), WIDE("text.bmp")}, 2,
                                             {WIDE("scan3.pdf"), WIDE("scan.pdf"), WIDE("photo2.bmp"), WIDE("broken.bmp")}),
                 false, 24, FCNV_E_DIB_CONVERSION, true},
-        JobCase{"PdfTheReaderRefuses", Repeat(kMixed, 3, {WIDE("refused.pdf"), WIDE("photo.bmp")}), false, 0,
-                FCNV_E_DIB_CONVERSION, false}),
+        // The reader refuses it, then the toolkit, whose status stays.
+        JobCase{"PdfNeitherReaderTakes", Repeat(kMixed, 3, {WIDE("refused.pdf"), WIDE("photo.bmp")}), false, 0,
+                FCNV_E_DIB_CONVERSION, true}),
     [](const ::testing::TestParamInfo<JobCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -120,10 +120,15 @@ TEST_F(PageFileTest, InformationQueryBetweenPagesDoesNotDisturb) {
 }
 
 TEST_F(PageFileTest, PdfRefusals) {
+    // No pages for either reader.
+    EXPECT_EQ(Open(WritePdf("empty.pdf", {})), FCNV_E_SINGLE_PAGE);
+    EXPECT_EQ(Page(1), FCNV_E_NO_PAGE_FILE);
+    // A root that counts no pages over a page: the reader goes by the count, the toolkit
+    // by the page tree itself.
     zqtest::PdfLayout noPages;
     noPages.rootCount = 0;
-    EXPECT_EQ(Open(WritePdf("empty.pdf", {zqtest::JpegPage(m_pages[0])}, noPages)), FCNV_E_SINGLE_PAGE);
-    EXPECT_EQ(Page(1), FCNV_E_NO_PAGE_FILE);
+    EXPECT_EQ(Open(WritePdf("uncounted.pdf", {zqtest::JpegPage(m_pages[0])}, noPages)), FCNV_OK);
+    m_object->ClosePageFile();
     // Another version header: the reader counts the pages but does not load them, the
     // toolkit does.
     zqtest::PdfLayout v17;
