@@ -227,7 +227,8 @@ LTKIT_EXPORT int L_ColorResBitmap(BitmapRecord* source, BitmapRecord* destinatio
 
 // ---------------------------------------------------------------------------------------
 // File module Ltfil15u. Formats are recognised from the content, never from the name:
-// BMP, PNG, JPEG, TIFF and GIF (read only, first frame). Images with alpha (PNG alpha
+// BMP, PNG, JPEG, TIFF, GIF (read only, first frame) and PDF (read only: the largest image
+// each page draws, decoded from its stream; nothing is rendered). Images with alpha (PNG alpha
 // channels and tRNS, TIFF extra samples, BMP alpha masks, GIF's transparent index) load at
 // 32 bits with their alpha.
 
