@@ -8,7 +8,11 @@
 namespace ltkit {
 namespace {
 
-const Codec* const kCodecTable[] = {&kBmpCodec, &kPngCodec, &kJpegCodec, &kTiffCodec, &kGifCodec, &kPdfCodec};
+const Codec* const kCodecTable[] = {&kBmpCodec, &kPngCodec, &kJpegCodec, &kTiffCodec, &kGifCodec,
+#if defined(LTKIT_PDF_FORMAT)
+                                     &kPdfCodec,
+#endif
+};
 
 // Enough leading bytes for every codec's signature test (a PDF's header may follow up to
 // 1024 bytes of other data).
