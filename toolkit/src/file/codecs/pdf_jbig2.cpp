@@ -2,16 +2,20 @@
 // jbig2dec. Its messages come to a callback that only remembers whether a fatal error or a
 // warning occurred; its memory comes through an allocator that refuses to pass a budget, so
 // a hostile stream cannot make it take more than a page image needs.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "file/codecs/pdf_samples.h"
+#include "ltkit.h"
+
+// Last: jbig2.h defines `inline` away when it finds no macro of that name, which would
+// break every C++ header after it.
 extern "C" {
 #include <jbig2.h>
 }
-
-#include "file/codecs/pdf_samples.h"
-#include "ltkit.h"
+#undef inline
 
 namespace ltkit {
 namespace {
