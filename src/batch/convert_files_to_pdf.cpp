@@ -20,7 +20,6 @@
 namespace zq {
 namespace {
 
-constexpr std::int32_t kJpegPageFormat = 21;
 constexpr std::int32_t kBilevelPageFormat = 27;
 
 bool IsValidJob(const ImageFileList* files, std::int32_t count, const WCHAR* outputPath) {

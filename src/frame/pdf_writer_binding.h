@@ -16,7 +16,7 @@ struct PdfPageRecord {
 };
 static_assert(sizeof(PdfPageRecord) == 20);
 
-// Step 3 of the factory: true when the module is loaded with all five functions; on a
+// Binds the PDF writer: true when the module is loaded with all five functions; on a
 // missing function all references are cleared and the module is unloaded again.
 bool BindPdfWriter();
 // Library unload.

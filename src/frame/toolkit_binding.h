@@ -51,9 +51,9 @@ struct ToolkitKernelFunctions {
     PFN_L_ColorResBitmap colorResBitmap = nullptr;
 };
 
-// Steps 1 and 2 of the factory: loads each module unless it is loaded, resolves its
-// functions; false when the module is missing or any function is. A module missing a
-// function stays loaded with what did resolve.
+// Binds the imaging toolkit, file module first, then kernel module: loads each module unless
+// it is loaded and resolves its functions; false when a module is missing or any function
+// is. A module missing a function stays loaded with what did resolve.
 bool BindImagingToolkit();
 // Library unload: clears the references and unloads both modules.
 void UnbindImagingToolkit();

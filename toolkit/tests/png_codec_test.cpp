@@ -318,7 +318,6 @@ TEST(PngSave, RefusesWhatPngCannotHoldAndReportsWriteFailure) {
     OwnedImage colour(64, 64, 24);
     EXPECT_EQ(SaveThrough(kPngCodec, dir + "b.png", colour.View(), ltkit::FORMAT_JPEG), ltkit::LTKIT_ERROR_SAVE_FORMAT);
 
-    // A full disk: every write fails.
     // A handle that cannot be written: every write fails.
     WriteAll(dir + "readonly.png", {1, 2, 3});
     HANDLE readOnly = CreateFileW(Wide(dir + "readonly.png").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,

@@ -18,7 +18,7 @@ namespace {
 
 // --- fixtures written with libtiff --------------------------------------------------------
 
-struct FixtureSpec {
+struct FixtureShape {
     const char* name;
     std::uint16_t bits;
     std::uint16_t samples;
@@ -29,7 +29,7 @@ struct FixtureSpec {
 constexpr std::uint32_t kWidth = 45;  // not a multiple of 8 or 16: padding and partial tiles
 constexpr std::uint32_t kHeight = 37;
 
-const FixtureSpec kFixtures[] = {
+const FixtureShape kFixtures[] = {
     {"bilevel", 1, 1, PHOTOMETRIC_MINISBLACK},
     {"bilevel_white", 1, 1, PHOTOMETRIC_MINISWHITE},
     {"gray2", 2, 1, PHOTOMETRIC_MINISBLACK},
@@ -51,7 +51,7 @@ const FixtureSpec kFixtures[] = {
     {"cmyk8", 8, 4, PHOTOMETRIC_SEPARATED},
 };
 
-const FixtureSpec& Fixture(const std::string& name) {
+const FixtureShape& Fixture(const std::string& name) {
     for (const auto& f : kFixtures)
         if (name == f.name) return f;
     throw std::runtime_error("no fixture " + name);
@@ -81,7 +81,7 @@ void PutSample(std::vector<std::uint8_t>& row, std::size_t index, int bits, std:
 }
 
 // An uncompressed, contiguous, stripped file of the fixture; the tools make the variants.
-void WriteFixture(const std::string& path, const FixtureSpec& spec, float resolution = 300.f,
+void WriteFixture(const std::string& path, const FixtureShape& spec, float resolution = 300.f,
                   std::uint16_t unit = RESUNIT_INCH) {
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     ASSERT_NE(tif, nullptr);

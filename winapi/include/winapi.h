@@ -10,10 +10,6 @@
 #include "winapi/types.h"
 #include "winapi/wide_string.h"
 #include "winapi/kernel.h"
-#if __has_include("winapi/user.h")
 #include "winapi/user.h"
-#endif
-#if __has_include("winapi/gdi.h")
 #include "winapi/gdi.h"
-#endif
 #endif

@@ -7,7 +7,7 @@ namespace winapi {
 
 DWORD ErrorFromErrno(int error);
 
-// Sets the thread's last error from errno and returns FALSE-like 0 for chaining.
+// Sets the thread's last error from errno.
 void SetLastErrorFromErrno();
 
 }  // namespace winapi
