@@ -25,9 +25,9 @@ struct FilePoints {
     }
 };
 
+// Goes with the module: a host may unload the library and load it again.
 zqfilecache::FileKeyedCache<FilePoints>& Index() {
-    // Never destroyed: a reader may run while the process exits.
-    static auto& index = *new zqfilecache::FileKeyedCache<FilePoints>(32, 8u << 20);
+    static zqfilecache::FileKeyedCache<FilePoints> index(32, 8u << 20);
     return index;
 }
 

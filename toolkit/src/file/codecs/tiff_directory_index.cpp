@@ -26,9 +26,9 @@ struct ChainMarks {
     std::size_t Cost() const { return sizeof *this + marks.capacity() * sizeof(std::uint64_t); }
 };
 
+// Goes with the module: a host may unload the toolkit and load it again.
 zqfilecache::FileKeyedCache<ChainMarks>& Index() {
-    // Never destroyed: codecs may run while the process exits.
-    static auto& index = *new zqfilecache::FileKeyedCache<ChainMarks>(32, 8u << 20);
+    static zqfilecache::FileKeyedCache<ChainMarks> index(32, 8u << 20);
     return index;
 }
 
