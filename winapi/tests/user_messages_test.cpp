@@ -167,6 +167,12 @@ TEST(GetMessage, QuitEndsTheLoopAfterPostedMessages) {
     DestroyWindow(window);
 }
 
-TEST(ModuleHandle, NullNamesTheExecutable) { EXPECT_NE(GetModuleHandleW(nullptr), nullptr); }
+// The executable's handle reaches what the program is linked with, the platform layer too.
+TEST(ModuleHandle, NullNamesTheExecutable) {
+    HMODULE self = GetModuleHandleW(nullptr);
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(self, "GetModuleHandleW")), reinterpret_cast<void*>(&GetModuleHandleW));
+    EXPECT_EQ(GetProcAddress(self, "NoFunctionOfThisName"), nullptr);
+}
 
 }  // namespace
