@@ -472,7 +472,7 @@ INSTANTIATE_TEST_SUITE_P(
                       JpegRoundTripCase{"bgra32", 32, false, 3, 1.0, 12}),
     RowName());
 
-TEST(JpegSave, RefusesWhatJpegCannotHoldAndReportsWriteFailure) {
+TEST(JpegSave, RefusesWhatJpegCannotHold) {
     const std::string dir = ScratchDir();
     OwnedImage sixteen(8, 8, 16);
     EXPECT_EQ(SaveThrough(kJpegCodec, dir + "a.jpg", sixteen.View(), ltkit::FORMAT_JPEG), ltkit::LTKIT_ERROR_BITS_PER_PIXEL);
@@ -481,18 +481,7 @@ TEST(JpegSave, RefusesWhatJpegCannotHoldAndReportsWriteFailure) {
     const OwnedImage colour = SmoothImage(24);
     EXPECT_EQ(SaveThrough(kJpegCodec, dir + "c.jpg", colour.View(), ltkit::FORMAT_PNG), ltkit::LTKIT_ERROR_SAVE_FORMAT);
 
-    // A handle that cannot be written: every write fails.
-    WriteAll(dir + "readonly.jpg", {1, 2, 3});
-    HANDLE readOnly = CreateFileW(Wide(dir + "readonly.jpg").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(readOnly, INVALID_HANDLE_VALUE);
-    const ltkit::ImageView view = colour.View();
-    ltkit::SaveRequest request;
-    request.file = readOnly;
-    request.image = &view;
-    request.formatCode = ltkit::FORMAT_JPEG;
-    EXPECT_EQ(kJpegCodec.encode(request), ltkit::LTKIT_ERROR_FILE_WRITE);
-    CloseHandle(readOnly);
+    // A handle that cannot be written: codec_contract_test.cpp.
 }
 
 // ---------------------------------------------------------------------------------------
@@ -596,19 +585,6 @@ TEST_P(JpegBadInput, FailsWithItsStatus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, JpegBadInput, ::testing::ValuesIn(kBadInputs), RowName());
-
-TEST(JpegLoad, SinkRefusalAndMissingPagesPassThrough) {
-    const std::vector<std::uint8_t> file = ValidJpeg();
-    const ltkit::ByteSpan span{file.data(), file.size()};
-    VectorSink small(1000);
-    EXPECT_EQ(kJpegCodec.decode(span, 1, small), ltkit::LTKIT_ERROR_IMAGE_TOO_LARGE);
-    VectorSink sink;
-    EXPECT_EQ(kJpegCodec.decode(span, 2, sink), ltkit::LTKIT_ERROR_PAGE_NOT_FOUND);
-    ltkit::FileDescription description;
-    EXPECT_EQ(kJpegCodec.describe(span, 2, &description), ltkit::LTKIT_ERROR_PAGE_NOT_FOUND);
-    // The intact file itself loads.
-    EXPECT_EQ(kJpegCodec.decode(span, 1, sink), ltkit::LTKIT_SUCCESS);
-}
 
 // Every call keeps its own state: saves and loads on many threads at once give what one
 // thread gives, corrupt files included.

@@ -311,25 +311,14 @@ TEST(PngSave, PaletteCoversEveryIndexUsed) {
     EXPECT_EQ(sink.Bgra(1, 0), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
 }
 
-TEST(PngSave, RefusesWhatPngCannotHoldAndReportsWriteFailure) {
+TEST(PngSave, RefusesWhatPngCannotHold) {
     OwnedImage image(4, 4, 16);
     const std::string dir = ScratchDir();
     EXPECT_EQ(SaveThrough(kPngCodec, dir + "a.png", image.View(), ltkit::FORMAT_PNG), ltkit::LTKIT_ERROR_BITS_PER_PIXEL);
     OwnedImage colour(64, 64, 24);
     EXPECT_EQ(SaveThrough(kPngCodec, dir + "b.png", colour.View(), ltkit::FORMAT_JPEG), ltkit::LTKIT_ERROR_SAVE_FORMAT);
 
-    // A handle that cannot be written: every write fails.
-    WriteAll(dir + "readonly.png", {1, 2, 3});
-    HANDLE readOnly = CreateFileW(Wide(dir + "readonly.png").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(readOnly, INVALID_HANDLE_VALUE);
-    const ltkit::ImageView view = colour.View();
-    ltkit::SaveRequest request;
-    request.file = readOnly;
-    request.image = &view;
-    request.formatCode = ltkit::FORMAT_PNG;
-    EXPECT_EQ(kPngCodec.encode(request), ltkit::LTKIT_ERROR_FILE_WRITE);
-    CloseHandle(readOnly);
+    // A handle that cannot be written: codec_contract_test.cpp.
 }
 
 // ---------------------------------------------------------------------------------------
@@ -419,18 +408,6 @@ TEST_P(PngBadInput, FailsWithItsStatus) {
 
 INSTANTIATE_TEST_SUITE_P(Table, PngBadInput, ::testing::ValuesIn(kBadInputs),
                          RowName());
-
-TEST(PngLoad, SinkRefusalAndMissingPagesPassThrough) {
-    const std::vector<std::uint8_t> file = ValidPng();
-    const ltkit::ByteSpan span{file.data(), file.size()};
-    VectorSink small(1000);
-    EXPECT_EQ(kPngCodec.decode(span, 1, small), ltkit::LTKIT_ERROR_IMAGE_TOO_LARGE);
-    VectorSink sink;
-    EXPECT_EQ(kPngCodec.decode(span, 2, sink), ltkit::LTKIT_ERROR_PAGE_NOT_FOUND);
-    EXPECT_FALSE(sink.begun);
-    ltkit::FileDescription description;
-    EXPECT_EQ(kPngCodec.describe(span, 2, &description), ltkit::LTKIT_ERROR_PAGE_NOT_FOUND);
-}
 
 // Every call keeps its own state: saves and loads on many threads at once give what one
 // thread gives.

@@ -369,20 +369,6 @@ TEST(TiffWrite, MissingImageOrShortStrideIsAnInvalidParameter) {
     EXPECT_EQ(kTiffCodec.encode(request), ltkit::LTKIT_ERROR_INVALID_PARAMETER);
 }
 
-TEST(TiffWrite, AFileThatCannotBeWrittenGivesTheWriteError) {
-    ScratchDir dir("readonly");
-    const std::string path = dir.File("out.tif");
-    WriteBytes(path, {});
-    File file(path, GENERIC_READ, OPEN_EXISTING);
-    ASSERT_NE(file.get(), INVALID_HANDLE_VALUE);
-    const Bitmap bitmap(64, 64, 24, Kind::Color);
-    ltkit::SaveRequest request;
-    request.file = file.get();
-    request.image = &bitmap.view;
-    request.formatCode = ltkit::FORMAT_TIFF_COMPRESSED;
-    EXPECT_EQ(kTiffCodec.encode(request), ltkit::LTKIT_ERROR_FILE_WRITE);
-}
-
 TEST(TiffWrite, AppendingToAFileThatIsNotTiffFailsAndKeepsIt) {
     ScratchDir dir("append_foreign");
     const std::string path = dir.File("out.tif");
