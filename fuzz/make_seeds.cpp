@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -63,6 +64,22 @@ Bytes MakeDib(int width, int height, int bits, bool topDown = false) {
     for (int y = 0; y < height; ++y) {
         for (std::size_t i = 0; i < stride; ++i) rows[std::size_t(y) * stride + i] = std::uint8_t((y * 37 + int(i) * 11) ^ (i % 3 == 0 ? 0x5A : 0));
     }
+    return dib;
+}
+
+// A packed DIB of one colour (white for 1 bit, black otherwise), as large as asked.
+Bytes BlankDib(int width, int height, int bits) {
+    Bytes dib = MakeDib(1, 1, bits);
+    const int colors = bits <= 8 ? 1 << bits : 0;
+    const std::size_t stride = (std::size_t(width) * bits + 31) / 32 * 4;
+    dib.resize(40 + std::size_t(colors) * 4);
+    dib.resize(dib.size() + stride * std::size_t(height), bits == 1 ? 0xFF : 0);
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, dib.data(), sizeof header);
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biSizeImage = DWORD(stride * std::size_t(height));
+    std::memcpy(dib.data(), &header, sizeof header);
     return dib;
 }
 
@@ -199,6 +216,45 @@ int main(int argc, char** argv) {
     Put("pdf_reader", "no_trailer", FromString(zqtest::BuildScannerPdf({gray, colour}, noTrailer)));
     Put("pdf_reader", "update", FromString(zqtest::AppendRootUpdate(zqtest::BuildScannerPdf({gray, bilevel}), 1)));
     Put("pdf_reader", "bmp", bmp[3].second);
+
+    // The list and page operations: files cut apart by the separator, behind the target's
+    // selector bytes. The batch job and the multi-image save get mixed lists, the split and
+    // the page walk multi-page files.
+    const std::string separator = "\n--ZQ--\n";
+    auto joined = [&](Bytes prefix, const std::vector<const Bytes*>& files) {
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (i > 0) prefix.insert(prefix.end(), separator.begin(), separator.end());
+            prefix.insert(prefix.end(), files[i]->begin(), files[i]->end());
+        }
+        return prefix;
+    };
+    auto named = [](const std::vector<std::pair<std::string, Bytes>>& files, const std::string& name) -> const Bytes& {
+        for (const auto& file : files)
+            if (file.first == name) return file.second;
+        std::fprintf(stderr, "make_seeds: no seed %s\n", name.c_str());
+        std::exit(1);
+    };
+    const Bytes& tiffTwoPages = named(tiff, "tif_two_pages");
+    const Bytes pdfTwoPages = FromString(zqtest::BuildScannerPdf({colour, bilevel}));
+    Put("batch", "colour_bilevel_gray", joined({0x04}, {&jpeg[1].second, &tiff[0].second, &png[2].second}));
+    Put("batch", "bilevel_flag", joined({0x01}, {&bmp[3].second, &gif[0].second}));
+    Put("batch", "two_page_tiff_and_bmp", joined({0x02}, {&tiffTwoPages, &bmp[4].second}));
+    Put("multi_save", "tiff_pages", joined({0x00, 0x01}, {&tiff[0].second, &jpeg[1].second, &png[3].second}));
+    Put("multi_save", "xps_pages", joined({0x01, 0x00}, {&bmp[0].second, &bmp[3].second}));
+    Put("multi_save", "bilevel_png", joined({0x83, 0x00}, {&png[3].second}));
+    Put("multi_save", "jpeg_first_file", joined({0x04, 0x02}, {&bmp[3].second, &gif[0].second}));
+    for (const auto& seed : std::vector<std::pair<std::string, const Bytes*>>{
+             {"tiff_two_pages", &tiffTwoPages}, {"bmp", &bmp[3].second}, {"png", &png[1].second}})
+        Put("split", seed.first, *seed.second);
+    Put("page_walk", "tiff_two_pages", tiffTwoPages);
+    Put("page_walk", "pdf_two_pages", pdfTwoPages);
+    Put("page_walk", "pdf_update", FromString(zqtest::AppendRootUpdate(zqtest::BuildScannerPdf({gray, bilevel}), 1)));
+    Put("page_walk", "pdf_nested", FromString(zqtest::BuildScannerPdf({bilevel, gray}, nested)));
+
+    // Images past the other targets' pixel budget, for the any-size toolkit target.
+    for (const auto& [name, bytes] : jpeg) Put("toolkit_large", name, bytes);
+    Put("toolkit_large", "tif_g4_blank_40m", ToolkitFile(BlankDib(8000, 5000, 1), ltkit::FORMAT_TIFF_COMPRESSED, 1));
+    Put("toolkit_large", "png_gray_blank_20m", ToolkitFile(BlankDib(5000, 4000, 8), ltkit::FORMAT_PNG, 0));
 
     // Caller DIBs: type selector, flags, then the DIB.
     int index = 0;

@@ -49,6 +49,8 @@ for t in "${targets[@]}"; do
   args=(-max_total_time="$seconds" -timeout=60 -rss_limit_mb=2560 -print_final_stats=1
         -artifact_prefix="$findings/")
   [ -f "fuzz/dictionaries/$t.dict" ] && args+=(-dict="fuzz/dictionaries/$t.dict")
+  # A target's own options (toolkit_large: its allocation cap).
+  [ -f "fuzz/options/$t.args" ] && read -r -a extra < "fuzz/options/$t.args" && args+=("${extra[@]}")
   [ -n "${FUZZ_SEED:-}" ] && args+=(-seed="$FUZZ_SEED")
   start=$(date +%s.%N)
   status=0

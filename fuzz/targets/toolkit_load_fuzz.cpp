@@ -1,6 +1,7 @@
 // The toolkit's file module on arbitrary bytes: information and load of pages 1 and 2.
-// Built once per format family, with ZQ_FUZZ_SIGNATURE naming the family whose signature
-// the input is given (so that every input reaches that codec), and once without.
+// Built once per format family, with ZQ_FUZZ_FAMILY naming the family whose signature
+// the input is given (so that every input reaches that codec), once without, and once
+// without and with ZQ_FUZZ_ANY_SIZE, loading images past the pixel budget too.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -16,6 +17,12 @@ enum class Family { Any, Bmp, Png, Jpeg, Tiff, Gif };
 #define ZQ_FUZZ_FAMILY Any
 #endif
 constexpr Family kFamily = Family::ZQ_FUZZ_FAMILY;
+
+#if defined(ZQ_FUZZ_ANY_SIZE)
+constexpr bool kAnySize = true;
+#else
+constexpr bool kAnySize = false;
+#endif
 
 // The signatures of the family. An input that starts with one of them is taken as it is;
 // any other input is put behind the first (for TIFF, the byte order its first byte picks).
@@ -76,8 +83,9 @@ bool Describe(const WCHAR* path, int page) {
     const int status = L_FileInfo(path, &info, sizeof info, FILEINFO_TOTALPAGES, &options);
     if (status < 1 && page > 1) return false;
     // Small inputs may describe images of up to the toolkit's limit; their loads are right
-    // but slow, and one input is kept cheap so that the fuzzer explores.
-    if (status >= 1 && std::uint64_t(info.width > 0 ? info.width : 0) * std::uint64_t(info.height > 0 ? info.height : 0) >
+    // but slow, and one input is kept cheap so that the fuzzer explores. The any-size build
+    // loads them all (under libFuzzer's allocation cap).
+    if (!kAnySize && status >= 1 && std::uint64_t(info.width > 0 ? info.width : 0) * std::uint64_t(info.height > 0 ? info.height : 0) >
                            zqfuzz::kPixelBudget) {
         return false;
     }
