@@ -34,7 +34,7 @@ for t in "${targets[@]}"; do build_targets+=("fuzz_$t"); done
 cmake --build "$build" -j "$jobs" --target "${build_targets[@]}" >/dev/null
 
 export ASAN_OPTIONS="allocator_may_return_null=1:detect_leaks=1"
-export LSAN_OPTIONS="use_tls=0"
+export LSAN_OPTIONS="use_tls=0:suppressions=$PWD/scripts/sanitizers/lsan.supp"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 bin="$build/bin"
