@@ -23,6 +23,8 @@ struct TruncatedFormat {
     int format;
 };
 
+void PrintTo(const TruncatedFormat& c, std::ostream* os) { *os << c.name; }
+
 // Whether the process maps the file (its view exists).
 bool Maps(pid_t process, const std::string& path) {
     std::ifstream maps("/proc/" + std::to_string(process) + "/maps");

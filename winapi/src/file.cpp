@@ -49,7 +49,7 @@ int OpenFlags(DWORD access) {
 
 }  // namespace
 
-int OpenRegularFile(const std::string& path, int flags, mode_t mode) {
+int OpenRegularFile(const std::string& path, int flags, mode_t mode, struct stat* status) {
     // A name that is there but no regular file is refused unopened: opening a device can
     // act on it, and truncating one must never happen.
     struct stat st;
@@ -68,7 +68,7 @@ int OpenRegularFile(const std::string& path, int flags, mode_t mode) {
         errno = EACCES;
         return -1;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (status != nullptr) *status = st;
     return fd;
 }
 
@@ -129,34 +129,35 @@ WINAPI_EXPORT HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAcces
     bool existed = false;
     // An existing file is truncated only once the share modes allow this handle.
     bool truncate = false;
+    struct stat st;
     int fd = -1;
     switch (dwCreationDisposition) {
         case CREATE_NEW:
-            fd = OpenRegularFile(path, access | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+            fd = OpenRegularFile(path, access | O_CREAT | O_EXCL | O_NOFOLLOW, mode, &st);
             break;
         case OPEN_EXISTING:
-            fd = OpenRegularFile(path, access, 0);
+            fd = OpenRegularFile(path, access, 0, &st);
             break;
         case TRUNCATE_EXISTING:
             if ((dwDesiredAccess & GENERIC_WRITE) == 0) {
                 SetLastError(ERROR_INVALID_PARAMETER);
                 return INVALID_HANDLE_VALUE;
             }
-            fd = OpenRegularFile(path, access, 0);
+            fd = OpenRegularFile(path, access, 0, &st);
             truncate = true;
             break;
         case CREATE_ALWAYS:
         case OPEN_ALWAYS: {
             // Tell an existing file from a new one, as the caller learns from the last error.
             for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-                fd = OpenRegularFile(path, access, 0);
+                fd = OpenRegularFile(path, access, 0, &st);
                 if (fd >= 0) {
                     existed = true;
                     truncate = dwCreationDisposition == CREATE_ALWAYS;
                     break;
                 }
                 if (errno != ENOENT) break;
-                fd = OpenRegularFile(path, access | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+                fd = OpenRegularFile(path, access | O_CREAT | O_EXCL | O_NOFOLLOW, mode, &st);
                 if (fd < 0 && errno != EEXIST) break;
             }
             break;
@@ -169,7 +170,7 @@ WINAPI_EXPORT HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAcces
         SetErrorForPath(path, errno);
         return INVALID_HANDLE_VALUE;
     }
-    std::shared_ptr<ShareClaim> claim = ClaimShare(fd, nameOnly ? 0 : dwDesiredAccess, dwShareMode);
+    std::shared_ptr<ShareClaim> claim = ClaimShare(fd, st, nameOnly ? 0 : dwDesiredAccess, dwShareMode);
     if (claim == nullptr) {
         ::close(fd);
         return INVALID_HANDLE_VALUE;

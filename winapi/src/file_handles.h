@@ -1,6 +1,7 @@
 // The open files behind file HANDLEs.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -40,8 +41,9 @@ std::shared_ptr<FileObject> FindMapping(HANDLE handle);
 // Opens a regular file (following a link to one) without blocking on the way, as a file
 // API without special flags does: anything else fails with errno EACCES before it is
 // opened for real. O_TRUNC is not applied (the caller truncates once it may). The
-// descriptor is blocking and close-on-exec; -1 on failure.
-int OpenRegularFile(const std::string& path, int flags, mode_t mode);
+// descriptor is close-on-exec and keeps O_NONBLOCK, which does nothing to a regular file;
+// -1 on failure. `status`, when given, receives the open file's status.
+int OpenRegularFile(const std::string& path, int flags, mode_t mode, struct stat* status = nullptr);
 
 // Whether a name may be deleted or replaced: a regular file, a symbolic link (the link
 // itself, never what it names) or nothing at all; a folder, device, FIFO or socket may not.

@@ -18,9 +18,11 @@ namespace {
 
 // The lock bytes, one per fact a handle can state about itself. A handle holds a shared
 // lock on each byte that is true of it, and looks for shared locks of others on the bytes
-// that would conflict with it.
+// that would conflict with it. Bytes go as a mask, runs of neighbours in one call.
 constexpr off_t kLockBase = 0x7FFFFFFF00000000LL;
-enum LockByte : off_t { kReads = 0, kWrites = 1, kDeniesRead = 2, kDeniesWrite = 3, kDeniesDelete = 4 };
+enum LockByte : unsigned { kReads = 1u << 0, kWrites = 1u << 1, kDeniesRead = 1u << 2, kDeniesWrite = 1u << 3,
+                           kDeniesDelete = 1u << 4 };
+constexpr int kLockBytes = 5;
 
 using FileKey = std::pair<dev_t, ino_t>;
 
@@ -35,24 +37,34 @@ Claims& Table() {
     return table;
 }
 
-struct flock LockOf(short type, LockByte byte) {
-    struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = kLockBase + byte;
-    lock.l_len = 1;
-    return lock;
+// Calls `lock` with a record for each run of neighbouring bytes of the mask; false as soon
+// as one call is.
+template <typename Lock>
+bool ForEachRun(unsigned bytes, short type, Lock lock) {
+    for (int first = 0; first < kLockBytes; ++first) {
+        if ((bytes & (1u << first)) == 0) continue;
+        int last = first;
+        while (last + 1 < kLockBytes && (bytes & (1u << (last + 1))) != 0) ++last;
+        struct flock record {};
+        record.l_type = type;
+        record.l_whence = SEEK_SET;
+        record.l_start = kLockBase + first;
+        record.l_len = last - first + 1;
+        if (!lock(record)) return false;
+        first = last;
+    }
+    return true;
 }
 
-// Whether another open file holds a shared lock on the byte.
-bool HasLock(int fd, LockByte byte) {
-    struct flock lock = LockOf(F_WRLCK, byte);
-    return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+// Whether another open file holds a shared lock on any byte of the mask.
+bool HasLock(int fd, unsigned bytes) {
+    return !ForEachRun(bytes, F_WRLCK, [fd](struct flock& record) {
+        return ::fcntl(fd, F_OFD_GETLK, &record) == 0 && record.l_type == F_UNLCK;
+    });
 }
 
-bool TakeLock(int fd, LockByte byte) {
-    struct flock lock = LockOf(F_RDLCK, byte);
-    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+bool TakeLocks(int fd, unsigned bytes) {
+    return ForEachRun(bytes, F_RDLCK, [fd](struct flock& record) { return ::fcntl(fd, F_OFD_SETLK, &record) == 0; });
 }
 
 }  // namespace
@@ -72,7 +84,7 @@ public:
                 }
             }
         }
-        if (m_lockFd >= 0) ::close(m_lockFd);
+        if (m_ownsLockFd) ::close(m_lockFd);
     }
     ShareClaim(const ShareClaim&) = delete;
     ShareClaim& operator=(const ShareClaim&) = delete;
@@ -87,24 +99,26 @@ public:
                !(other.Reads() && !Shares(FILE_SHARE_READ)) && !(other.Writes() && !Shares(FILE_SHARE_WRITE));
     }
 
-    // States this claim to other processes through its own descriptor of the file (its
-    // locks go with that descriptor) and looks for theirs; false on a conflict. A file the
-    // process cannot open for reading states nothing.
+    // States this claim to other processes through an open file of its own (the locks go
+    // with that open file: the handle's, when it reads, else one opened for reading) and
+    // looks for theirs; false on a conflict. A file the process cannot read states nothing.
     bool StateAcrossProcesses(int fd) {
-        m_lockFd = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (m_lockFd < 0) return true;
-        const std::pair<bool, LockByte> facts[] = {{Reads(), kReads},
-                                                   {Writes(), kWrites},
-                                                   {!Shares(FILE_SHARE_READ), kDeniesRead},
-                                                   {!Shares(FILE_SHARE_WRITE), kDeniesWrite},
-                                                   {!Shares(FILE_SHARE_DELETE), kDeniesDelete}};
-        for (const auto& [holds, byte] : facts) {
-            if (holds && !TakeLock(m_lockFd, byte)) return false;
+        if (Reads()) {
+            m_lockFd = fd;
+        } else {
+            m_lockFd = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+            m_ownsLockFd = m_lockFd >= 0;
         }
+        if (m_lockFd < 0) return true;
+        const unsigned facts = (Reads() ? kReads : 0u) | (Writes() ? kWrites : 0u) |
+                               (Shares(FILE_SHARE_READ) ? 0u : kDeniesRead) |
+                               (Shares(FILE_SHARE_WRITE) ? 0u : kDeniesWrite) |
+                               (Shares(FILE_SHARE_DELETE) ? 0u : kDeniesDelete);
+        const unsigned conflicts = (Reads() ? kDeniesRead : 0u) | (Writes() ? kDeniesWrite : 0u) |
+                                   (Shares(FILE_SHARE_READ) ? 0u : kReads) |
+                                   (Shares(FILE_SHARE_WRITE) ? 0u : kWrites);
         // Stated first, looked for after: of two opens at once, at least one sees the other.
-        return !(Reads() && HasLock(m_lockFd, kDeniesRead)) && !(Writes() && HasLock(m_lockFd, kDeniesWrite)) &&
-               !(!Shares(FILE_SHARE_READ) && HasLock(m_lockFd, kReads)) &&
-               !(!Shares(FILE_SHARE_WRITE) && HasLock(m_lockFd, kWrites));
+        return TakeLocks(m_lockFd, facts) && !HasLock(m_lockFd, conflicts);
     }
 
     FileKey m_key;
@@ -112,15 +126,11 @@ public:
     DWORD m_share;
     bool m_registered = false;
     int m_lockFd = -1;
+    bool m_ownsLockFd = false;
 };
 
-std::shared_ptr<ShareClaim> ClaimShare(int fd, DWORD access, DWORD share) {
+std::shared_ptr<ShareClaim> ClaimShare(int fd, const struct stat& st, DWORD access, DWORD share) {
     try {
-        struct stat st;
-        if (::fstat(fd, &st) != 0) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return nullptr;
-        }
         auto claim = std::make_shared<ShareClaim>(FileKey{st.st_dev, st.st_ino}, access & (GENERIC_READ | GENERIC_WRITE),
                                                   share);
         if (!claim->Reads() && !claim->Writes()) return claim;

@@ -6,6 +6,7 @@
 // the locks are advisory.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <memory>
@@ -19,11 +20,12 @@ namespace winapi {
 // it) lets go of it.
 class ShareClaim;
 
-// Claims `access` (GENERIC_READ / GENERIC_WRITE bits) with `share` on the open file `fd`.
+// Claims `access` (GENERIC_READ / GENERIC_WRITE bits) with `share` on the open file `fd`,
+// whose status is `st`.
 // Null when another handle's claim is in the way (last error ERROR_SHARING_VIOLATION) or
 // memory runs out (ERROR_NOT_ENOUGH_MEMORY). A claim without read or write access is none:
 // an empty, non-null owner.
-std::shared_ptr<ShareClaim> ClaimShare(int fd, DWORD access, DWORD share);
+std::shared_ptr<ShareClaim> ClaimShare(int fd, const struct stat& st, DWORD access, DWORD share);
 
 // Whether the file under `path` (a regular file; links are not followed) may be deleted or
 // replaced: no handle of it lacks FILE_SHARE_DELETE. False sets ERROR_SHARING_VIOLATION.

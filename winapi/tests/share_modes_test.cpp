@@ -85,6 +85,8 @@ struct ShareCase {
     bool allowed;
 };
 
+void PrintTo(const ShareCase& c, std::ostream* os) { *os << c.name; }
+
 class ShareModeTest : public ShareModeFixture,
                       public ::testing::TestWithParam<std::tuple<ShareCase, bool>> {
 protected:
