@@ -54,6 +54,7 @@ struct PdfOptions {
     std::string title;
     std::string setup;
     bool fitA4 = false;
+    bool group4 = false;
 };
 
 int RunInfo(const InfoOptions& options);

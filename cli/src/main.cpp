@@ -96,8 +96,10 @@ int FcnvMain(int argc, char** argv) {
     CLI::Option* setup = pdfCommand->add_option(
         "--setup", pdf.setup, "document information as Key=Value pairs (Title, Author, Subject, Keywords, Creator)");
     CLI::Option* fitA4 = pdfCommand->add_flag("--fit-a4", pdf.fitA4, "A4 pages with each image scaled to fit");
+    CLI::Option* group4 = pdfCommand->add_flag(
+        "--group4", pdf.group4, "bilevel pages as CCITT Group 4 (smaller; the library's own PDF reader of older installs reads only Group 3)");
     title->excludes(setup);
-    fitA4->excludes(title)->excludes(setup);
+    fitA4->excludes(title)->excludes(setup)->excludes(group4);
 
     CLI::App* xpsCommand =
         app.add_subcommand("xps-available", "whether XPS output is possible here (prints yes or no)");

@@ -9,8 +9,10 @@
 // The file written:
 //   - header "%PDF-1.3", one image XObject per page in page order, each drawn by the page's
 //     content stream; every /Length a direct number; a page-tree root with a direct /Count
-//     and no /Parent; an optional /Info dictionary whose strings are all hexadecimal; a
-//     cross-reference table and trailer;
+//     and no /Parent; an /Info dictionary whose strings are all hexadecimal (the setup
+//     text's entries, /Producer "ZqPmFcnv <version>" and /CreationDate in UTC, taken from
+//     SOURCE_DATE_EPOCH when that holds a number of seconds, so that a document can be made
+//     again byte for byte); a cross-reference table and trailer;
 //   - it is written under a temporary name beside the output ("<output>.~XXXXXX", or
 //     "zqimgpdf.~XXXXXX" in the output's folder when the output name is at the length
 //     limit), created exclusively, and renamed over the output name at ZqImgPdfClose, so
@@ -73,9 +75,13 @@ ZQIMGPDF_API int32_t ZqImgPdfOpenOverWrite(const char* path, int32_t overwrite);
 // page, or in mode 1 when the text is not valid multi-byte text.
 //
 // Setup text of mode 1: "Key=Value" pairs separated by line ends or ';'. Keys, matched
-// regardless of case: Title, Author, Subject, Keywords, Creator; other keys are ignored,
+// regardless of case: Title, Author, Subject, Keywords, Creator, and BilevelCoding: G4 codes
+// bilevel pages as CCITT Group 4 (about half the size of Group 3; readers that take only
+// /K 0 data, the library's own PDF reader among them, do not read it), G3 (the default)
+// embeds the page files' data as it is. Other keys are ignored,
 // spaces around keys and values are dropped, a later pair replaces an earlier one. A text
-// without any '=' is the Title as a whole. An empty text gives no document information.
+// without any '=' is the Title as a whole. An empty text gives no document information
+// beyond the producer and the creation date.
 // Values become PDF text strings: PDFDocEncoding for ASCII text, UTF-16BE with a byte order
 // mark otherwise; each value keeps at most 32767 UTF-16 units.
 ZQIMGPDF_API int32_t ZqImgPdfSetup(int32_t mode, const char* text);

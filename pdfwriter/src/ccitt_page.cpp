@@ -1,6 +1,7 @@
 // Bilevel TIFF page files: the coded bytes of the one strip are embedded as they are, as
-// CCITT fax data with /K 0. libtiff reads the directory from memory, its messages go to
-// this handle's own handlers, which drop them.
+// CCITT fax data with /K 0, or, when the document asks for Group 4, decoded and coded
+// again as Group 4 (/K -1) by libtiff. libtiff works on memory, its messages go to each
+// handle's own handlers, which drop them.
 #include <algorithm>
 #include <cstdarg>
 #include <climits>
@@ -40,6 +41,43 @@ toff_t StreamSeek(thandle_t handle, toff_t offset, int whence) {
     return stream->position;
 }
 
+// Writing into memory: the Group 4 file being made.
+struct GrowingStream {
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t position = 0;
+};
+
+tmsize_t GrowingWrite(thandle_t handle, void* buffer, tmsize_t size) {
+    auto* stream = static_cast<GrowingStream*>(handle);
+    if (size < 0) return 0;
+    const std::uint64_t end = stream->position + static_cast<std::uint64_t>(size);
+    if (end > stream->bytes.size()) stream->bytes.resize(static_cast<std::size_t>(end));
+    std::copy_n(static_cast<const std::uint8_t*>(buffer), size, stream->bytes.data() + stream->position);
+    stream->position = end;
+    return size;
+}
+
+tmsize_t GrowingRead(thandle_t handle, void* buffer, tmsize_t size) {
+    auto* stream = static_cast<GrowingStream*>(handle);
+    if (size <= 0 || stream->position >= stream->bytes.size()) return 0;
+    const std::uint64_t count =
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(size), stream->bytes.size() - stream->position);
+    std::copy_n(stream->bytes.data() + stream->position, count, static_cast<std::uint8_t*>(buffer));
+    stream->position += count;
+    return static_cast<tmsize_t>(count);
+}
+
+toff_t GrowingSeek(thandle_t handle, toff_t offset, int whence) {
+    auto* stream = static_cast<GrowingStream*>(handle);
+    std::uint64_t base = 0;
+    if (whence == SEEK_CUR) base = stream->position;
+    else if (whence == SEEK_END) base = stream->bytes.size();
+    stream->position = base + offset;
+    return stream->position;
+}
+
+toff_t GrowingSize(thandle_t handle) { return static_cast<GrowingStream*>(handle)->bytes.size(); }
+
 int StreamClose(thandle_t) { return 0; }
 
 toff_t StreamSize(thandle_t handle) { return static_cast<MemoryStream*>(handle)->bytes->size(); }
@@ -64,9 +102,48 @@ std::uint8_t ReverseBits(std::uint8_t value) {
     return static_cast<std::uint8_t>(((value & 0xAA) >> 1) | ((value & 0x55) << 1));
 }
 
+// The decoded rows coded again as one Group 4 strip; `coded` receives the strip's bytes.
+bool CodeAsGroup4(TIFF* source, std::uint32_t width, std::uint32_t height, std::uint16_t photometric,
+                  std::vector<std::uint8_t>& coded) {
+    const tmsize_t stripBytes = TIFFStripSize(source);
+    if (stripBytes <= 0) return false;
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(stripBytes));
+    if (TIFFReadEncodedStrip(source, 0, rows.data(), stripBytes) != stripBytes) return false;
+
+    std::unique_ptr<TIFFOpenOptions, OptionsCloser> options(TIFFOpenOptionsAlloc());
+    if (!options) return false;
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), DropMessage, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), DropMessage, nullptr);
+    GrowingStream out;
+    std::unique_ptr<TIFF, TiffCloser> tif(TIFFClientOpenExt("group4", "wm", &out, GrowingRead, GrowingWrite,
+                                                            GrowingSeek, StreamClose, GrowingSize, StreamMap,
+                                                            StreamUnmap, options.get()));
+    if (!tif) return false;
+    TIFFSetField(tif.get(), TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif.get(), TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(tif.get(), TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+    TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, height);
+    if (TIFFWriteEncodedStrip(tif.get(), 0, rows.data(), stripBytes) < 0) return false;
+    if (!TIFFWriteDirectory(tif.get())) return false;
+    // The strip stands where the first write put it: after the header, before the directory.
+    int error = 0;
+    TIFFSetDirectory(tif.get(), 0);
+    const std::uint64_t offset = TIFFGetStrileOffsetWithErr(tif.get(), 0, &error);
+    if (error) return false;
+    const std::uint64_t count = TIFFGetStrileByteCountWithErr(tif.get(), 0, &error);
+    if (error || count == 0 || offset > out.bytes.size() || count > out.bytes.size() - offset) return false;
+    coded.assign(out.bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                 out.bytes.begin() + static_cast<std::ptrdiff_t>(offset + count));
+    return true;
+}
+
 }  // namespace
 
-bool ParseCcittPage(std::vector<std::uint8_t> file, PageImage& image) {
+bool ParseCcittPage(std::vector<std::uint8_t> file, bool group4, PageImage& image) {
     std::unique_ptr<TIFFOpenOptions, OptionsCloser> options(TIFFOpenOptionsAlloc());
     if (!options) return false;
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), DropMessage, nullptr);
@@ -104,6 +181,27 @@ bool ParseCcittPage(std::vector<std::uint8_t> file, PageImage& image) {
     if (error) return false;
     const std::uint64_t count = TIFFGetStrileByteCountWithErr(tif.get(), 0, &error);
     if (error || count == 0 || offset > file.size() || count > file.size() - offset) return false;
+    // Fax coding calls 0 bits white; a min-is-black image stores its black pixels as 0.
+    const bool blackIs1 = photometric == PHOTOMETRIC_MINISBLACK;
+    image.width = static_cast<std::int32_t>(width);
+    image.height = static_cast<std::int32_t>(height);
+    if (group4) {
+        std::vector<std::uint8_t> coded;
+        if (!CodeAsGroup4(tif.get(), width, height, photometric, coded)) return false;
+        image.decodeEntries = "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns ";
+        image.decodeEntries += std::to_string(width);
+        image.decodeEntries += " /Rows ";
+        image.decodeEntries += std::to_string(height);
+        image.decodeEntries += blackIs1 ? " /BlackIs1 true" : " /BlackIs1 false";
+        image.decodeEntries += " >>";
+        image.file = std::move(coded);
+        image.offset = 0;
+        image.size = image.file.size();
+        image.leadingZeros = 0;
+        // Group 4 data has no fill bits to put ahead: a first byte that reads as a line end
+        // is left to the reader's rule that the stream starts after "stream" and one EOL.
+        return true;
+    }
     tif.reset();
 
     const auto begin = static_cast<std::size_t>(offset);
@@ -111,10 +209,6 @@ bool ParseCcittPage(std::vector<std::uint8_t> file, PageImage& image) {
     if (fillOrder == FILLORDER_LSB2MSB)
         for (std::size_t i = begin; i < begin + size; ++i) file[i] = ReverseBits(file[i]);
 
-    image.width = static_cast<std::int32_t>(width);
-    image.height = static_cast<std::int32_t>(height);
-    // Fax coding calls 0 bits white; a min-is-black image stores its black pixels as 0.
-    const bool blackIs1 = photometric == PHOTOMETRIC_MINISBLACK;
     image.decodeEntries = "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K 0 /Columns ";
     image.decodeEntries += std::to_string(width);
     image.decodeEntries += " /Rows ";

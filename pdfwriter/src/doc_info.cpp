@@ -56,6 +56,7 @@ void Put(DocumentInfo& info, const char* key, WideString value) {
 
 bool ParseSetupText(const char* text, DocumentInfo& info) {
     info.entries.clear();
+    info.group4 = false;
     if (text == nullptr || *text == '\0') return true;
     WideString wide;
     if (!ToWide(text, wide)) return false;
@@ -73,6 +74,10 @@ bool ParseSetupText(const char* text, DocumentInfo& info) {
         if (equals != WideString::npos) {
             const WideString key = Trim(pair.substr(0, equals));
             WideString value = Trim(pair.substr(equals + 1));
+            if (EqualsIgnoringCase(key, "BilevelCoding")) {
+                if (EqualsIgnoringCase(value, "G4")) info.group4 = true;
+                if (EqualsIgnoringCase(value, "G3")) info.group4 = false;
+            }
             for (const char* name : kKeys)
                 if (EqualsIgnoringCase(key, name)) {
                     if (!value.empty()) Put(info, name, std::move(value));
@@ -83,6 +88,7 @@ bool ParseSetupText(const char* text, DocumentInfo& info) {
     }
     // Entries in a fixed order, whatever order the text used.
     DocumentInfo ordered;
+    ordered.group4 = info.group4;
     for (const char* name : kKeys)
         for (auto& entry : info.entries)
             if (entry.first == name) ordered.entries.push_back(std::move(entry));

@@ -29,8 +29,9 @@ struct PageImage {
 // bytes are not such a file.
 bool ParseJpegPage(std::vector<std::uint8_t> file, PageImage& image);
 
-// A bilevel TIFF whose one strip holds CCITT Group 3 one-dimensional data. False when the
-// bytes are not such a file.
-bool ParseCcittPage(std::vector<std::uint8_t> file, PageImage& image);
+// A bilevel TIFF whose one strip holds CCITT Group 3 one-dimensional data, embedded as it
+// is, or with `group4` decoded and coded again as Group 4. False when the bytes are not such
+// a file (or do not decode).
+bool ParseCcittPage(std::vector<std::uint8_t> file, bool group4, PageImage& image);
 
 }  // namespace zqpdf

@@ -6,6 +6,8 @@
 
 #include <string_view>
 
+#include "ZqPmFcnvVersion.h"
+#include "creation_date.h"
 #include "page_geometry.h"
 
 namespace zqpdf {
@@ -22,6 +24,9 @@ constexpr std::uint64_t kPageOverhead = 1024;
 constexpr std::uint64_t kPageTailBytes = 100;
 
 std::string Num(std::int64_t value) { return std::to_string(value); }
+
+// Every document names what made it.
+constexpr char kProducer[] = "ZqPmFcnv " ZQPMFCNV_VERSION_STRING;
 
 }  // namespace
 
@@ -41,6 +46,7 @@ PdfDocument::PdfDocument(WideString output, WideString tempName, FileHandle file
       m_file(std::move(file)),
       m_sink(m_file.Get()),
       m_replace(replace),
+      m_creationDate(PdfCreationDate()),
       m_offsets(2, 0) {}
 
 PdfDocument::~PdfDocument() {
@@ -82,7 +88,7 @@ void PdfDocument::BeginObject(std::uint32_t number) {
 }
 
 std::uint64_t PdfDocument::TailEstimate(std::size_t extraPages) const {
-    std::uint64_t bytes = 512 + (m_pageObjects.size() + extraPages) * kPageTailBytes;
+    std::uint64_t bytes = 640 + (m_pageObjects.size() + extraPages) * kPageTailBytes;
     for (const auto& entry : m_info.entries) bytes += 32 + 4 * (entry.second.size() + 2);
     return bytes;
 }
@@ -96,7 +102,7 @@ bool PdfDocument::AddPage(const WideString& pagePath, const PdfPageRecord& recor
     if (!ReadWholeFile(pagePath, kMaxDocumentBytes, bytes)) return false;
     PageImage image;
     const bool parsed = record.imageKind == ZQIMGPDF_KIND_JPEG ? ParseJpegPage(std::move(bytes), image)
-                                                              : ParseCcittPage(std::move(bytes), image);
+                                                              : ParseCcittPage(std::move(bytes), m_info.group4, image);
     if (!parsed) return false;
     if ((record.width != 0 && record.width != image.width) || (record.height != 0 && record.height != image.height))
         return false;
@@ -153,17 +159,20 @@ bool PdfDocument::Finish() {
         Discard();
         return false;
     }
-    std::uint32_t infoObject = 0;
-    if (m_mode == ZQIMGPDF_SETUP_INFO && !m_info.Empty()) {
-        infoObject = NewObject();
-        BeginObject(infoObject);
-        m_sink.Write("<<");
+    // The setup text's entries (mode 1), then the producer and the creation date.
+    const std::uint32_t infoObject = NewObject();
+    BeginObject(infoObject);
+    m_sink.Write("<<");
+    if (m_mode == ZQIMGPDF_SETUP_INFO) {
         for (const auto& entry : m_info.entries) {
             m_sink.Write(" /" + entry.first + " ");
             m_sink.Write(PdfTextString(entry.second));
         }
-        m_sink.Write(" >>\nendobj\n");
     }
+    m_sink.Write(" /Producer " + PdfTextString(WideString(kProducer, kProducer + sizeof kProducer - 1)));
+    m_sink.Write(" /CreationDate " +
+                 PdfTextString(WideString(m_creationDate.begin(), m_creationDate.end())));
+    m_sink.Write(" >>\nendobj\n");
 
     BeginObject(kPagesObject);
     m_sink.Write("<< /Type /Pages /Count ");
@@ -190,7 +199,7 @@ bool PdfDocument::Finish() {
     m_sink.Write("trailer\n<< /Size ");
     m_sink.Number(static_cast<std::int64_t>(m_offsets.size() + 1));
     m_sink.Write(" /Root " + Num(kCatalogObject) + " 0 R");
-    if (infoObject != 0) m_sink.Write(" /Info " + Num(infoObject) + " 0 R");
+    m_sink.Write(" /Info " + Num(infoObject) + " 0 R");
     m_sink.Write(" >>\nstartxref\n");
     m_sink.Number(static_cast<std::int64_t>(xref));
     m_sink.Write("\n%%EOF\n");

@@ -45,6 +45,7 @@ private:
     FileHandle m_file;
     CountingSink m_sink;
     bool m_replace;
+    std::string m_creationDate;
     std::int32_t m_mode = ZQIMGPDF_SETUP_PLAIN;
     DocumentInfo m_info;
     // Byte offset of object n at index n - 1.

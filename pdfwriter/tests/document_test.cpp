@@ -1,4 +1,9 @@
 // Documents of several pages, setup modes, document information and path forms.
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "ZqPmFcnvVersion.h"
 #include "outside_tools.h"
 #include "subset_reader.h"
 #include "writer_fixture.h"
@@ -164,6 +169,69 @@ TEST_F(WriterTest, InfoStringsAreHexadecimal) {
     const std::string bytes = ReadText(pdf);
     EXPECT_NE(bytes.find("/Title <4162>"), std::string::npos);        // PDFDocEncoding
     EXPECT_NE(bytes.find("/Author <FEFF00E9>"), std::string::npos);   // UTF-16BE with its mark
+}
+
+// Every document names its producer and its creation time (UTC), which SOURCE_DATE_EPOCH
+// fixes, so that the same pages give the same bytes.
+struct DateCase {
+    const char* name;
+    const char* epoch;
+    const char* isoDate;  // as pdfinfo -isodates shows it
+};
+
+void PrintTo(const DateCase& c, std::ostream* out) { *out << c.name; }
+
+class CreationDateTest : public WriterTest, public ::testing::WithParamInterface<DateCase> {
+protected:
+    void TearDown() override {
+        unsetenv("SOURCE_DATE_EPOCH");
+        WriterTest::TearDown();
+    }
+};
+
+TEST_P(CreationDateTest, ProducerAndCreationDateInEveryMode) {
+    const PageFile page = BilevelPage("p.tif", MakeDocument(32, 32, 3), TiffOptions{});
+    ASSERT_EQ(setenv("SOURCE_DATE_EPOCH", GetParam().epoch, 1), 0);
+    for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        const std::string first = Path("first.pdf");
+        const std::string second = Path("second.pdf");
+        ASSERT_TRUE(WriteDocument(first, {page}, mode, "Title=T"));
+        ASSERT_TRUE(WriteDocument(second, {page}, mode, "Title=T"));
+        EXPECT_TRUE(ReadText(first) == ReadText(second)) << "the same document, byte for byte";
+        EXPECT_EQ(ReadSubset(ReadText(first)).pageCount, 1);
+        REQUIRE_TOOL("pdfinfo");
+        EXPECT_EQ(InfoField(first, "Producer"), "ZqPmFcnv " ZQPMFCNV_VERSION_STRING);
+        const CommandResult info = RunCommand("pdfinfo -isodates " + Quote(first));
+        EXPECT_NE(info.output.find(std::string("CreationDate:    ") + GetParam().isoDate), std::string::npos)
+            << info.output;
+        EXPECT_EQ(InfoField(first, "Title"), mode == 1 ? "T" : "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Epochs, CreationDateTest,
+    ::testing::Values(DateCase{"epoch", "0", "1970-01-01T00:00:00Z"},
+                      DateCase{"leap_day", "951782400", "2000-02-29T00:00:00Z"},
+                      DateCase{"century_not_leap", "4107542399", "2100-02-28T23:59:59Z"},
+                      DateCase{"last_second", "253402300799", "9999-12-31T23:59:59Z"}),
+    [](const ::testing::TestParamInfo<DateCase>& info) { return std::string(info.param.name); });
+
+TEST_F(WriterTest, ACreationDateThatIsNoNumberTakesTheTimeOfWriting) {
+    const PageFile page = BilevelPage("p.tif", MakeDocument(32, 32, 3), TiffOptions{});
+    for (const char* epoch : {"-5", "12x", "253402300800"}) {
+        ASSERT_EQ(setenv("SOURCE_DATE_EPOCH", epoch, 1), 0);
+        const std::time_t before = std::time(nullptr);
+        ASSERT_TRUE(WriteDocument(Path("now.pdf"), {page}));
+        unsetenv("SOURCE_DATE_EPOCH");
+        REQUIRE_TOOL("pdfinfo");
+        const CommandResult info = RunCommand("pdfinfo -isodates " + Quote(Path("now.pdf")));
+        std::tm utc{};
+        gmtime_r(&before, &utc);
+        char year[16];
+        std::snprintf(year, sizeof year, "%04d-", utc.tm_year + 1900);
+        EXPECT_NE(info.output.find(std::string("CreationDate:    ") + year), std::string::npos) << epoch;
+    }
 }
 
 TEST_F(WriterTest, BackslashSeparatedPathsNameTheSameFiles) {

@@ -63,39 +63,48 @@ TEST_P(BilevelPageTest, RendersPixelExactAndReadsBack) {
     options.photometric = c.photometric;
     options.dpi = c.dpi;
     const PageFile page = BilevelPage("page.tif", picture, options);
-    const std::string pdf = Path("out.pdf");
-    ASSERT_TRUE(WriteDocument(pdf, {page}));
+    // Without the setup key the page file's Group 3 bytes go in as they are; with it the
+    // page is coded again as Group 4.
+    for (const bool group4 : {false, true}) {
+        SCOPED_TRACE(group4 ? "Group 4" : "Group 3");
+        const std::string pdf = Path(group4 ? "g4.pdf" : "g3.pdf");
+        ASSERT_TRUE(group4 ? WriteDocument(pdf, {page}, 1, "BilevelCoding=g4") : WriteDocument(pdf, {page}));
 
-    ExpectReadsBack(pdf, 1, 1, 2, c.width, c.height, 1, RawStrip(page.path));
-    ExpectQpdfClean(pdf);
+        if (group4) {
+            EXPECT_NE(ReadText(pdf).find("/CCITTFaxDecode /DecodeParms << /K -1 "), std::string::npos);
+        } else {
+            ExpectReadsBack(pdf, 1, 1, 2, c.width, c.height, 1, RawStrip(page.path));
+        }
+        ExpectQpdfClean(pdf);
 
-    REQUIRE_TOOL("pdfimages");
-    const std::vector<ListedImage> images = ListImages(pdf);
-    ASSERT_EQ(images.size(), 1u);
-    EXPECT_EQ(images[0].encoding, "ccitt");
-    EXPECT_EQ(images[0].width, c.width);
-    EXPECT_EQ(images[0].height, c.height);
-    EXPECT_EQ(images[0].bitsPerComponent, 1);
+        REQUIRE_TOOL("pdfimages");
+        const std::vector<ListedImage> images = ListImages(pdf);
+        ASSERT_EQ(images.size(), 1u);
+        EXPECT_EQ(images[0].encoding, "ccitt");
+        EXPECT_EQ(images[0].width, c.width);
+        EXPECT_EQ(images[0].height, c.height);
+        EXPECT_EQ(images[0].bitsPerComponent, 1);
 
-    const std::vector<PageSize> sizes = PageSizes(pdf, 1);
-    ASSERT_EQ(sizes.size(), 1u);
-    EXPECT_NEAR(sizes[0].width, c.width * 72.0 / c.dpi, 0.01);
-    EXPECT_NEAR(sizes[0].height, c.height * 72.0 / c.dpi, 0.01);
+        const std::vector<PageSize> sizes = PageSizes(pdf, 1);
+        ASSERT_EQ(sizes.size(), 1u);
+        EXPECT_NEAR(sizes[0].width, c.width * 72.0 / c.dpi, 0.01);
+        EXPECT_NEAR(sizes[0].height, c.height * 72.0 / c.dpi, 0.01);
 
-    for (Renderer renderer : {Renderer::Poppler, Renderer::Mupdf}) {
-        if (!HaveTool(ToolOf(renderer))) continue;
-        SCOPED_TRACE(ToolOf(renderer));
-        // Poppler places 1-bit image pixels exactly when it enlarges them by a whole factor.
-        const int scale = renderer == Renderer::Poppler ? 4 : 1;
-        Rendering rendering;
-        ASSERT_TRUE(Render(renderer, pdf, 1, c.dpi * scale, true, Dir(), rendering));
-        ASSERT_EQ(rendering.width, c.width * scale);
-        ASSERT_EQ(rendering.height, c.height * scale);
-        int wrong = 0;
-        for (int y = 0; y < c.height * scale; ++y)
-            for (int x = 0; x < c.width * scale; ++x)
-                if ((rendering.At(x, y, 0) < 128) != picture.IsBlack(x / scale, y / scale)) ++wrong;
-        EXPECT_EQ(wrong, 0) << "pixels that differ from the page file";
+        for (Renderer renderer : {Renderer::Poppler, Renderer::Mupdf}) {
+            if (!HaveTool(ToolOf(renderer))) continue;
+            SCOPED_TRACE(ToolOf(renderer));
+            // Poppler places 1-bit image pixels exactly when it enlarges them by a whole factor.
+            const int scale = renderer == Renderer::Poppler ? 4 : 1;
+            Rendering rendering;
+            ASSERT_TRUE(Render(renderer, pdf, 1, c.dpi * scale, true, Dir(), rendering));
+            ASSERT_EQ(rendering.width, c.width * scale);
+            ASSERT_EQ(rendering.height, c.height * scale);
+            int wrong = 0;
+            for (int y = 0; y < c.height * scale; ++y)
+                for (int x = 0; x < c.width * scale; ++x)
+                    if ((rendering.At(x, y, 0) < 128) != picture.IsBlack(x / scale, y / scale)) ++wrong;
+            EXPECT_EQ(wrong, 0) << "pixels that differ from the page file";
+        }
     }
 }
 

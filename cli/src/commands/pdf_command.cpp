@@ -23,6 +23,17 @@ bool TitleSetupText(const std::string& title, std::string& text) {
     return true;
 }
 
+// Adds the writer's key for Group 4 bilevel pages to a setup text; a bare title (no "=")
+// becomes a Title pair first, which forbids the pair separators in it.
+bool AddGroup4Key(std::string& text) {
+    if (!text.empty() && text.find('=') == std::string::npos) {
+        if (text.find_first_of(";\n") != std::string::npos) return false;
+        text = "Title=" + text;
+    }
+    text += text.empty() ? "BilevelCoding=G4" : ";BilevelCoding=G4";
+    return true;
+}
+
 }  // namespace
 
 int RunPdf(const PdfOptions& options) {
@@ -35,6 +46,10 @@ int RunPdf(const PdfOptions& options) {
     std::string setup = options.setup;
     if (!options.title.empty() && !TitleSetupText(options.title, setup)) {
         ReportProblem("pdf", "a title holding both \"=\" and \";\" (or a line break) cannot be passed; use --setup");
+        return kExitUsage;
+    }
+    if (options.group4 && !AddGroup4Key(setup)) {
+        ReportProblem("pdf", "a title holding \";\" (or a line break) cannot be combined with --group4; use --setup");
         return kExitUsage;
     }
     WideString setupText;

@@ -306,6 +306,69 @@ TEST_F(BatchTest, PdfInputsBecomePagesAndOneTheToolkitRefusesStopsTheAssembly) {
     EXPECT_TRUE(BatchTempFiles().empty()) << "the items after the failing one are removed too";
 }
 
+// The pixels of a packed 1-bit DIB as luminance, rows from the top; empty when it is not one.
+std::vector<std::uint8_t> BilevelPixels(const std::vector<std::uint8_t>& dib, int width, int height) {
+    std::int32_t w = 0, h = 0;
+    std::uint16_t bits = 0;
+    std::memcpy(&w, dib.data() + 4, 4);
+    std::memcpy(&h, dib.data() + 8, 4);
+    std::memcpy(&bits, dib.data() + 14, 2);
+    const std::size_t stride = (std::size_t(width) + 31) / 32 * 4;
+    if (bits != 1 || w != width || std::abs(h) != height || dib.size() < 48 + stride * std::size_t(height)) return {};
+    std::vector<std::uint8_t> pixels(std::size_t(width) * height);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* line = dib.data() + 48 + stride * std::size_t(h > 0 ? height - 1 - y : y);
+        for (int x = 0; x < width; ++x)
+            pixels[std::size_t(y) * width + x] = dib[40 + 4 * std::size_t((line[x / 8] >> (7 - x % 8)) & 1) + 1];
+    }
+    return pixels;
+}
+
+TEST_F(BatchTest, Group4KeyGivesBilevelPagesTheSizeTiff2pdfGivesAndTheyReadBack) {
+    // Forty bilevel letter pages at 100 dpi, as Group 4 TIFF files.
+    std::vector<WideString> names;
+    std::string tiffs;
+    for (int i = 1; i <= 40; ++i) {
+        const std::string name = "p" + std::to_string(100 + i) + ".tif";
+        const std::string y = std::to_string(100 + 3 * i);
+        RunTool("convert -size 827x1169 xc:white -fill black -pointsize 16 -annotate +60+" + y +
+                " 'Page " + std::to_string(i) + " of a letter, with a line of text on it' -draw 'rectangle 100,300 " +
+                std::to_string(300 + 10 * i) + ",340' -draw 'circle 600,900 600," + std::to_string(700 + i) +
+                "' -type bilevel -depth 1 -density 100 -units PixelsPerInch -compress Group4 " + in_.File(name));
+        names.push_back(Wide(name));
+        tiffs += " " + in_.File(name);
+    }
+    RunTool("tiffcp" + tiffs + " " + out_.File("all.tif"));
+    RunTool("tiff2pdf -o " + out_.File("tiff2pdf.pdf") + " " + out_.File("all.tif"));
+    const std::string g4 = out_.File("g4.pdf");
+    ASSERT_EQ(Convert(names, g4, true, 3, WIDE("BilevelCoding=G4"), 0), FCNV_OK);
+    const auto size = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        return static_cast<double>(in.tellg());
+    };
+    ASSERT_GT(size(out_.File("tiff2pdf.pdf")), 0) << "tiff2pdf wrote the reference";
+    EXPECT_LE(size(g4), 1.10 * size(out_.File("tiff2pdf.pdf")));
+    EXPECT_NE(PdfImages(g4).find("1 1 ccitt"), std::string::npos);
+
+    // Every page reads back (through the toolkit: the library's reader takes Group 3 only)
+    // equal to its input.
+    const WideString pdf = Wide(g4);
+    std::vector<std::uint8_t> page(1 << 20);
+    std::vector<std::uint8_t> input(1 << 20);
+    for (int i = 1; i <= 40; ++i) {
+        SCOPED_TRACE(i);
+        const FcnvResult loaded = i == 1 ? object_->OpenPageFile(pdf.c_str(), page.data(), std::uint32_t(page.size()))
+                                         : object_->LoadPage(i, page.data(), std::uint32_t(page.size()));
+        ASSERT_EQ(loaded, FCNV_OK);
+        const WideString source = Wide(in_.File("p" + std::to_string(100 + i) + ".tif"));
+        ASSERT_EQ(object_->LoadImageFile(source.c_str(), input.data(), std::uint32_t(input.size())), FCNV_OK);
+        const std::vector<std::uint8_t> pixels = BilevelPixels(page, 827, 1169);
+        ASSERT_FALSE(pixels.empty()) << "a 1-bit page of the input's size";
+        ASSERT_TRUE(pixels == BilevelPixels(input, 827, 1169)) << "the page equals its input";
+    }
+    object_->ClosePageFile();
+}
+
 TEST_F(BatchTest, AnOutputPathWithoutExtensionIsUsedAsItIs) {
     const std::string pdf = out_.File("document");
     ASSERT_EQ(Convert({WIDE("photo.bmp")}, pdf), FCNV_OK);
