@@ -2,6 +2,7 @@
 // its own files with PDF loads mixed in (and one of them running the batch job): every
 // result code, every delivered DIB and every written file equals what the same work gives
 // when it runs alone on one thread.
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -33,6 +34,8 @@ class ConcurrencyTest : public ScratchTest {
 protected:
     void SetUp() override {
         ScratchTest::SetUp();
+        // The writer's documents carry their creation time; fixed, the same pages give the same bytes.
+        setenv("SOURCE_DATE_EPOCH", "1767225600", 1);
         IImgFcnv* probe = CreateImgFcnvClass();
         ASSERT_NE(probe, nullptr) << "the toolkit and PDF-writer modules are not in the output folder";
         probe->Release();

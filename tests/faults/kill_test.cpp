@@ -68,6 +68,8 @@ class KillTest : public ScratchTest, public ::testing::WithParamInterface<KillCa
 protected:
     void SetUp() override {
         ScratchTest::SetUp();
+        // The writer's documents carry their creation time; fixed, the same pages give the same bytes.
+        setenv("SOURCE_DATE_EPOCH", "1767225600", 1);
         IImgFcnv* probe = CreateImgFcnvClass();
         ASSERT_NE(probe, nullptr) << "the toolkit and PDF-writer modules are not in the output folder";
         const bool xps = probe->IsXpsWriterInstalled();

@@ -55,6 +55,8 @@ class MemoryFaultTest : public ScratchTest, public ::testing::WithParamInterface
 protected:
     void SetUp() override {
         ScratchTest::SetUp();
+        // The writer's documents carry their creation time; fixed, the same pages give the same bytes.
+        setenv("SOURCE_DATE_EPOCH", "1767225600", 1);
         if (!zqfault::FailingAllocatorActive()) GTEST_SKIP() << "a sanitizer owns the allocator in this build";
         m_object = CreateImgFcnvClass();
         ASSERT_NE(m_object, nullptr) << "the toolkit and PDF-writer modules are not in the output folder";

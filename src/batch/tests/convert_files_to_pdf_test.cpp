@@ -43,6 +43,8 @@ protected:
     void SetUp() override {
         // A temporary folder of this test's own, so that counts of leftovers are exact.
         setenv("TMPDIR", tmp_.Path().c_str(), 1);
+        // The writer's documents carry their creation time; fixed, the same pages give the same bytes.
+        setenv("SOURCE_DATE_EPOCH", "1767225600", 1);
         object_ = CreateImgFcnvClass();
         ASSERT_NE(object_, nullptr) << "modules not available";
         WriteBmp(in_.File("text.bmp"), kWidth, kHeight, 1, 200, BilevelPattern);

@@ -71,6 +71,8 @@ constexpr int kHeight = 240;
 class FirstPassThreadsTest : public ::testing::TestWithParam<JobCase> {
 protected:
     void SetUp() override {
+        // The writer's documents carry their creation time; fixed, the same pages give the same bytes.
+        setenv("SOURCE_DATE_EPOCH", "1767225600", 1);
         WriteBmp(in_.File("text.bmp"), kWidth, kHeight, 1, 200, BilevelPattern);
         WriteBmp(in_.File("photo.bmp"), kWidth, kHeight, 24, 150, ColourPattern);
         WriteBmp(in_.File("photo2.bmp"), kWidth / 2, kHeight / 2, 24, 300, ColourPattern);
