@@ -2,6 +2,7 @@
 #include <cstring>
 #include <new>
 
+#include "export_guard.h"
 #include "gdi_objects.h"
 #include "winapi/kernel.h"
 
@@ -58,12 +59,9 @@ WINAPI_EXPORT HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* pbm
         winapi::MakeBitmap(desc, static_cast<const std::uint8_t*>(pjBits), desc.bitsSize, false,
                            false);
     if (!bitmap) return nullptr;
-    try {
+    return winapi::GuardExport<HBITMAP>(nullptr, [&]() -> HBITMAP {
         return reinterpret_cast<HBITMAP>(winapi::AddGdiObject(std::move(bitmap)));
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
+    });
 }
 
 WINAPI_EXPORT int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv) {

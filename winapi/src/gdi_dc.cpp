@@ -2,6 +2,7 @@
 // capabilities, mapping and stretching modes.
 #include <new>
 
+#include "export_guard.h"
 #include "gdi_objects.h"
 #include "spooler_printers.h"
 #include "winapi/kernel.h"
@@ -20,19 +21,16 @@ WINAPI_EXPORT HDC WINAPI CreateDCW(LPCWSTR, LPCWSTR pwszDevice, LPCWSTR, const D
         SetLastError(ERROR_INVALID_PRINTER_NAME);
         return nullptr;
     }
-    try {
+    return winapi::GuardExport<HDC>(nullptr, [&]() -> HDC {
         auto dc = std::make_shared<DcObject>(GdiObject::Kind::PrinterDc);
         dc->geometry = winapi::PrinterGeometry();
         auto lock = winapi::LockGdi();
         return reinterpret_cast<HDC>(winapi::AddGdiObject(std::move(dc)));
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
+    });
 }
 
 WINAPI_EXPORT HDC WINAPI CreateCompatibleDC(HDC hdc) {
-    try {
+    return winapi::GuardExport<HDC>(nullptr, [&]() -> HDC {
         auto lock = winapi::LockGdi();
         winapi::DeviceGeometry geometry = winapi::DisplayGeometry();
         if (hdc != nullptr) {
@@ -44,10 +42,7 @@ WINAPI_EXPORT HDC WINAPI CreateCompatibleDC(HDC hdc) {
         dc->geometry = geometry;
         dc->selectedBitmap = winapi::StockBitmap();
         return reinterpret_cast<HDC>(winapi::AddGdiObject(std::move(dc)));
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
+    });
 }
 
 WINAPI_EXPORT BOOL WINAPI DeleteDC(HDC hdc) {

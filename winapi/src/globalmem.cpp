@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "export_guard.h"
 #include "handle_table.h"
 #include "winapi/kernel.h"
 
@@ -45,7 +46,7 @@ WINAPI_EXPORT HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    try {
+    return winapi::GuardExport<HGLOBAL>(nullptr, [&]() -> HGLOBAL {
         auto block = std::make_shared<GlobalBlockObject>(dwBytes);
         // A zero-byte block exists but holds no memory: its size reads 0 and it cannot
         // be locked, as a discarded block.
@@ -57,10 +58,7 @@ WINAPI_EXPORT HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
             }
         }
         return Blocks().Add(std::move(block));
-    } catch (...) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
+    });
 }
 
 WINAPI_EXPORT SIZE_T WINAPI GlobalSize(HGLOBAL hMem) {

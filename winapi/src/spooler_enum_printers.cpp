@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "export_guard.h"
 #include "spooler_printers.h"
 #include "winapi/gdi.h"
 #include "winapi/kernel.h"
@@ -42,7 +43,7 @@ WINAPI_EXPORT BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level,
         SetLastError(ERROR_INVALID_NAME);
         return FALSE;
     }
-    try {
+    return winapi::GuardExport<BOOL>(FALSE, [&]() -> BOOL {
         const std::vector<winapi::InstalledPrinter> printers = Selected(Flags);
         std::size_t needed = printers.size() * sizeof(PRINTER_INFO_2W);
         for (const winapi::InstalledPrinter& p : printers) {
@@ -75,8 +76,5 @@ WINAPI_EXPORT BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level,
         }
         *pcReturned = static_cast<DWORD>(printers.size());
         return TRUE;
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return FALSE;
-    }
+    });
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <string>
 
+#include "export_guard.h"
 #include "utf.h"
 #include "winapi/kernel.h"
 
@@ -44,7 +45,7 @@ WINAPI_EXPORT int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCST
     const std::size_t length = cbMultiByte == -1
                                    ? std::char_traits<char>::length(lpMultiByteStr) + 1
                                    : static_cast<std::size_t>(cbMultiByte);
-    try {
+    return winapi::GuardExport<int>(0, [&]() -> int {
         std::u16string wide;
         if (dwFlags & MB_ERR_INVALID_CHARS) {
             if (!Utf8ToUtf16(lpMultiByteStr, length, wide)) {
@@ -55,10 +56,7 @@ WINAPI_EXPORT int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCST
             Utf8ToUtf16Replacing(lpMultiByteStr, length, wide);
         }
         return Deliver(wide, lpWideCharStr, cchWideChar);
-    } catch (...) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return 0;
-    }
+    });
 }
 
 WINAPI_EXPORT int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr,
@@ -74,7 +72,7 @@ WINAPI_EXPORT int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWS
     }
     const std::size_t length = cchWideChar == -1 ? Utf16Length(lpWideCharStr) + 1
                                                  : static_cast<std::size_t>(cchWideChar);
-    try {
+    return winapi::GuardExport<int>(0, [&]() -> int {
         std::string narrow;
         if (dwFlags & WC_ERR_INVALID_CHARS) {
             if (!Utf16ToUtf8(lpWideCharStr, length, narrow)) {
@@ -89,10 +87,7 @@ WINAPI_EXPORT int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWS
             if (lpUsedDefaultChar != nullptr) *lpUsedDefaultChar = replaced ? TRUE : FALSE;
         }
         return Deliver(narrow, lpMultiByteStr, cbMultiByte);
-    } catch (...) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return 0;
-    }
+    });
 }
 
 WINAPI_EXPORT int WINAPI lstrcmpiA(LPCSTR lpString1, LPCSTR lpString2) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "error_map.h"
+#include "export_guard.h"
 #include "native_path.h"
 #include "utf.h"
 #include "winapi/kernel.h"
@@ -107,14 +108,13 @@ using namespace winapi;
 
 WINAPI_EXPORT DWORD WINAPI GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
     std::u16string wide;
-    try {
+    const bool found = winapi::GuardExport(false, [&] {
         std::string folder;
-        if (!PrivateTempFolder(folder)) return 0;
+        if (!PrivateTempFolder(folder)) return false;
         wide = FromNativePath(folder);
-    } catch (...) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return 0;
-    }
+        return true;
+    });
+    if (!found) return 0;
     const DWORD length = static_cast<DWORD>(wide.size());
     if (lpBuffer == nullptr || nBufferLength <= length) return length + 1;
     std::copy(wide.begin(), wide.end(), lpBuffer);
@@ -125,47 +125,49 @@ WINAPI_EXPORT DWORD WINAPI GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
 
 WINAPI_EXPORT UINT WINAPI GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString,
                                            UINT uUnique, LPWSTR lpTempFileName) {
-    if (lpPathName == nullptr || lpTempFileName == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    std::u16string base(lpPathName);
-    if (base.empty() || (base.back() != u'\\' && base.back() != u'/')) base += u'\\';
-    std::u16string prefix = lpPrefixString != nullptr ? lpPrefixString : u"";
-    if (prefix.size() > 3) prefix.resize(3);
+    return winapi::GuardExport<UINT>(0, [&]() -> UINT {
+        if (lpPathName == nullptr || lpTempFileName == nullptr) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        std::u16string base(lpPathName);
+        if (base.empty() || (base.back() != u'\\' && base.back() != u'/')) base += u'\\';
+        std::u16string prefix = lpPrefixString != nullptr ? lpPrefixString : u"";
+        if (prefix.size() > 3) prefix.resize(3);
 
-    const bool create = uUnique == 0;
-    for (unsigned attempt = 0; attempt < 0x10000; ++attempt) {
-        const unsigned number = create ? NextUniqueNumber() : (uUnique & 0xFFFF);
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%X", number);
-        std::u16string name = base + prefix;
-        for (const char* c = hex; *c != 0; ++c) name += static_cast<char16_t>(*c);
-        name += u".TMP";
-        if (name.size() >= MAX_PATH) {
-            SetLastError(ERROR_FILENAME_EXCED_RANGE);
-            return 0;
+        const bool create = uUnique == 0;
+        for (unsigned attempt = 0; attempt < 0x10000; ++attempt) {
+            const unsigned number = create ? NextUniqueNumber() : (uUnique & 0xFFFF);
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%X", number);
+            std::u16string name = base + prefix;
+            for (const char* c = hex; *c != 0; ++c) name += static_cast<char16_t>(*c);
+            name += u".TMP";
+            if (name.size() >= MAX_PATH) {
+                SetLastError(ERROR_FILENAME_EXCED_RANGE);
+                return 0;
+            }
+            if (!create) {
+                std::copy(name.begin(), name.end(), lpTempFileName);
+                lpTempFileName[name.size()] = 0;
+                return number;
+            }
+            std::string path;
+            if (!ToNativePath(name.c_str(), path)) return 0;
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                ::close(fd);
+                std::copy(name.begin(), name.end(), lpTempFileName);
+                lpTempFileName[name.size()] = 0;
+                SetLastError(ERROR_SUCCESS);
+                return number;
+            }
+            if (errno != EEXIST) {
+                SetLastError(errno == ENOENT ? ERROR_DIRECTORY : ErrorFromErrno(errno));
+                return 0;
+            }
         }
-        if (!create) {
-            std::copy(name.begin(), name.end(), lpTempFileName);
-            lpTempFileName[name.size()] = 0;
-            return number;
-        }
-        std::string path;
-        if (!ToNativePath(name.c_str(), path)) return 0;
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
-            std::copy(name.begin(), name.end(), lpTempFileName);
-            lpTempFileName[name.size()] = 0;
-            SetLastError(ERROR_SUCCESS);
-            return number;
-        }
-        if (errno != EEXIST) {
-            SetLastError(errno == ENOENT ? ERROR_DIRECTORY : ErrorFromErrno(errno));
-            return 0;
-        }
-    }
-    SetLastError(ERROR_FILE_EXISTS);
-    return 0;
+        SetLastError(ERROR_FILE_EXISTS);
+        return 0;
+    });
 }

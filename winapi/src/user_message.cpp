@@ -2,6 +2,7 @@
 // wakes it; it never waits for the message to be handled.
 #include <new>
 
+#include "export_guard.h"
 #include "user_queues.h"
 #include "winapi/kernel.h"
 
@@ -76,7 +77,7 @@ bool ValidFilter(HWND filter) {
 using winapi::ThreadQueue;
 
 WINAPI_EXPORT BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
-    try {
+    return winapi::GuardExport<BOOL>(FALSE, [&]() -> BOOL {
         if (hWnd == nullptr) {
             return winapi::Post(*winapi::CurrentThreadQueue(), nullptr, Msg, wParam, lParam)
                        ? TRUE
@@ -88,10 +89,7 @@ WINAPI_EXPORT BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARA
             return FALSE;
         }
         return winapi::Post(*record->queue, hWnd, Msg, wParam, lParam) ? TRUE : FALSE;
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return FALSE;
-    }
+    });
 }
 
 WINAPI_EXPORT void WINAPI PostQuitMessage(int nExitCode) {
@@ -118,17 +116,14 @@ WINAPI_EXPORT BOOL WINAPI PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMi
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    try {
+    return winapi::GuardExport<BOOL>(FALSE, [&]() -> BOOL {
         std::shared_ptr<ThreadQueue> queue = winapi::CurrentThreadQueue();
         std::lock_guard<std::mutex> lock(queue->mutex);
         return winapi::Retrieve(*queue, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax,
                                 (wRemoveMsg & PM_REMOVE) != 0)
                    ? TRUE
                    : FALSE;
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return FALSE;
-    }
+    });
 }
 
 WINAPI_EXPORT BOOL WINAPI GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin,
@@ -137,7 +132,7 @@ WINAPI_EXPORT BOOL WINAPI GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin
         SetLastError(ERROR_INVALID_PARAMETER);
         return -1;
     }
-    try {
+    return winapi::GuardExport<BOOL>(-1, [&]() -> BOOL {
         std::shared_ptr<ThreadQueue> queue = winapi::CurrentThreadQueue();
         std::unique_lock<std::mutex> lock(queue->mutex);
         for (;;) {
@@ -150,8 +145,5 @@ WINAPI_EXPORT BOOL WINAPI GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin
             }
             queue->arrived.wait(lock);
         }
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return -1;
-    }
+    });
 }

@@ -1,6 +1,7 @@
 // Message-only windows: they exist to receive posted messages.
 #include <new>
 
+#include "export_guard.h"
 #include "user_queues.h"
 #include "winapi/kernel.h"
 
@@ -11,12 +12,9 @@ WINAPI_EXPORT HWND WINAPI CreateWindowExW(DWORD, LPCWSTR, LPCWSTR, DWORD, int, i
         SetLastError(ERROR_NOT_SUPPORTED);
         return nullptr;
     }
-    try {
+    return winapi::GuardExport<HWND>(nullptr, [&]() -> HWND {
         return winapi::RegisterWindow();
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
+    });
 }
 
 WINAPI_EXPORT BOOL WINAPI DestroyWindow(HWND hWnd) {
