@@ -34,11 +34,13 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The whole suite on the plain build, then under AddressSanitizer with UBSan, the thread
-# tests under ThreadSanitizer, and every fuzz target for FUZZ_SECONDS.
+# tests under ThreadSanitizer, every fuzz target for FUZZ_SECONDS, and the 32-bit Windows
+# build's tests under Wine.
 test: test-plain
 	$(MAKE) --no-print-directory test-asan
 	$(MAKE) --no-print-directory test-tsan
 	$(MAKE) --no-print-directory test-fuzz
+	$(MAKE) --no-print-directory test-windows
 
 test-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
@@ -66,11 +68,12 @@ clean:
 # sources (cached in the build folder), the test programs run under Wine.
 WINDOWS_BUILD ?= build-windows
 
-windows: deps
+# Its tests compare results with the native build's, which is built first.
+windows: build
 	JOBS=$(JOBS) bash scripts/windows-deps.sh $(CURDIR)/$(WINDOWS_BUILD)/deps/prefix
-	PKG_CONFIG_LIBDIR=$(CURDIR)/$(WINDOWS_BUILD)/deps/prefix/lib/pkgconfig \
-	  cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake \
-	  -DZQ_DEPS_PREFIX=$(CURDIR)/$(WINDOWS_BUILD)/deps/prefix $(CMAKE_FLAGS)
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake \
+	  -DZQ_DEPS_PREFIX=$(CURDIR)/$(WINDOWS_BUILD)/deps/prefix \
+	  -DZQ_REFERENCE_BIN_DIR=$(CURDIR)/$(BUILD)/bin $(CMAKE_FLAGS)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
 test-windows: windows

@@ -48,7 +48,12 @@ function(zq_test target)
   target_compile_options(${target} PRIVATE -Wno-conversion -Wno-shadow)
   set(properties ENVIRONMENT "ZQ_BIN_DIR=${ZQ_OUTPUT_DIR}"
     ENVIRONMENT_MODIFICATION "ZQ_SOURCE_DIR=set:${PROJECT_SOURCE_DIR}")
-  if(ZT_THREADS)
+  if(WIN32)
+    # Every case but those cmake/Windows.cmake names as differing there by design.
+    list(JOIN ZQ_WINDOWS_EXCLUDED_CASES ":" excluded)
+    gtest_discover_tests(${target} WORKING_DIRECTORY ${ZQ_OUTPUT_DIR} DISCOVERY_TIMEOUT 120
+      TEST_FILTER "-${excluded}" PROPERTIES ${properties})
+  elseif(ZT_THREADS)
     gtest_discover_tests(${target} WORKING_DIRECTORY ${ZQ_OUTPUT_DIR} DISCOVERY_TIMEOUT 60
       TEST_FILTER "${ZT_THREADS}" PROPERTIES ${properties} LABELS threads)
     gtest_discover_tests(${target} WORKING_DIRECTORY ${ZQ_OUTPUT_DIR} DISCOVERY_TIMEOUT 60
@@ -85,4 +90,21 @@ function(zq_platform_sources var)
     list(FILTER ${var} EXCLUDE REGEX "_windows\\.cpp$")
   endif()
   set(${var} ${${var}} PARENT_SCOPE)
+endfunction()
+
+# Called before a folder adds its tests: on Windows their sources get the POSIX calls that
+# tests make (scratch folders, environment).
+function(zq_before_tests)
+  if(WIN32)
+    add_compile_options(-include ${PROJECT_SOURCE_DIR}/tests/windows/posix_calls.h)
+  endif()
+endfunction()
+
+# Whether a test program tests what only POSIX has (cmake/Windows.cmake names them).
+function(zq_posix_only_test target result)
+  if(WIN32 AND target IN_LIST ZQ_POSIX_ONLY_TESTS)
+    set(${result} TRUE PARENT_SCOPE)
+  else()
+    set(${result} FALSE PARENT_SCOPE)
+  endif()
 endfunction()

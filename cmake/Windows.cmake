@@ -22,3 +22,25 @@ set_property(TARGET TIFF::TIFF APPEND PROPERTY INTERFACE_LINK_LIBRARIES JPEG::JP
 # The native build whose results the Windows build's tests compare with (make windows builds
 # it first).
 set(ZQ_REFERENCE_BIN_DIR "${PROJECT_SOURCE_DIR}/build/bin" CACHE PATH "bin folder of the native build")
+
+# Test programs of folders that do build on Windows but that test what only POSIX has.
+set(ZQ_POSIX_ONLY_TESTS
+  exports_test                        # reads the ELF export tables (windows_exports covers the DLLs)
+  toolkit_module_exports_test         # dlopen of the ELF modules
+  toolkit_file_load_save_test         # lowers rlimits
+  toolkit_file_truncated_input_test   # runs loads in forked children
+  toolkit_tiff_directory_index_test   # sets file times with utimensat
+  output_xps_output_test              # XPS printing: Wine's spooler offers no XPS Document Writer
+  output_transparency_test            # reads outputs back with the native netpbm, libtiff, poppler, mupdf
+  output_split_zero_pages_test        # its stand-in module comes through SetDllDirectoryW, which
+                                      # Windows searches after the application folder
+)
+
+# Test cases of programs that run on Windows, left out there (gtest filter patterns).
+set(ZQ_WINDOWS_EXCLUDED_CASES
+  # 32-bit address space: the toolkit cannot describe these absurd sizes there at all (-21).
+  "Table/TiffBadInput.FailsWithAStatusAndPrintsNothing/absurd_size_bomb"
+  "Table/TiffBadInput.FailsWithAStatusAndPrintsNothing/tiles_larger_than_any_image"
+  # Names differing only in case are one file on Windows: the composed name is the requested one.
+  "SaveImageFileTest.AFormatTheToolkitDoesNotWriteGivesMinus23AndDeletesTheComposedName"
+)

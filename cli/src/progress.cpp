@@ -19,11 +19,12 @@ constexpr UINT kFinishedMessage = WM_APP + 2;  // posted by the worker when the 
 constexpr int kBarWidth = 30;
 constexpr auto kTick = std::chrono::milliseconds(100);
 
-// A message-only window of the calling thread, destroyed with its owner.
+// A message-only window of the calling thread, destroyed with its owner. Its class is one
+// every Windows system registers.
 class MessageWindow {
 public:
     MessageWindow()
-        : window_(CreateWindowExW(0, WIDE("FcnvProgress"), WIDE(""), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr)) {}
+        : window_(CreateWindowExW(0, WIDE("STATIC"), WIDE(""), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr)) {}
     ~MessageWindow() {
         if (window_ != nullptr) DestroyWindow(window_);
     }

@@ -322,7 +322,7 @@ bool IsBlackAndWhite(const Pixels& p) {
 }
 
 ProgressWindow::ProgressWindow()
-    : window_(CreateWindowExW(0, WIDE("output-test"), nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr)) {}
+    : window_(CreateWindowExW(0, WIDE("STATIC"), nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr)) {}
 
 ProgressWindow::~ProgressWindow() {
     if (window_ != nullptr) DestroyWindow(window_);

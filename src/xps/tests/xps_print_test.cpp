@@ -61,7 +61,7 @@ protected:
         ::mkdir(m_folder.c_str(), 0700);
         m_output = m_folder + "/out.xps";
         m_wideOutput = gdi_test::Wide(m_output);
-        m_window = CreateWindowExW(0, WIDE("ZqHost"), WIDE(""), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+        m_window = CreateWindowExW(0, WIDE("STATIC"), WIDE(""), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                    nullptr, nullptr);
         m_gdiObjects = WinapiTestGdiObjectCount();
     }

@@ -1,0 +1,24 @@
+// The few POSIX calls the test programs make (scratch folders, environment), on Windows.
+// Included into every test source of the Windows build; the modules never see it.
+#pragma once
+#if defined(__cplusplus)
+
+#include <direct.h>
+#include <io.h>
+#include <stdlib.h>
+#include <string.h>
+
+inline int setenv(const char* name, const char* value, int overwrite) {
+    if (overwrite == 0 && getenv(name) != nullptr) return 0;
+    return _putenv_s(name, value);
+}
+
+inline int unsetenv(const char* name) { return _putenv_s(name, ""); }
+
+inline int mkdir(const char* path, int) { return _mkdir(path); }
+
+inline char* mkdtemp(char* name) {
+    if (_mktemp_s(name, strlen(name) + 1) != 0) return nullptr;
+    return _mkdir(name) == 0 ? name : nullptr;
+}
+#endif
