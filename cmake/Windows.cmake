@@ -43,4 +43,11 @@ set(ZQ_WINDOWS_EXCLUDED_CASES
   "Table/TiffBadInput.FailsWithAStatusAndPrintsNothing/tiles_larger_than_any_image"
   # Names differing only in case are one file on Windows: the composed name is the requested one.
   "SaveImageFileTest.AFormatTheToolkitDoesNotWriteGivesMinus23AndDeletesTheComposedName"
+  # Made or checked with the native tools (ImageMagick, libtiff's tools, djpeg, pngcheck …),
+  # which a Windows test program cannot start.
+  "Variants/TiffDecode.*" "TiffDecodeInfo.EveryPageOfAMultiPageFile" "TiffWrite.AppendedPagesFollowInOrder"
+  "TiffWrite.FaxPageIsOneStripOfGroup3OneDimensionalData" "Variants/DibMagick.*" "Variants/DibHandMadeMagick.*"
+  "Variants/FileForeignFiles.*" "Variants/JpegFromTools.*" "JpegResolutionFromTools.*" "Variants/PngFromTools.*"
+  "PngResolution.PhysChunkGivesDotsPerInch" "Types/SaveEveryTypeTest.*"
+  "SaveMultiImageFileTest.ThreeFilesAsTiffGiveOneFileOfThreePagesInListOrder"
 )
