@@ -18,9 +18,9 @@ namespace {
 
 // What a call needs, made before the allocator is armed.
 struct Scratch {
-    std::u16string folder;  // ends with a slash
-    std::u16string fileA;
-    std::u16string fileB;
+    WideString folder;  // ends with a slash
+    WideString fileA;
+    WideString fileB;
     std::vector<BYTE> printerBuffer = std::vector<BYTE>(1 << 16);
     WCHAR text[MAX_PATH] = {};
 };
@@ -32,7 +32,7 @@ struct ExportCall {
 
 void PrintTo(const ExportCall& call, std::ostream* out) { *out << call.name; }
 
-bool CreateAndClose(const std::u16string& path) {
+bool CreateAndClose(const WideString& path) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     CloseHandle(file);
@@ -43,7 +43,7 @@ const ExportCall kCalls[] = {
     {"GetTempPathW", [](Scratch& s) { return GetTempPathW(MAX_PATH, s.text) != 0; }},
     {"GetTempFileNameW",
      [](Scratch& s) {
-         const UINT number = GetTempFileNameW(s.folder.c_str(), u"zq", 0, s.text);
+         const UINT number = GetTempFileNameW(s.folder.c_str(), WIDE("zq"), 0, s.text);
          if (number != 0) DeleteFileW(s.text);
          return number != 0;
      }},
@@ -84,7 +84,7 @@ const ExportCall kCalls[] = {
      }},
     {"CreateWindowExW",
      [](Scratch&) {
-         HWND window = CreateWindowExW(0, u"STATIC", u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+         HWND window = CreateWindowExW(0, WIDE("STATIC"), WIDE(""), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
          if (window == nullptr) return false;
          const bool posted = PostMessageW(window, WM_USER, 1, 2) != FALSE;
          DestroyWindow(window);
@@ -102,8 +102,8 @@ protected:
         folder_ = folder;
         const std::string base = folder.string() + "/";
         scratch_.folder.assign(base.begin(), base.end());
-        scratch_.fileA = scratch_.folder + u"a.bin";
-        scratch_.fileB = scratch_.folder + u"b.bin";
+        scratch_.fileA = scratch_.folder + WIDE("a.bin");
+        scratch_.fileB = scratch_.folder + WIDE("b.bin");
         ASSERT_TRUE(CreateAndClose(scratch_.fileA));
     }
     void TearDown() override {

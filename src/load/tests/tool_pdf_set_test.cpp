@@ -90,7 +90,7 @@ protected:
         return ReadPbm(prefix + "-000.pbm", out);
     }
 
-    std::vector<std::uint8_t> LoadPage(const std::u16string& path, int page) {
+    std::vector<std::uint8_t> LoadPage(const WideString& path, int page) {
         std::int32_t w = 0, h = 0, pages = 0;
         std::int16_t bits = 0;
         const FcnvResult info = m_object->GetImageInfoEx(path.c_str(), &w, &h, &bits, &pages, page);
@@ -115,7 +115,7 @@ TEST_P(ToolPdfSetTest, PageCountsAndEveryPageMatchOutsideReaders) {
         ASSERT_NE(info.find("Pages:"), std::string::npos) << "pdfinfo reads the file";
         const int expected = std::atoi(info.c_str() + info.find("Pages:") + 6);
         ASSERT_EQ(expected, pages);
-        const std::u16string path = zqtest::Wide(pdf);
+        const WideString path = zqtest::Wide(pdf);
         std::int32_t w = 0, h = 0, count = 0;
         std::int16_t bits = 0;
         ASSERT_EQ(m_object->GetImageInfoEx(path.c_str(), &w, &h, &bits, &count, 1), FCNV_OK);
