@@ -18,7 +18,7 @@ FUZZ_SEED ?= 1
 # layer's thread tests), built from these targets.
 TSAN_TARGETS ?= batch_test concurrency_test toolkit_file_threads_test toolkit_jpeg_codec_test \
   toolkit_png_codec_test toolkit_tiff_codec_write_test pdf_reader_test winapi_file_test \
-  winapi_user_messages_test pdfwriter_tests Ltfil15u Ltkrn15u ZqImgPdf
+  winapi_user_messages_test pdfwriter_tests filecache_test Ltfil15u Ltkrn15u ZqImgPdf
 
 .PHONY: all deps configure build test test-plain test-asan test-tsan test-fuzz demo readme windows test-windows clean
 

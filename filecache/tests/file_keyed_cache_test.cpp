@@ -1,0 +1,100 @@
+// The file-keyed cache's bounds (files, total cost, least recently used out first), a
+// failed update, and its use from several threads at once.
+#include <cstdio>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "winapi.h"
+#include "zqfilecache/file_keyed_cache.h"
+
+namespace {
+
+using zqfilecache::FileIdentity;
+
+struct Entry {
+    std::vector<int> values;
+    std::size_t cost = 10;
+    std::size_t Cost() const { return cost; }
+};
+
+using Cache = zqfilecache::FileKeyedCache<Entry>;
+
+FileIdentity File(std::uint64_t index) { return FileIdentity{1, index, 100, 7}; }
+
+bool Holds(Cache& cache, std::uint64_t index) {
+    return cache.Read(File(index), false, [](const Entry&) { return true; });
+}
+
+TEST(FileKeyedCache, KeepsTheMostRecentlyUsedFilesWithinItsBounds) {
+    Cache cache(3, 1000);
+    for (std::uint64_t i = 1; i <= 3; ++i) cache.Update(File(i), [i](Entry& e) { e.values = {int(i)}; });
+    EXPECT_TRUE(Holds(cache, 1));  // now the most recent: 1, 3, 2
+    cache.Update(File(4), [](Entry& e) { e.values = {4}; });
+    EXPECT_FALSE(Holds(cache, 2)) << "the least recently used file goes";
+    EXPECT_TRUE(Holds(cache, 1));
+    EXPECT_TRUE(Holds(cache, 3));
+    EXPECT_EQ(cache.Read(File(4), -1, [](const Entry& e) { return e.values.at(0); }), 4);
+
+    // Another version of a file (size, write time) is another key.
+    FileIdentity rewritten = File(4);
+    rewritten.writeTime += 1;
+    EXPECT_FALSE(cache.Read(rewritten, false, [](const Entry&) { return true; }));
+    cache.Forget(File(4));
+    EXPECT_FALSE(Holds(cache, 4));
+}
+
+TEST(FileKeyedCache, TheCostBoundDropsOlderEntriesAndAnEntryTooLargeAlone) {
+    Cache cache(10, 100);
+    cache.Update(File(1), [](Entry& e) { e.cost = 40; });
+    cache.Update(File(2), [](Entry& e) { e.cost = 40; });
+    cache.Update(File(3), [](Entry& e) { e.cost = 40; });
+    EXPECT_FALSE(Holds(cache, 1)) << "120 over a bound of 100: the oldest goes";
+    EXPECT_TRUE(Holds(cache, 2));
+    EXPECT_TRUE(Holds(cache, 3));
+    cache.Update(File(4), [](Entry& e) { e.cost = 101; });
+    EXPECT_FALSE(Holds(cache, 4)) << "an entry that alone passes the bound is not kept";
+    EXPECT_TRUE(Holds(cache, 3));
+}
+
+TEST(FileKeyedCache, AnUpdateThatFailsLeavesNoEntry) {
+    Cache cache(4, 1000);
+    cache.Update(File(1), [](Entry& e) { e.values = {1}; });
+    cache.Update(File(1), [](Entry& e) {
+        e.values.push_back(2);
+        throw std::bad_alloc();
+    });
+    EXPECT_FALSE(Holds(cache, 1)) << "a half-made entry is never read";
+    cache.Update(File(2), [](Entry&) { throw std::bad_alloc(); });
+    EXPECT_FALSE(Holds(cache, 2));
+}
+
+// Readers and writers on several threads: each reader sees an entry whole (its values all
+// equal), under ThreadSanitizer too.
+TEST(FileKeyedCacheThreads, ConcurrentReadersAndWritersSeeWholeEntries) {
+    Cache cache(4, 1 << 20);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&cache, t] {
+            for (int round = 0; round < 2000; ++round) {
+                const FileIdentity file = File(static_cast<std::uint64_t>(round % 6));
+                if ((round + t) % 3 == 0) {
+                    cache.Update(file, [round](Entry& e) { e.values.assign(8, round); });
+                } else {
+                    const bool whole = cache.Read(file, true, [](const Entry& e) {
+                        for (int v : e.values)
+                            if (v != e.values.front()) return false;
+                        return true;
+                    });
+                    EXPECT_TRUE(whole);
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+}
+
+}  // namespace
