@@ -217,6 +217,19 @@ int main(int argc, char** argv) {
     Put("pdf_reader", "update", FromString(zqtest::AppendRootUpdate(zqtest::BuildScannerPdf({gray, bilevel}), 1)));
     Put("pdf_reader", "bmp", bmp[3].second);
 
+    // The toolkit's PDF format: the same documents in other versions, and raw samples.
+    zqtest::PdfLayout v17;
+    v17.header = "%PDF-1.7";
+    zqtest::PdfPage raw;
+    raw.width = 8;
+    raw.height = 4;
+    raw.data = std::string(32, '\x5A');
+    raw.filterEntry = " ";
+    Put("toolkit_pdf", "gray", FromString(zqtest::BuildScannerPdf({gray}, v17)));
+    Put("toolkit_pdf", "colour_ccitt", FromString(zqtest::BuildScannerPdf({colour, bilevel})));
+    Put("toolkit_pdf", "ccitt_nested", FromString(zqtest::BuildScannerPdf({bilevel, gray}, nested)));
+    Put("toolkit_pdf", "raw_gray", FromString(zqtest::BuildScannerPdf({raw, gray}, v17)));
+
     // The list and page operations: files cut apart by the separator, behind the target's
     // selector bytes. The batch job and the multi-image save get mixed lists, the split and
     // the page walk multi-page files.

@@ -11,7 +11,7 @@
 
 namespace {
 
-enum class Family { Any, Bmp, Png, Jpeg, Tiff, Gif };
+enum class Family { Any, Bmp, Png, Jpeg, Tiff, Gif, Pdf };
 
 #if !defined(ZQ_FUZZ_FAMILY)
 #define ZQ_FUZZ_FAMILY Any
@@ -46,6 +46,7 @@ Signatures FamilySignatures() {
     static const std::uint8_t bigTiffMotorola[] = {'M', 'M', 0, 43};
     static const std::uint8_t gif89[] = {'G', 'I', 'F', '8', '9', 'a'};
     static const std::uint8_t gif87[] = {'G', 'I', 'F', '8', '7', 'a'};
+    static const std::uint8_t pdf[] = {'%', 'P', 'D', 'F', '-', '1', '.', '7', '\n'};
     switch (kFamily) {
     case Family::Bmp: return {{{bmp, sizeof bmp}}, 1};
     case Family::Png: return {{{png, sizeof png}}, 1};
@@ -54,6 +55,7 @@ Signatures FamilySignatures() {
         return {{{tiffIntel, sizeof tiffIntel}, {tiffMotorola, sizeof tiffMotorola},
                  {bigTiffIntel, sizeof bigTiffIntel}, {bigTiffMotorola, sizeof bigTiffMotorola}}, 4};
     case Family::Gif: return {{{gif89, sizeof gif89}, {gif87, sizeof gif87}}, 2};
+    case Family::Pdf: return {{{pdf, 5}}, 1};  // "%PDF-": an input without it gets the whole header
     case Family::Any: break;
     }
     return {{}, 0};
@@ -70,6 +72,10 @@ Signature PrefixFor(const std::uint8_t* data, std::size_t size) {
     for (std::size_t i = 0; i < signatures.count; ++i)
         if (StartsWith(data, size, signatures.list[i])) return {nullptr, 0};
     if (kFamily == Family::Tiff && size > 0 && (data[0] & 1) != 0) return signatures.list[1];
+    if (kFamily == Family::Pdf) {
+        static const std::uint8_t header[] = {'%', 'P', 'D', 'F', '-', '1', '.', '7', '\n'};
+        return {header, sizeof header};
+    }
     return signatures.list[0];
 }
 

@@ -1,0 +1,454 @@
+// The toolkit's PDF format on PDFs written here object by object: every sample layout,
+// colour space, /Decode and mask it delivers (pixels checked one by one), CCITT and JBIG2
+// coding, and hostile files, which end in a negative status in bounded time and memory.
+#include <gtest/gtest.h>
+#include <tiffio.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "file/file_api.h"
+#include "kernel/bitmap_record.h"
+#include "support/toolkit_test_support.h"
+
+using namespace ltkit_test;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::string Str(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+// A PDF of the given objects (object n is objects[n - 1], without "n 0 obj"), with a
+// correct cross-reference table; object 1 is the catalog.
+std::string BuildPdf(const std::vector<std::string>& objects, const std::string& header = "%PDF-1.7") {
+    std::string pdf = header + "\n%\xE2\xE3\xCF\xD3\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t offset : offsets) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+std::string Stream(const std::string& dictionary, const std::string& data) {
+    return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// One page drawing image object 5 at 72 x 72 points (objects 6 on are extra).
+std::string ImagePdf(const std::string& imageDictionary, const std::string& data,
+                     std::vector<std::string> extra = {}, const std::string& content = "q 72 0 0 72 0 0 cm /Im0 Do Q") {
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] /Resources << /XObject << /Im0 5 0 R >> >> "
+        "/Contents 4 0 R >>",
+        Stream("", content),
+        Stream("/Type /XObject /Subtype /Image " + imageDictionary, data),
+    };
+    objects.insert(objects.end(), extra.begin(), extra.end());
+    return BuildPdf(objects);
+}
+
+std::string Deflate(const std::string& data) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    compress(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(data.data()),
+             static_cast<uLong>(data.size()));
+    out.resize(size);
+    return out;
+}
+
+std::string Hex(const std::string& data) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : data) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out + ">";
+}
+
+struct Loaded {
+    int status = 0;
+    int infoStatus = 0;
+    FileInfoRecord info{};
+    Shape shape{};
+    std::vector<std::uint32_t> colours;  // 0x00RRGGBB, rows from the top
+};
+
+Loaded Load(const std::string& pdf) {
+    TempDir dir;
+    const std::string path = dir.path("in.pdf");
+    WriteBytes(path, Bytes(pdf.begin(), pdf.end()));
+    Loaded out;
+    out.info.structSize = sizeof out.info;
+    out.infoStatus = ltkit::FileInfo(Wide(path).c_str(), &out.info, sizeof out.info, 0, nullptr);
+    BitmapRecord bitmap{};
+    out.status = ltkit::LoadFile(Wide(path).c_str(), &bitmap, sizeof bitmap, 0, ORDER_BGRORGRAY, 3, nullptr, nullptr,
+                                 nullptr, nullptr);
+    if (out.status == ltkit::LTKIT_SUCCESS) {
+        out.shape = ShapeOf(bitmap);
+        out.colours = Colours(bitmap);
+    }
+    ltkit::FreeRecord(&bitmap);
+    return out;
+}
+
+// --- sample layouts, colour spaces, /Decode, masks ----------------------------------------
+
+struct SampleCase {
+    const char* name;
+    std::string dictionary;  // after /Subtype /Image: /Width 4 /Height 2 ... and the filter
+    std::string data;
+    int bits;                // the depth delivered (and reported)
+    std::vector<std::uint32_t> colours;
+};
+
+void PrintTo(const SampleCase& c, std::ostream* out) { *out << c.name; }
+
+const std::uint32_t W = 0xFFFFFF, K = 0x000000;
+
+std::vector<SampleCase> SampleCases() {
+    const std::string gray8 = std::string("\x00\x40\x80\xFF\x10\x20\x30\x40", 8);
+    const std::vector<std::uint32_t> gray8Colours = {0x000000, 0x404040, 0x808080, 0xFFFFFF,
+                                                     0x101010, 0x202020, 0x303030, 0x404040};
+    // PNG predictor "Up" on 4-byte rows: row 2 is stored as its difference from row 1.
+    const std::string upRows = std::string("\x02\x00\x40\x80\xFF\x02\x10\xE0\xB0\x41", 10);
+    return {
+        {"gray8", "/Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8", gray8, 8, gray8Colours},
+        {"gray8_flate_png_predictor",
+         "/Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode "
+         "/DecodeParms << /Predictor 12 /Columns 4 >>",
+         Deflate(upRows), 8, gray8Colours},
+        {"gray8_hex_then_flate", "/Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                                 "/Filter [/ASCIIHexDecode /FlateDecode]",
+         Hex(Deflate(gray8)), 8, gray8Colours},
+        {"gray8_run_length", "/Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /RunLengthDecode",
+         std::string("\x07\x00\x40\x80\xFF\x10\x20\x30\x40\x80", 10), 8, gray8Colours},
+        {"gray1", "/Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 1",
+         std::string("\xA0\x50", 2), 1, {W, K, W, K, K, W, K, W}},
+        {"gray1_decode_inverted", "/Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [1 0]",
+         std::string("\xA0\x50", 2), 1, {K, W, K, W, W, K, W, K}},
+        {"stencil_mask", "/Width 4 /Height 2 /ImageMask true", std::string("\xA0\x50", 2), 1, {W, K, W, K, K, W, K, W}},
+        {"stencil_mask_painting_ones", "/Width 4 /Height 2 /ImageMask true /Decode [1 0]", std::string("\xA0\x50", 2), 1,
+         {K, W, K, W, W, K, W, K}},
+        {"gray2", "/Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 2",
+         std::string("\x1B\xE4", 2), 4, {0x000000, 0x555555, 0xAAAAAA, W, W, 0xAAAAAA, 0x555555, 0x000000}},
+        {"gray4", "/Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 4",
+         std::string("\x0F\x58\xF0\x11", 4), 4, {K, W, 0x555555, 0x888888, W, K, 0x111111, 0x111111}},
+        {"gray16", "/Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 16",
+         std::string("\x00\x00\xFF\xFF\x80\x00\x40\x40\x00\x00\x00\x00\x00\x00\x00\x00", 16), 8,
+         {K, W, 0x808080, 0x404040, K, K, K, K}},
+        {"rgb8", "/Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+         std::string("\xFF\x00\x00\x00\x80\xFF", 6), 24, {0xFF0000, 0x0080FF}},
+        {"rgb16", "/Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 16",
+         std::string("\xFF\xFF\x80\x00\x00\x00", 6), 24, {0xFF8000}},
+        {"rgb4", "/Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 4", std::string("\xF8\x00", 2), 24,
+         {0xFF8800}},
+        {"cmyk8", "/Width 3 /Height 1 /ColorSpace /DeviceCMYK /BitsPerComponent 8",
+         std::string("\x00\x00\x00\x00\xFF\x00\x00\x00\x00\x00\x00\xFF", 12), 24, {W, 0x00FFFF, K}},
+        {"cmyk8_decode_inverted",
+         "/Width 1 /Height 1 /ColorSpace /DeviceCMYK /BitsPerComponent 8 /Decode [1 0 1 0 1 0 1 0]",
+         std::string("\x00\xFF\xFF\xFF", 4), 24, {0x00FFFF}},
+        {"icc_based_rgb", "/Width 1 /Height 1 /ColorSpace [/ICCBased 6 0 R] /BitsPerComponent 8",
+         std::string("\x10\x20\x30", 3), 24, {0x102030}},
+        {"indexed_rgb", "/Width 4 /Height 1 /ColorSpace [/Indexed /DeviceRGB 2 <FF000000FF000000FF>] /BitsPerComponent 2",
+         std::string("\x1B", 1), 4, {0xFF0000, 0x00FF00, 0x0000FF, 0x0000FF}},
+        {"indexed_gray_stream", "/Width 2 /Height 1 /ColorSpace [/Indexed /DeviceGray 1 7 0 R] /BitsPerComponent 8",
+         std::string("\x01\x00", 2), 8, {0x202020, 0xE0E0E0}},
+    };
+}
+
+class PdfSampleTest : public ::testing::TestWithParam<SampleCase> {};
+
+TEST_P(PdfSampleTest, DeliversThePixelsAtTheReportedDepth) {
+    const SampleCase& c = GetParam();
+    const Loaded loaded = Load(ImagePdf(c.dictionary, c.data,
+                                        {Stream("/N 3", "icc profile bytes"), Stream("", std::string("\xE0\x20", 2))}));
+    ASSERT_EQ(loaded.infoStatus, ltkit::LTKIT_SUCCESS);
+    ASSERT_EQ(loaded.status, ltkit::LTKIT_SUCCESS);
+    EXPECT_EQ(loaded.info.bitsPerPixel, c.bits);
+    EXPECT_EQ(loaded.shape.bits, c.bits) << "the depth reported is the depth delivered";
+    EXPECT_EQ(loaded.info.pageCount, 1);
+    EXPECT_EQ(loaded.info.xResolution, loaded.shape.width) << "drawn one inch wide";
+    EXPECT_EQ(loaded.colours, c.colours);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, PdfSampleTest, ::testing::ValuesIn(SampleCases()),
+                         [](const ::testing::TestParamInfo<SampleCase>& info) { return std::string(info.param.name); });
+
+// --- CCITT and JBIG2 -----------------------------------------------------------------------
+
+constexpr int kBilevelWidth = 40;
+constexpr int kBilevelHeight = 12;
+
+bool PatternBlack(int x, int y) { return ((x / 3 + y) % 4 == 0) || (y == 5 && x > 8) || x == 39; }
+
+std::vector<std::uint32_t> PatternColours() {
+    std::vector<std::uint32_t> colours;
+    for (int y = 0; y < kBilevelHeight; ++y)
+        for (int x = 0; x < kBilevelWidth; ++x) colours.push_back(PatternBlack(x, y) ? K : W);
+    return colours;
+}
+
+// The pattern coded by libtiff (1 bits black, as fax coding has it); the raw strip.
+std::string FaxCoded(std::uint16_t compression, std::uint32_t t4Options) {
+    TempDir dir;
+    const std::string path = dir.path("fax.tif");
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (tif == nullptr) return {};
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kBilevelWidth);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kBilevelHeight);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    if (compression == COMPRESSION_CCITTFAX3) TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS, t4Options);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kBilevelHeight);
+    std::vector<std::uint8_t> row((kBilevelWidth + 7) / 8);
+    for (int y = 0; y < kBilevelHeight; ++y) {
+        std::fill(row.begin(), row.end(), 0);
+        for (int x = 0; x < kBilevelWidth; ++x)
+            if (PatternBlack(x, y)) row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+        TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0);
+    }
+    TIFFClose(tif);
+    tif = TIFFOpen(path.c_str(), "r");
+    if (tif == nullptr) return {};
+    std::string raw(static_cast<std::size_t>(TIFFRawStripSize(tif, 0)), '\0');
+    TIFFReadRawStrip(tif, 0, &raw[0], static_cast<tmsize_t>(raw.size()));
+    TIFFClose(tif);
+    return raw;
+}
+
+std::string Be32(std::uint32_t v) {
+    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+// An embedded JBIG2 stream: page information, one immediate lossless generic region coded
+// with MMR (Group 4 rows, 1 black), end of page.
+std::string Jbig2Mmr(const std::string& mmr) {
+    std::string s;
+    // Segment 0: page information (type 48), 19 bytes.
+    s += Be32(0) + '\x30' + '\x00' + '\x01' + Be32(19);
+    s += Be32(kBilevelWidth) + Be32(kBilevelHeight) + Be32(0) + Be32(0) + '\x00' + std::string("\x00\x00", 2);
+    // Segment 1: immediate lossless generic region (type 39).
+    const std::string region = Be32(kBilevelWidth) + Be32(kBilevelHeight) + Be32(0) + Be32(0) + '\x00' + '\x01';
+    s += Be32(1) + '\x27' + '\x00' + '\x01' + Be32(static_cast<std::uint32_t>(region.size() + mmr.size()));
+    s += region + mmr;
+    // Segment 2: end of page (type 49).
+    s += Be32(2) + '\x31' + '\x00' + '\x01' + Be32(0);
+    return s;
+}
+
+struct BilevelCase {
+    const char* name;
+    std::string dictionary;
+    std::string data;
+    bool inverted;  // the pattern's black shows white
+};
+
+void PrintTo(const BilevelCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<BilevelCase> BilevelCases() {
+    const std::string size = "/Width 40 /Height 12 ";
+    const std::string ccitt = size + "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode ";
+    const std::string g4 = FaxCoded(COMPRESSION_CCITTFAX4, 0);
+    return {
+        {"group4", ccitt + "/DecodeParms << /K -1 /Columns 40 /Rows 12 >>", g4, false},
+        {"group4_black_is_1", ccitt + "/DecodeParms << /K -1 /Columns 40 /BlackIs1 true >>", g4, true},
+        {"group4_decode_inverted", ccitt + "/Decode [1 0] /DecodeParms << /K -1 /Columns 40 >>", g4, true},
+        {"group4_as_mask", size + "/ImageMask true /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 40 >>", g4,
+         false},
+        {"group3_1d", ccitt + "/DecodeParms << /K 0 /Columns 40 /Rows 12 >>", FaxCoded(COMPRESSION_CCITTFAX3, 0),
+         false},
+        {"group3_1d_byte_aligned", ccitt + "/DecodeParms << /K 0 /Columns 40 /EncodedByteAlign true /EndOfLine true >>",
+         FaxCoded(COMPRESSION_CCITTFAX3, GROUP3OPT_FILLBITS), false},
+        {"group3_2d", ccitt + "/DecodeParms << /K 4 /Columns 40 >>",
+         FaxCoded(COMPRESSION_CCITTFAX3, GROUP3OPT_2DENCODING), false},
+        {"group4_after_flate", size + "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter [/FlateDecode /CCITTFaxDecode] "
+                               "/DecodeParms [null << /K -1 /Columns 40 >>]",
+         Deflate(g4), false},
+        {"jbig2_mmr", size + "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode", Jbig2Mmr(g4), false},
+    };
+}
+
+class PdfBilevelTest : public ::testing::TestWithParam<BilevelCase> {};
+
+TEST_P(PdfBilevelTest, DecodesThePage) {
+    const BilevelCase& c = GetParam();
+    ASSERT_FALSE(c.data.empty()) << "libtiff coded the pattern";
+    const Loaded loaded = Load(ImagePdf(c.dictionary, c.data));
+    ASSERT_EQ(loaded.status, ltkit::LTKIT_SUCCESS);
+    EXPECT_EQ(loaded.shape.bits, 1);
+    std::vector<std::uint32_t> expected = PatternColours();
+    if (c.inverted)
+        for (std::uint32_t& colour : expected) colour ^= 0xFFFFFF;
+    EXPECT_EQ(loaded.colours, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codings, PdfBilevelTest, ::testing::ValuesIn(BilevelCases()),
+                         [](const ::testing::TestParamInfo<BilevelCase>& info) { return std::string(info.param.name); });
+
+// --- the page's image -----------------------------------------------------------------------
+
+TEST(PdfPageImageTest, TheLargestImageDrawnThroughFormsIsThePages) {
+    const std::string small = Stream("/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray "
+                                     "/BitsPerComponent 8", std::string("\x00\x00", 2));
+    const std::string unused = Stream("/Type /XObject /Subtype /Image /Width 50 /Height 50 /ColorSpace /DeviceGray "
+                                      "/BitsPerComponent 8", std::string(2500, '\x11'));
+    const std::string large = Stream("/Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceGray "
+                                     "/BitsPerComponent 8", std::string(8, '\x7F'));
+    const std::string form = Stream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Matrix [2 0 0 2 0 0] "
+                                    "/Resources << /XObject << /Big 8 0 R >> >>",
+                                    "q 36 0 0 18 0 0 cm /Big Do Q");
+    const std::string pdf = BuildPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /S 5 0 R /U 6 0 R /F 7 0 R >> >> "
+        "/Contents 4 0 R >>",
+        Stream("", "q 10 0 0 10 0 0 cm /S Do Q /F Do"),
+        small, unused, form, large});
+    const Loaded loaded = Load(pdf);
+    ASSERT_EQ(loaded.status, ltkit::LTKIT_SUCCESS);
+    EXPECT_EQ(loaded.shape.width, 4) << "the form's image, not the one the page only lists";
+    // 4 pixels drawn 72 points wide (36 x the form's factor 2): 4 dots per inch.
+    EXPECT_EQ(loaded.info.xResolution, 4);
+    EXPECT_EQ(loaded.info.yResolution, 4);
+}
+
+TEST(PdfPageImageTest, InlineImagesCount) {
+    const std::string pdf = BuildPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] /Contents 4 0 R >>",
+        Stream("", "q 72 0 0 72 0 0 cm BI /W 4 /H 1 /CS /G /BPC 8 /F /AHx ID 00408 0FF> EI Q")});
+    const Loaded loaded = Load(pdf);
+    ASSERT_EQ(loaded.status, ltkit::LTKIT_SUCCESS);
+    EXPECT_EQ(loaded.colours, (std::vector<std::uint32_t>{0x000000, 0x404040, 0x808080, 0xFFFFFF}));
+}
+
+// --- hostile files ----------------------------------------------------------------------------
+
+struct HostileCase {
+    const char* name;
+    std::string pdf;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
+
+std::string NestedForms(int depth) {
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] /Resources << /XObject "
+                                        "<< /F 5 0 R >> >> /Contents 4 0 R >>",
+                                        Stream("", "/F Do")};
+    for (int i = 0; i < depth; ++i)
+        objects.push_back(Stream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /F " +
+                                     std::to_string(6 + i) + " 0 R >> >>",
+                                 "/F Do"));
+    objects.push_back(Stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+                             "/BitsPerComponent 8", std::string(1, '\0')));
+    return BuildPdf(objects);
+}
+
+std::vector<HostileCase> HostileCases() {
+    const std::string gray = "/Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 ";
+    const std::string ccitt = "/Width 40 /Height 12 /ColorSpace /DeviceGray /BitsPerComponent 1 ";
+    std::string truncated = ImagePdf(gray + "/Filter /FlateDecode", Deflate(std::string(8, '\x55')));
+    truncated.resize(truncated.find("stream\n") + 12);
+    return {
+        {"page_tree_loop", BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                     "<< /Type /Pages /Parent 2 0 R /Kids [2 0 R] /Count 1 >>"})},
+        {"form_drawing_itself", BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] /Resources << /XObject "
+                                          "<< /F 5 0 R >> >> /Contents 4 0 R >>",
+                                          Stream("", "/F Do"),
+                                          Stream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject "
+                                                 "<< /F 5 0 R >> >>", "/F Do /F Do")})},
+        {"forms_nested_too_deep", NestedForms(40)},
+        {"lying_length_truncated", truncated},
+        {"data_shorter_than_the_image", ImagePdf(gray, std::string(5, '\x10'))},
+        {"huge_declared_image", ImagePdf("/Width 300000 /Height 300000 /ColorSpace /DeviceGray /BitsPerComponent 8",
+                                         std::string(64, '\0'))},
+        {"declared_past_the_dib_limit", ImagePdf("/Width 100000 /Height 100000 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                                                 "/Filter /FlateDecode", Deflate(std::string(1 << 20, '\0')))},
+        {"corrupt_ccitt", ImagePdf(ccitt + "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 40 >>",
+                                   std::string(40, '\x00'))},  // zero bits code nothing
+        {"ccitt_columns_disagree", ImagePdf(ccitt + "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 41 >>",
+                                            FaxCoded(COMPRESSION_CCITTFAX4, 0))},
+        {"corrupt_jbig2", ImagePdf(ccitt + "/Filter /JBIG2Decode", std::string("\x00\x00\x00\x00\x30\x00\x01\x00\x00"
+                                                                               "\x00\x13\xFF\xFF\xFF\xFF", 15))},
+        {"jbig2_page_of_another_size", ImagePdf("/Width 41 /Height 12 /ColorSpace /DeviceGray /BitsPerComponent 1 "
+                                                "/Filter /JBIG2Decode", Jbig2Mmr(FaxCoded(COMPRESSION_CCITTFAX4, 0)))},
+        {"corrupt_jpeg_2000", ImagePdf(gray + "/Filter /JPXDecode", std::string("\xFF\x4F\xFF\x51\x00\x00", 6))},
+        {"content_bomb", ImagePdf(gray, std::string(8, '\0'), {}, "")},  // replaced below
+        {"needs_a_password", ""},  // replaced below
+        {"no_page_image", BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] >>"})},
+        {"separation_colour_space", ImagePdf("/Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace [/Separation /Spot "
+                                             "/DeviceGray << /FunctionType 2 /Domain [0 1] /N 1 >>]",
+                                             std::string(1, '\0'))},
+    };
+}
+
+// Content of more than 64 MiB once inflated.
+std::string ContentBomb() {
+    const std::string gray = "/Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8";
+    const std::string content = Deflate(std::string(std::size_t{80} << 20, ' ') + "q 1 0 0 1 0 0 cm /Im0 Do Q");
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] /Resources << /XObject << /Im0 5 0 R >> >> /Contents 4 0 R >>",
+        Stream("/Filter /FlateDecode", content),
+        Stream("/Type /XObject /Subtype /Image " + gray, std::string(8, '\0'))};
+    return BuildPdf(objects);
+}
+
+class PdfHostileTest : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(PdfHostileTest, EndsInANegativeStatus) {
+    std::string pdf = GetParam().pdf;
+    if (std::string(GetParam().name) == "content_bomb") pdf = ContentBomb();
+    if (std::string(GetParam().name) == "needs_a_password") {
+        // A document encrypted with a user password, made by qpdf.
+        TempDir dir;
+        const std::string plain =
+            ImagePdf("/Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8", std::string(8, '\x20'));
+        WriteBytes(dir.path("plain.pdf"), Bytes(plain.begin(), plain.end()));
+        const std::string command = "qpdf --encrypt secret owner 256 -- " + dir.path("plain.pdf") + " " +
+                                    dir.path("locked.pdf");
+        ASSERT_EQ(std::system(command.c_str()), 0) << "qpdf encrypts the document";
+        pdf = Str(ReadBytes(dir.path("locked.pdf")));
+    }
+    const Loaded loaded = Load(pdf);
+    EXPECT_LT(loaded.status, 0);
+    EXPECT_LT(loaded.infoStatus == ltkit::LTKIT_SUCCESS ? loaded.status : loaded.infoStatus, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PdfHostileTest, ::testing::ValuesIn(HostileCases()),
+                         [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+TEST(PdfHostileTest, AnEmptyUserPasswordOpens) {
+    TempDir dir;
+    const std::string plain = ImagePdf("/Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8",
+                                       std::string(8, '\x20'));
+    WriteBytes(dir.path("plain.pdf"), Bytes(plain.begin(), plain.end()));
+    const std::string command = "qpdf --encrypt '' owner 256 -- " + dir.path("plain.pdf") + " " + dir.path("open.pdf");
+    ASSERT_EQ(std::system(command.c_str()), 0) << "qpdf encrypts the document";
+    const Loaded loaded = Load(Str(ReadBytes(dir.path("open.pdf"))));
+    ASSERT_EQ(loaded.status, ltkit::LTKIT_SUCCESS);
+    EXPECT_EQ(loaded.colours, std::vector<std::uint32_t>(8, 0x202020));
+}
+
+}  // namespace
