@@ -9,6 +9,10 @@
 //   does it, against "pdfimages -all" writing every page's JPEG.
 // - walk: OpenPageFile and LoadPage of every page, decoding each into a DIB through the
 //   toolkit (needs the modules in the output folder), against "pdfimages -all".
+// - toolkit info / load: the same document as PDF 1.7, which the library's reader refuses
+//   and the toolkit's PDF format (qpdf) reads: GetImageInfoEx of page 500 against
+//   "pdfimages -list -f 500 -l 500", and OpenPageFile + LoadPage(500) (decoding into a DIB)
+//   against "pdfimages -f 500 -l 500" (decoding into a PGM file).
 #include "support/ratio_reporter.h"
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -47,6 +51,8 @@ struct Fixture {
     std::string folder;
     std::string pdf;
     WideString widePdf;
+    std::string pdf17;  // the same pages as PDF 1.7: read by the toolkit
+    WideString widePdf17;
     bool pdfimages = false;
 
     Fixture() {
@@ -58,6 +64,11 @@ struct Fixture {
         const zqtest::PdfPage first = zqtest::JpegPage(TextPage(), 75);
         pages.assign(kPages, first);
         zqtest::WriteFileBytes(pdf, zqtest::BuildScannerPdf(pages));
+        zqtest::PdfLayout v17;
+        v17.header = "%PDF-1.7";
+        pdf17 = folder + "/scan500-v17.pdf";
+        zqtest::WriteFileBytes(pdf17, zqtest::BuildScannerPdf(pages, v17));
+        widePdf17 = zqtest::Wide(pdf17);
         std::printf("%d pages of %zu bytes each\n", kPages, first.data.size());
         widePdf = zqtest::Wide(pdf);
         pdfimages = zqtest::HaveTool("pdfimages");
@@ -149,11 +160,62 @@ void BM_WalkAll_Library(benchmark::State& state) {
     object->Release();
 }
 
+void BM_ToolkitInfo_Page500_Library(benchmark::State& state) {
+    IImgFcnv* object = CreateImgFcnvClass();
+    if (object == nullptr) {
+        state.SkipWithError("the toolkit and PDF-writer modules are not in the output folder");
+        return;
+    }
+    for (auto _ : state) {
+        std::int32_t w = 0, h = 0, pages = 0;
+        std::int16_t bits = 0;
+        const FcnvResult r = object->GetImageInfoEx(Shared().widePdf17.c_str(), &w, &h, &bits, &pages, kPages);
+        if (r != FCNV_OK || pages != kPages) state.SkipWithError("GetImageInfoEx failed");
+        benchmark::DoNotOptimize(w);
+    }
+    object->Release();
+}
+
+void BM_ToolkitLoad_Page500_Library(benchmark::State& state) {
+    IImgFcnv* object = CreateImgFcnvClass();
+    if (object == nullptr) {
+        state.SkipWithError("the toolkit and PDF-writer modules are not in the output folder");
+        return;
+    }
+    std::vector<std::uint8_t> buffer(std::size_t(kWidth) * kHeight + 64 * 1024);
+    const auto size = static_cast<std::uint32_t>(buffer.size());
+    for (auto _ : state) {
+        if (object->OpenPageFile(Shared().widePdf17.c_str(), buffer.data(), size) != FCNV_OK ||
+            object->LoadPage(kPages, buffer.data(), size) != FCNV_OK) {
+            state.SkipWithError("OpenPageFile or LoadPage failed");
+            break;
+        }
+        object->ClosePageFile();
+    }
+    object->Release();
+}
+
+void BM_Load_Page500_Pdfimages(benchmark::State& state) {
+    if (!Shared().pdfimages) {
+        state.SkipWithError("pdfimages is not installed");
+        return;
+    }
+    const std::string command =
+        "pdfimages -f 500 -l 500 '" + Shared().pdf17 + "' '" + Shared().folder + "/p500' >/dev/null 2>&1";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) state.SkipWithError("pdfimages failed");
+    }
+    zqtest::RunQuiet("rm -f '" + Shared().folder + "'/p500-*");
+}
+
 BENCHMARK(BM_Info_Page500_Library)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Info_Page500_Pdfimages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractAll_Library)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExtractAll_Pdfimages)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WalkAll_Library)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ToolkitInfo_Page500_Library)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToolkitLoad_Page500_Library)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load_Page500_Pdfimages)->Unit(benchmark::kMillisecond);
 
 
 }  // namespace
@@ -174,6 +236,10 @@ int main(int argc, char** argv) {
                "BM_ExtractAll_Pdfimages/iterations:3");
     PrintRatio(reporter, "all pages: OpenPageFile + LoadPage (decoding) / pdfimages -all",
                "BM_WalkAll_Library/iterations:1", "BM_ExtractAll_Pdfimages/iterations:3");
+    PrintRatio(reporter, "PDF 1.7, page 500 info (toolkit) / pdfimages -list", "BM_ToolkitInfo_Page500_Library",
+               "BM_Info_Page500_Pdfimages");
+    PrintRatio(reporter, "PDF 1.7, page 500 load (toolkit) / pdfimages", "BM_ToolkitLoad_Page500_Library",
+               "BM_Load_Page500_Pdfimages");
     benchmark::Shutdown();
     return 0;
 }

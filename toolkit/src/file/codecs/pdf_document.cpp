@@ -96,7 +96,7 @@ std::int32_t PositiveInt(QPDFObjectHandle value) {
 // The largest image a content stream (and the forms it draws) shows.
 class ImageFinder final : public QPDFObjectHandle::ParserCallbacks {
 public:
-    ImageFinder(QPDF& qpdf, double userUnit) : qpdf_(qpdf), userUnit_(userUnit) {}
+    explicit ImageFinder(QPDF& qpdf) : qpdf_(qpdf) { frames_.reserve(kMaxFormDepth + 2); }
 
     void Walk(const std::vector<std::uint8_t>& content, QPDFObjectHandle resources, const Matrix& ctm, int depth) {
         Frame frame{resources, ctm, {}, depth};
@@ -259,7 +259,6 @@ private:
     }
 
     QPDF& qpdf_;
-    double userUnit_;
     std::vector<Frame> frames_;
     std::vector<QPDFObjectHandle> operands_;
     bool inInline_ = false;
@@ -506,7 +505,7 @@ bool PdfDocument::FindPageImage(int page, PdfPageImage* out) {
     }
     if (content.size() > kMaxContentBytes) throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
 
-    ImageFinder finder(*qpdf_, userUnit);
+    ImageFinder finder(*qpdf_);
     finder.contentBytes = content.size();
     finder.Walk(content, resources, Matrix{}, 0);
     if (!finder.found) return false;
