@@ -1,6 +1,9 @@
 // The contract between the file module and its codecs: one codec per format, each in its
 // own file under codecs/, listed once in the codec table. Codecs see memory and handles,
-// never bitmap records: the file module turns records into views and sinks.
+// never bitmap records: the file module turns records into views and sinks. A codec answers
+// every failure it sees with a status, but may let std::bad_alloc out of describe, decode and
+// encode: the file module calls them through GuardStatus (kernel/status_guard.h), which
+// makes it LTKIT_ERROR_NO_MEMORY before the status decides what is cleaned up.
 #pragma once
 
 #include <cstddef>

@@ -10,6 +10,7 @@
 #include "kernel/bitmap_record.h"
 #include "kernel/convert.h"
 #include "kernel/kernel_api.h"
+#include "kernel/status_guard.h"
 #include "zqdib/dib.h"
 
 namespace ltkit {
@@ -65,7 +66,7 @@ int OpenInput(const WCHAR* path, FileContent* content, const Codec** codec) {
 }
 
 int Describe(const Codec& codec, const FileContent& content, int page, FileDescription* d) {
-    const int status = codec.describe(content.span(), page, d);
+    const int status = GuardStatus([&] { return codec.describe(content.span(), page, d); });
     if (!content.StillAsRead()) return LTKIT_ERROR_FILE_READ;
     if (status != LTKIT_SUCCESS) return status;
     if (page > d->pageCount) return LTKIT_ERROR_PAGE_NOT_FOUND;
@@ -113,7 +114,7 @@ int LoadFile(const WCHAR* path, BitmapRecord* bitmap, std::uint32_t structSize, 
     }
 
     DibSink sink;
-    status = codec->decode(content.span(), page, sink);
+    status = GuardStatus([&] { return codec->decode(content.span(), page, sink); });
     DibBlock block = sink.Finish();
     if (!content.StillAsRead()) return LTKIT_ERROR_FILE_READ;
     if (status != LTKIT_SUCCESS) return status < 0 ? status : LTKIT_FAILURE;

@@ -9,6 +9,7 @@
 #include "file/file_io.h"
 #include "kernel/bitmap_record.h"
 #include "kernel/convert.h"
+#include "kernel/status_guard.h"
 
 namespace ltkit {
 namespace {
@@ -134,7 +135,7 @@ int SaveFile(const WCHAR* path, BitmapRecord* bitmap, int format, int bitsPerPix
     request.qualityFactor = qualityFactor;
     request.page = append ? page : 1;
     request.append = append;
-    status = codec->encode(request);
+    status = GuardStatus([&] { return codec->encode(request); });
     if (!file.Close() && status >= LTKIT_SUCCESS) status = LTKIT_ERROR_FILE_WRITE;
     // A file this call created and could not finish is removed; pages already in a file
     // that was appended to are the caller's to keep or delete.

@@ -1,24 +1,7 @@
-// Exported functions of the file module Ltfil15u. Nothing is thrown across them: a failed
-// allocation anywhere below becomes LTKIT_ERROR_NO_MEMORY.
-#include <new>
-
+// Exported functions of the file module Ltfil15u, each behind the toolkit's status guard.
 #include "file/file_api.h"
+#include "kernel/status_guard.h"
 #include "ltkit.h"
-
-namespace {
-
-template <typename Call>
-int Guarded(Call call) {
-    try {
-        return call();
-    } catch (const std::bad_alloc&) {
-        return ltkit::LTKIT_ERROR_NO_MEMORY;
-    } catch (...) {
-        return ltkit::LTKIT_FAILURE;
-    }
-}
-
-}  // namespace
 
 LTKIT_EXPORT int L_GetDefaultLoadFileOption(LoadOptionRecord* options, std::uint32_t structSize) {
     return ltkit::GetDefaultLoadOptions(options, structSize);
@@ -30,20 +13,20 @@ LTKIT_EXPORT int L_GetDefaultSaveFileOption(SaveOptionRecord* options, std::uint
 
 LTKIT_EXPORT int L_FileInfo(const WCHAR* path, FileInfoRecord* info, std::uint32_t structSize, std::uint32_t flags,
                             LoadOptionRecord* options) {
-    return Guarded([&] { return ltkit::FileInfo(path, info, structSize, flags, options); });
+    return ltkit::GuardStatus([&] { return ltkit::FileInfo(path, info, structSize, flags, options); });
 }
 
 LTKIT_EXPORT int L_LoadFile(const WCHAR* path, BitmapRecord* bitmap, std::uint32_t structSize, int bitsPerPixel,
                             int order, std::uint32_t flags, LTKIT_CALLBACK callback, void* userData,
                             LoadOptionRecord* options, FileInfoRecord* info) {
-    return Guarded([&] {
+    return ltkit::GuardStatus([&] {
         return ltkit::LoadFile(path, bitmap, structSize, bitsPerPixel, order, flags, callback, userData, options, info);
     });
 }
 
 LTKIT_EXPORT int L_LoadBitmap(const WCHAR* path, BitmapRecord* bitmap, std::uint32_t structSize, int bitsPerPixel,
                               int order, LoadOptionRecord* options, FileInfoRecord* info) {
-    return Guarded([&] {
+    return ltkit::GuardStatus([&] {
         return ltkit::LoadFile(path, bitmap, structSize, bitsPerPixel, order, LOADFILE_ALLOCATE | LOADFILE_STORE,
                                nullptr, nullptr, options, info);
     });
@@ -53,7 +36,7 @@ LTKIT_EXPORT int L_LoadBitmapResize(const WCHAR* path, BitmapRecord* bitmap, std
                                     std::int32_t width, std::int32_t height, int bitsPerPixel,
                                     std::uint32_t sizeFlags, int order, LoadOptionRecord* options,
                                     FileInfoRecord* info) {
-    return Guarded([&] {
+    return ltkit::GuardStatus([&] {
         return ltkit::LoadBitmapResize(path, bitmap, structSize, width, height, bitsPerPixel, sizeFlags, order,
                                        options, info);
     });
@@ -62,14 +45,14 @@ LTKIT_EXPORT int L_LoadBitmapResize(const WCHAR* path, BitmapRecord* bitmap, std
 LTKIT_EXPORT int L_SaveFile(const WCHAR* path, BitmapRecord* bitmap, int format, int bitsPerPixel,
                             int qualityFactor, std::uint32_t flags, LTKIT_CALLBACK callback, void* userData,
                             SaveOptionRecord* options) {
-    return Guarded([&] {
+    return ltkit::GuardStatus([&] {
         return ltkit::SaveFile(path, bitmap, format, bitsPerPixel, qualityFactor, flags, callback, userData, options);
     });
 }
 
 LTKIT_EXPORT int L_SaveBitmap(const WCHAR* path, BitmapRecord* bitmap, int format, int bitsPerPixel,
                               int qualityFactor, SaveOptionRecord* options) {
-    return Guarded([&] {
+    return ltkit::GuardStatus([&] {
         return ltkit::SaveFile(path, bitmap, format, bitsPerPixel, qualityFactor, 0, nullptr, nullptr, options);
     });
 }

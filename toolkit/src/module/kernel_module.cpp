@@ -1,15 +1,15 @@
-// Exported functions of the kernel module Ltkrn15u. Nothing is thrown across them.
+// Exported functions of the kernel module Ltkrn15u, behind the toolkit's status guard where
+// they can allocate.
 #include "kernel/bitmap_record.h"
 #include "kernel/kernel_api.h"
+#include "kernel/status_guard.h"
 #include "ltkit.h"
 
 LTKIT_EXPORT int L_ConvertFromDIB(BitmapRecord* bitmap, std::uint32_t structSize, const BITMAPINFO* header,
                                   const std::uint8_t* bits) {
-    try {
+    return ltkit::GuardStatus([&] {
         return ltkit::ConvertFromDib(bitmap, structSize, header, bits);
-    } catch (...) {
-        return ltkit::LTKIT_ERROR_NO_MEMORY;
-    }
+    });
 }
 
 LTKIT_EXPORT HGLOBAL L_ChangeToDIB(BitmapRecord* bitmap, int type) { return ltkit::ChangeToDib(bitmap, type); }
@@ -27,10 +27,8 @@ LTKIT_EXPORT int L_GetBitmapRow(BitmapRecord* bitmap, std::uint8_t* buffer, std:
 LTKIT_EXPORT int L_ColorResBitmap(BitmapRecord* source, BitmapRecord* destination, std::uint32_t structSize,
                                   int bitsPerPixel, std::uint32_t flags, RGBQUAD* palette, HANDLE userPalette,
                                   std::uint32_t colors, LTKIT_CALLBACK callback, void* userData) {
-    try {
+    return ltkit::GuardStatus([&] {
         return ltkit::ColorResBitmap(source, destination, structSize, bitsPerPixel, flags, palette, userPalette,
                                      colors, callback, userData);
-    } catch (...) {
-        return ltkit::LTKIT_ERROR_NO_MEMORY;
-    }
+    });
 }

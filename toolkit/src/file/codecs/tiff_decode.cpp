@@ -253,13 +253,9 @@ public:
         if (bandBytes > kMaxBufferBytes / static_cast<std::uint64_t>(planes) ||
             bandBytes > 4 * imageBytes + (std::uint64_t{1} << 24))
             return LTKIT_ERROR_FILE_CORRUPT;
-        try {
-            bands_.resize(static_cast<std::size_t>(planes));
-            for (auto& band : bands_) band.assign(static_cast<std::size_t>(bandBytes) + 4, 0);
-            if (layout_.tiled) tile_.resize(static_cast<std::size_t>(tileBytes_));
-        } catch (const std::bad_alloc&) {
-            return LTKIT_ERROR_NO_MEMORY;
-        }
+        bands_.resize(static_cast<std::size_t>(planes));
+        for (auto& band : bands_) band.assign(static_cast<std::size_t>(bandBytes) + 4, 0);
+        if (layout_.tiled) tile_.resize(static_cast<std::size_t>(tileBytes_));
         rowBytes_ = rowBytes;
 
         std::vector<const std::uint8_t*> rowPointers(static_cast<std::size_t>(planes));
@@ -326,12 +322,7 @@ int DecodeRendered(TIFF* tif, const TiffPageLayout& layout, ImageSink& sink) {
     std::unique_ptr<TIFFRGBAImage, RgbaImageEnder> ender(&image);
     image.req_orientation = ORIENTATION_TOPLEFT;
     constexpr std::uint32_t kBand = 64;
-    std::vector<std::uint32_t> raster;
-    try {
-        raster.resize(static_cast<std::size_t>(layout.width) * kBand);
-    } catch (const std::bad_alloc&) {
-        return LTKIT_ERROR_NO_MEMORY;
-    }
+    std::vector<std::uint32_t> raster(static_cast<std::size_t>(layout.width) * kBand);
     const int step = layout.header.bitsPerPixel / 8;
     for (std::uint32_t top = 0; top < layout.height; top += kBand) {
         const std::uint32_t rows = std::min(kBand, layout.height - top);
@@ -401,14 +392,10 @@ int DecodeTiffPage(TiffPage& page, ImageSink& sink) {
     const int errorsBefore = page.diagnostics.errors;
     const int warningsBefore = page.diagnostics.warnings;
     TIFF* tif = page.tif.get();
-    try {
-        if (layout.source == TiffSource::Rendered) status = DecodeRendered(tif, layout, sink);
-        else if (layout.tiled || (layout.planarConfig == PLANARCONFIG_SEPARATE && layout.samplesPerPixel > 1))
-            status = Bands(tif, layout).Run(sink);
-        else status = DecodeScanlines(tif, layout, sink);
-    } catch (const std::bad_alloc&) {
-        return LTKIT_ERROR_NO_MEMORY;
-    }
+    if (layout.source == TiffSource::Rendered) status = DecodeRendered(tif, layout, sink);
+    else if (layout.tiled || (layout.planarConfig == PLANARCONFIG_SEPARATE && layout.samplesPerPixel > 1))
+        status = Bands(tif, layout).Run(sink);
+    else status = DecodeScanlines(tif, layout, sink);
     if (status < 1) return status;
     // libtiff reports damaged data as errors, and for fax data often only as warnings
     // (a bad code word, a line of the wrong length, missing end-of-line codes) while it

@@ -22,11 +22,7 @@ int ClosestFormat(std::uint16_t compression) {
 int DescribeTiff(ByteSpan file, int page, FileDescription* out) {
     if (out == nullptr) return LTKIT_ERROR_INVALID_PARAMETER;
     TiffPage opened;
-    int status = LTKIT_ERROR_NO_MEMORY;
-    try {
-        status = OpenTiffPage(file, page, opened);
-    } catch (const std::bad_alloc&) {
-    }
+    const int status = OpenTiffPage(file, page, opened);
     if (status < 1) return status;
     out->image = opened.layout.header;
     out->pageCount = opened.pageCount;
@@ -37,11 +33,7 @@ int DescribeTiff(ByteSpan file, int page, FileDescription* out) {
 
 int DecodeTiff(ByteSpan file, int page, ImageSink& sink) {
     TiffPage opened;
-    int status = LTKIT_ERROR_NO_MEMORY;
-    try {
-        status = OpenTiffPage(file, page, opened);
-    } catch (const std::bad_alloc&) {
-    }
+    const int status = OpenTiffPage(file, page, opened);
     if (status < 1) return status;
     return DecodeTiffPage(opened, sink);
 }

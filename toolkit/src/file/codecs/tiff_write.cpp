@@ -206,12 +206,7 @@ int EncodeTiff(const SaveRequest& request) {
     const ImageHeader& header = request.image->header;
     if (header.width <= 0 || header.height <= 0) return LTKIT_ERROR_INVALID_PARAMETER;
     WritePlan plan;
-    int status = LTKIT_SUCCESS;
-    try {
-        status = Plan(request, plan);
-    } catch (const std::bad_alloc&) {
-        return LTKIT_ERROR_NO_MEMORY;
-    }
+    int status = Plan(request, plan);
     if (status < 1) return status;
     const std::size_t rowBytes =
         (static_cast<std::size_t>(header.width) * static_cast<std::size_t>(header.bitsPerPixel) + 7) / 8;
@@ -227,11 +222,7 @@ int EncodeTiff(const SaveRequest& request) {
         // Appending needs the file's header and directories; they are not a TIFF's.
         return request.append ? LTKIT_ERROR_FILE_CORRUPT : LTKIT_ERROR_FILE_WRITE;
     }
-    try {
-        status = WritePage(tif.get(), request, plan, rowBytes);
-    } catch (const std::bad_alloc&) {
-        status = LTKIT_ERROR_NO_MEMORY;
-    }
+    status = WritePage(tif.get(), request, plan, rowBytes);
     tif.reset();  // flushes what libtiff still holds
     if (status < 1) return status;
     return stream.failed ? LTKIT_ERROR_FILE_WRITE : LTKIT_SUCCESS;
