@@ -197,6 +197,25 @@ int RunSlots(const WCHAR* samples, const WCHAR* output) {
     KeepDib(log, "LoadImageFile pdf page", object->LoadImageFile(pdf.text, buffer, kBufferBytes), buffer, output,
             "pdf-page-1.dib");
 
+    // A PDF name outside the thread's ANSI code page (UTF-8 natively, 1252 under Wine): the
+    // writer cannot open it under that name. The answer has a file of its own.
+    Log ansi;
+    Path ansiPath(output, "ansi.txt");
+    ansi.file = CreateFileW(ansiPath.text, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    WCHAR japanese[kPathChars];
+    {
+        const Path folder(output, "");
+        unsigned n = 0;
+        while (folder.text[n] != 0) {
+            japanese[n] = folder.text[n];
+            ++n;
+        }
+        const WCHAR name[] = {0x65E5, 0x672C, 0x8A9E, '.', 'p', 'd', 'f', 0};
+        for (unsigned i = 0; i < sizeof name / sizeof name[0]; ++i) japanese[n + i] = name[i];
+    }
+    ansi.Line("ConvertFilesToPdf Japanese name", object->ConvertFilesToPdf(&pdfList, 1, false, japanese, 3, nullptr, 0));
+    CloseHandle(ansi.file);
+
     // XPS output depends on the machine's printers: its answer has a file of its own.
     Log xps;
     Path xpsPath(output, "xps.txt");
