@@ -107,6 +107,8 @@ struct AlphaCase {
     std::uint32_t headerSize;
 };
 
+void PrintTo(const AlphaCase& c, std::ostream* os) { *os << c.name; }
+
 class DibAlphaHeader : public ::testing::TestWithParam<AlphaCase> {};
 
 TEST_P(DibAlphaHeader, AlphaIsDeclaredWhenSomePixelIsNotOpaque) {

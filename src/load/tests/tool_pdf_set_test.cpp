@@ -59,6 +59,8 @@ struct ToolCase {
     const char* kind;
 };
 
+void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.tool << "_" << c.kind; }
+
 class ToolPdfSetTest : public ScratchTest, public ::testing::WithParamInterface<ToolCase> {
 protected:
     void SetUp() override {

@@ -1,6 +1,5 @@
 // The output vocabulary: output names, trimming, type codes, the DIB check and progress
 // percentages.
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "common/type_codes.h"
 #include "output/output_name.h"
 #include "output/path_tail.h"
+#include "test_names.h"
 
 namespace {
 
@@ -32,23 +32,9 @@ struct NameCase {
     const char* expected;
 };
 
-// A case's text as a test name: letters and digits as they are, any other byte as _xHH.
-std::string Spelled(const std::string& text) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : text) {
-        if (std::isalnum(c)) {
-            out += static_cast<char>(c);
-        } else {
-            out += "_x";
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << zqsupport::Spelled(c.requested) << "_as_type_" << static_cast<int>(c.type);
 }
-
-void PrintTo(const NameCase& c, std::ostream* os) { *os << Spelled(c.requested) << "_as_type_" << static_cast<int>(c.type); }
 
 class ComposeOutputNameTest : public ::testing::TestWithParam<NameCase> {};
 
@@ -110,7 +96,7 @@ struct TrimCase {
     const char* expected;
 };
 
-void PrintTo(const TrimCase& c, std::ostream* os) { *os << Spelled(c.input); }
+void PrintTo(const TrimCase& c, std::ostream* os) { *os << zqsupport::Spelled(c.input); }
 
 class TrimTrailingCharsTest : public ::testing::TestWithParam<TrimCase> {};
 

@@ -1,7 +1,6 @@
 // The scanner: windows, nesting, streams and their line ends, the value parser and the
 // header test. The buffered scanner is also checked against a model that reads 16 bytes
 // per step, on generated files whose dictionaries and streams cross the buffer's blocks.
-#include <cctype>
 #include <cstring>
 #include <random>
 #include <string>
@@ -9,28 +8,10 @@
 
 #include "pdf/pdf_reader.h"
 #include "temp_env.h"
+#include "test_names.h"
 
 using zq::CPdfReader;
 
-namespace {
-
-// A case's text as a test name: letters and digits as they are, any other byte as _xHH.
-std::string Spelled(const std::string& text) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : text) {
-        if (std::isalnum(c)) {
-            out += static_cast<char>(c);
-        } else {
-            out += "_x";
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
-
-}  // namespace
 
 class ScannerTest : public ScratchTest {
 protected:
@@ -142,7 +123,7 @@ struct LineEndCase {
     std::size_t skipped;
 };
 
-void PrintTo(const LineEndCase& c, std::ostream* os) { *os << Spelled(c.afterKeyword); }
+void PrintTo(const LineEndCase& c, std::ostream* os) { *os << zqsupport::Spelled(c.afterKeyword); }
 
 class StreamLineEndTest : public ScannerTest, public ::testing::WithParamInterface<LineEndCase> {};
 
@@ -180,7 +161,9 @@ struct NumberCase {
     std::int32_t value;
 };
 
-void PrintTo(const NumberCase& c, std::ostream* os) { *os << Spelled(c.text) << "_key_" << Spelled(c.key); }
+void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << zqsupport::Spelled(c.text) << "_key_" << zqsupport::Spelled(c.key);
+}
 
 class ParseNumberTest : public ::testing::TestWithParam<NumberCase> {};
 
@@ -216,7 +199,7 @@ struct HeaderCase {
     bool accepted;
 };
 
-void PrintTo(const HeaderCase& c, std::ostream* os) { *os << Spelled(c.content); }
+void PrintTo(const HeaderCase& c, std::ostream* os) { *os << zqsupport::Spelled(c.content); }
 
 class HasHeaderTest : public ScannerTest, public ::testing::WithParamInterface<HeaderCase> {};
 
