@@ -85,11 +85,19 @@ TEST(BatchThreadCount, SmallPagesTakeTheRuntimeCountAndNoMore) {
     const WideString folder = Wide(in.Path());
     const WCHAR* names[] = {WIDE("page.bmp"), WIDE("page.bmp")};
     const ImageFileList list{folder.c_str(), 2, 0, names};
-    for (const int runtime : {1, 3}) {
-        omp_set_num_threads(runtime);
-        EXPECT_EQ(zq::BatchThreadCount(list, 2, false, 0), runtime);
+    // Inside a region of one thread the count set is that region's own, as a job started
+    // there sees it (set outside any region, the runtime keeps a block the leak checker
+    // cannot see).
+    int counts[2] = {0, 0};
+#pragma omp parallel num_threads(1)
+    {
+        omp_set_num_threads(1);
+        counts[0] = zq::BatchThreadCount(list, 2, false, 0);
+        omp_set_num_threads(3);
+        counts[1] = zq::BatchThreadCount(list, 2, false, 0);
     }
-    omp_set_num_threads(omp_get_num_procs());
+    EXPECT_EQ(counts[0], 1);
+    EXPECT_EQ(counts[1], 3);
     object->Release();
 }
 
