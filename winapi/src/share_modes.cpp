@@ -56,10 +56,11 @@ bool ForEachRun(unsigned bytes, short type, Lock lock) {
     return true;
 }
 
-// Whether another open file holds a shared lock on any byte of the mask.
+// Whether another open file holds a shared lock on any byte of the mask. A file system
+// without these locks holds none.
 bool HasLock(int fd, unsigned bytes) {
     return !ForEachRun(bytes, F_WRLCK, [fd](struct flock& record) {
-        return ::fcntl(fd, F_OFD_GETLK, &record) == 0 && record.l_type == F_UNLCK;
+        return ::fcntl(fd, F_OFD_GETLK, &record) != 0 || record.l_type == F_UNLCK;
     });
 }
 
@@ -118,7 +119,10 @@ public:
                                    (Shares(FILE_SHARE_READ) ? 0u : kReads) |
                                    (Shares(FILE_SHARE_WRITE) ? 0u : kWrites);
         // Stated first, looked for after: of two opens at once, at least one sees the other.
-        return TakeLocks(m_lockFd, facts) && !HasLock(m_lockFd, conflicts);
+        // Shared locks never conflict with shared locks, so a refused one means a file
+        // system without them: the claim then holds in the process only.
+        if (!TakeLocks(m_lockFd, facts)) return true;
+        return !HasLock(m_lockFd, conflicts);
     }
 
     FileKey m_key;
