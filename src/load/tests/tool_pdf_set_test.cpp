@@ -2,12 +2,13 @@
 // pages, made at test time by tests/pdf_input/make_tool_pdfs.sh): the library gives the
 // page count that pdfinfo gives, and every page loaded through OpenPageFile and LoadPage
 // equals the image pdfimages decodes for it, exactly for lossless encodings and within a
-// small bound for JPEG and JPEG 2000.
+// small bound for JPEG and JPEG 2000; the 10-page files split into ten BMP files of those pages.
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "load_fixture.h"
@@ -118,6 +119,7 @@ TEST_P(ToolPdfSetTest, PageCountsAndEveryPageMatchOutsideReaders) {
         const int expected = std::atoi(info.c_str() + info.find("Pages:") + 6);
         ASSERT_EQ(expected, pages);
         const WideString path = zqtest::Wide(pdf);
+        std::vector<std::vector<std::uint8_t>> pageDibs;
         std::int32_t w = 0, h = 0, count = 0;
         std::int16_t bits = 0;
         ASSERT_EQ(m_object->GetImageInfoEx(path.c_str(), &w, &h, &bits, &count, 1), FCNV_OK);
@@ -144,8 +146,39 @@ TEST_P(ToolPdfSetTest, PageCountsAndEveryPageMatchOutsideReaders) {
                 }
             }
             EXPECT_LE(largest, lossy ? kLossyBound : 0) << "page " << page;
+            if (pages == 10) pageDibs.push_back(dib);
         }
         m_object->ClosePageFile();
+        if (pages != 10) continue;
+        // Split into BMP files: one per page, each the page's pixels.
+        const std::string folder = Scratch("split");
+        RunTool("rm -rf '" + folder + "' && mkdir '" + folder + "'");
+        std::int32_t splitCount = 0;
+        ASSERT_EQ(m_object->SplitToBmpFiles(path.c_str(), zqtest::Wide(folder).c_str(), &splitCount, nullptr, 0), FCNV_OK);
+        EXPECT_EQ(splitCount, 10);
+        const std::string base = std::string(GetParam().tool) + "-" + GetParam().kind + "-10";
+        for (int page = 1; page <= 10; ++page) {
+            char name[16];
+            std::snprintf(name, sizeof name, "_%03d.BMP", page);
+            std::ifstream in(folder + "/" + base + name, std::ios::binary);
+            const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            ASSERT_GT(file.size(), 14u) << "page " << page << " has its BMP file";
+            const std::vector<std::uint8_t> packed(file.begin() + 14, file.end());
+            DibView bmp, dib;
+            ASSERT_TRUE(DibView::Parse(packed, bmp));
+            ASSERT_TRUE(DibView::Parse(pageDibs[std::size_t(page - 1)], dib));
+            ASSERT_EQ(bmp.width, dib.width);
+            ASSERT_EQ(std::abs(bmp.height), std::abs(dib.height));
+            int differing = 0;
+            for (int y = 0; y < std::abs(dib.height); ++y)
+                for (int x = 0; x < dib.width; ++x) {
+                    std::uint8_t a[3], b[3];
+                    bmp.Rgb(x, y, a);
+                    dib.Rgb(x, y, b);
+                    if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) ++differing;
+                }
+            EXPECT_EQ(differing, 0) << "page " << page;
+        }
     }
 }
 
