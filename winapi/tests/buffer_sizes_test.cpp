@@ -20,6 +20,7 @@ struct SizeCase {
     std::function<long(void* buffer, int elements)> call;  // size 0 with a null buffer asks
     bool shortAnswersTheSize;  // a short buffer gives the size needed (else 0)
     bool answerCountsTheTerminator;
+    bool terminated = true;  // the answer ends with a terminating 0 element
 };
 
 void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.name; }
@@ -50,8 +51,27 @@ TEST_P(TwoCallSizes, NothingIsWrittenPastTheGivenSize) {
     EXPECT_EQ(c.call(buffer.data(), needed), c.answerCountsTheTerminator ? needed : needed - 1);
     for (std::size_t i = static_cast<std::size_t>(needed) * c.unit; i < buffer.size(); ++i)
         ASSERT_EQ(buffer[i], kGuard) << "byte " << i << " written past a buffer of " << needed << " elements";
+    if (!c.terminated) return;
     for (std::size_t i = static_cast<std::size_t>(needed - 1) * c.unit; i < static_cast<std::size_t>(needed) * c.unit; ++i)
         EXPECT_EQ(buffer[i], 0) << "the last element is the terminator";
+}
+
+// A bitmap to describe: 8 x 2 pixels at 24 bits, made on the XPS printer's context.
+HBITMAP SampleBitmap() {
+    static const HBITMAP bitmap = [] {
+        static const WCHAR kXps[] = u"Microsoft XPS Document Writer";
+        HDC printer = CreateDCW(kXps, kXps, nullptr, nullptr);
+        BITMAPINFOHEADER header{};
+        header.biSize = sizeof header;
+        header.biWidth = 8;
+        header.biHeight = 2;
+        header.biPlanes = 1;
+        header.biBitCount = 24;
+        static std::uint8_t bits[2 * 24] = {};
+        const auto* info = reinterpret_cast<const BITMAPINFO*>(&header);
+        return CreateDIBitmap(printer, &header, CBM_INIT, bits, info, DIB_RGB_COLORS);
+    }();
+    return bitmap;
 }
 
 const char kUtf8[] = "\xC3\xA9t\xE2\x82\xAC \xF0\x9F\x98\x80";  // e-acute, t, euro, space, an emoji
@@ -70,7 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
                  [](void* b, int n) {
                      return static_cast<long>(WideCharToMultiByte(CP_UTF8, 0, kUtf16, -1, static_cast<LPSTR>(b), n, nullptr, nullptr));
                  },
-                 false, true}),
+                 false, true},
+        SizeCase{"GetObjectW", 1,
+                 [](void* b, int n) { return static_cast<long>(GetObjectW(SampleBitmap(), n, b)); },
+                 false, true, false}),
     [](const ::testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
