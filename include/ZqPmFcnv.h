@@ -235,8 +235,9 @@ public:
     /// \param files  the list (folder and names); count must not pass its name count.
     /// \param bilevel, type, typeOption as in SaveImageFile; XPS pages are BMP files.
     /// \return 0; -2 a validation failed (null list, path, folder or name, a negative name
-    ///         count, count past it) and no file is touched; -20 options unavailable; -22 a listed file did not load; -23 a page
-    ///         could not be saved; XPS: -5, -22, -41 to -47. Every failure but -2 and -3
+    ///         count, count past it; the output is one of the listed inputs, by identity, so
+    ///         links and other spellings count) and no file is touched; -20 options
+    ///         unavailable; -22 a listed file did not load; -23 a page could not be saved; XPS: -5, -22, -41 to -47. Every failure but -2 and -3
     ///         deletes the output, also a file of that name that existed before.
     virtual FcnvResult SaveMultiImageFile(const ImageFileList* files, std::int32_t count,
                                           bool bilevel, const WCHAR* outputPath, ImgFileType type,
@@ -270,7 +271,8 @@ public:
     ///        an A4 page; 0 and every other value write no information and keep the pages at
     ///        the size of their images.
     /// \return 0 (also for a count of 0 or less: nothing is written); -2 a validation failed
-    ///         (as SaveMultiImageFile) before anything is opened; -24 a listed file did not
+    ///         (as SaveMultiImageFile, the output among the inputs included) before anything
+    ///         is opened; -24 a listed file did not
     ///         load; -21 a page could not be prepared; -20 options unavailable; -31 the document
     ///         could not be opened (missing folder, no access, another job running, a name the
     ///         writer cannot hold); -32 setup, -33 a page, -34 the close failed. Every failure
