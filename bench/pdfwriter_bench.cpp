@@ -2,7 +2,7 @@
 // pages, ten per document, against copying the same page files to one file (the floor:
 // the writer reads every page file once and writes it once). Prints the ratios at the end.
 #include "support/ratio_reporter.h"
-#include "support/scratch_folder.h"
+#include "scratch_folder.h"
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <tiffio.h>
@@ -24,13 +24,13 @@ constexpr int kWidth = 2480;  // A4 at 300 dpi
 constexpr int kHeight = 3508;
 constexpr int kPages = 10;
 
-benchsupport::ScratchFolder& TheScratch() {
-    static benchsupport::ScratchFolder scratch("zqimgpdf-bench");
+zqsupport::ScratchFolder& TheScratch() {
+    static zqsupport::ScratchFolder scratch("zqimgpdf-bench");
     return scratch;
 }
 
 std::string MakeColourPage() {
-    const std::string path = TheScratch().dir + "/colour.jpg";
+    const std::string path = TheScratch().Path() + "/colour.jpg";
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return {};
     jpeg_compress_struct info{};
@@ -63,7 +63,7 @@ std::string MakeColourPage() {
 }
 
 std::string MakeBilevelPage() {
-    const std::string path = TheScratch().dir + "/bilevel.tif";
+    const std::string path = TheScratch().Path() + "/bilevel.tif";
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     if (!tif) return {};
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
@@ -99,7 +99,7 @@ const std::string& PageFileOf(int kind) {
 void BM_WriteDocument(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
     const std::string& page = PageFileOf(kind);
-    const std::string output = TheScratch().dir + "/out.pdf";
+    const std::string output = TheScratch().Path() + "/out.pdf";
     const PdfPageRecord record{kind, kWidth, kHeight, 300, 300};
     for (auto _ : state) {
         if (!ZqImgPdfOpenOverWrite(output.c_str(), 1) || !ZqImgPdfSetup(ZQIMGPDF_SETUP_A4, "")) {
@@ -118,7 +118,7 @@ BENCHMARK(BM_WriteDocument)->Arg(ZQIMGPDF_KIND_JPEG)->Arg(ZQIMGPDF_KIND_CCITT)->
 void BM_CopyPages(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
     const std::string& page = PageFileOf(kind);
-    const std::string output = TheScratch().dir + "/copy.bin";
+    const std::string output = TheScratch().Path() + "/copy.bin";
     for (auto _ : state) {
         std::ofstream out(output, std::ios::binary | std::ios::trunc);
         for (int i = 0; i < kPages; ++i) {
@@ -134,7 +134,7 @@ BENCHMARK(BM_CopyPages)->Arg(ZQIMGPDF_KIND_JPEG)->Arg(ZQIMGPDF_KIND_CCITT)->Unit
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (TheScratch().dir.empty()) return 1;
+    if (!TheScratch().Made()) return 1;
     benchsupport::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

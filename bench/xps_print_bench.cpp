@@ -2,7 +2,7 @@
 // 100 in the same run, bilevel and colour: the time should grow linearly with the pages and
 // the peak memory stay that of one page, since the writer streams each page into the
 // package. Prints both ratios at the end.
-#include "support/scratch_folder.h"
+#include "scratch_folder.h"
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -22,8 +22,8 @@ namespace {
 constexpr int kWidth = 2480;  // A4 at 300 dpi
 constexpr int kHeight = 3508;
 
-benchsupport::ScratchFolder& TheScratch() {
-    static benchsupport::ScratchFolder scratch("zqxps-bench");
+zqsupport::ScratchFolder& TheScratch() {
+    static zqsupport::ScratchFolder scratch("zqxps-bench");
     return scratch;
 }
 
@@ -94,7 +94,7 @@ void BM_PrintPages(benchmark::State& state) {
     const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
     const std::uint8_t* bits = dib.data() + sizeof(BITMAPINFOHEADER) + (bilevel ? 8 : 0);
     const WideString output = [] {
-        const std::string path = TheScratch().dir + "/out.xps";
+        const std::string path = TheScratch().Path() + "/out.xps";
         return WideString(path.begin(), path.end());
     }();
     for (auto _ : state) {
@@ -115,7 +115,7 @@ void BM_PrintPages(benchmark::State& state) {
     state.counters["pages"] = pages;
     state.counters["peak_MB"] = PeakMegabytes();
     state.counters["file_MB"] =
-        static_cast<double>(std::filesystem::file_size(TheScratch().dir + "/out.xps")) / 1e6;
+        static_cast<double>(std::filesystem::file_size(TheScratch().Path() + "/out.xps")) / 1e6;
 }
 BENCHMARK(BM_PrintPages)
     ->ArgNames({"pages", "bilevel"})
@@ -144,7 +144,7 @@ public:
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (TheScratch().dir.empty()) return 1;
+    if (!TheScratch().Made()) return 1;
     PageOf(true);
     PageOf(false);
     RatioReporter reporter;

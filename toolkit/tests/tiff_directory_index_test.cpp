@@ -16,6 +16,7 @@
 #include "file/codecs/tiff_directory_index.h"
 #include "file/file_api.h"
 #include "ltkit/status.h"
+#include "scratch_folder.h"
 #include "winapi.h"
 
 namespace {
@@ -108,13 +109,11 @@ class TiffDirectoryIndexTest : public ::testing::TestWithParam<WalkCase> {
 protected:
     void SetUp() override {
         ltkit::ClearTiffDirectoryIndex();
-        char pattern[] = "/tmp/zq-tiff-index-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
+        ASSERT_TRUE(scratch_.Made());
     }
-    void TearDown() override { std::system(("rm -rf " + folder_).c_str()); }
 
-    std::string folder_;
+    zqsupport::ScratchFolder scratch_{"zq-tiff-index"};
+    const std::string folder_ = scratch_.Path();
 };
 
 TEST_P(TiffDirectoryIndexTest, EveryPageIsTheRightOneInAnyOrder) {

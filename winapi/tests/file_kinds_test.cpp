@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_folder.h"
 #include "winapi.h"
 
 namespace {
@@ -58,9 +59,7 @@ void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 class FileKindTest : public ::testing::TestWithParam<KindCase> {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/winapi-kinds-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(scratch_.Made());
         node_ = dir_ + "/node";
         device_ = dir_ + "/device";
         file_ = dir_ + "/file";
@@ -80,7 +79,6 @@ protected:
     }
     void TearDown() override {
         if (socket_ >= 0) close(socket_);
-        std::system(("rm -rf " + dir_).c_str());
     }
     void MakeSocket(const std::string& path) {
         socket_ = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -100,7 +98,9 @@ protected:
         }
     }
 
-    std::string dir_, node_, device_, file_;
+    zqsupport::ScratchFolder scratch_{"winapi-kinds"};
+    const std::string dir_ = scratch_.Path();
+    std::string node_, device_, file_;
     mode_t kind_ = 0;
     int socket_ = -1;
 };

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_folder.h"
 #include "winapi.h"
 
 namespace {
@@ -20,12 +21,7 @@ std::u16string Wide(const std::string& text) { return std::u16string(text.begin(
 
 class FileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/winapi-file-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+    void SetUp() override { ASSERT_TRUE(scratch_.Made()); }
 
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
     void MakeFile(const std::string& name, const std::string& content) const {
@@ -36,7 +32,8 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    std::string dir_;
+    zqsupport::ScratchFolder scratch_{"winapi-file"};
+    const std::string dir_ = scratch_.Path();
 };
 
 struct DispositionCase {

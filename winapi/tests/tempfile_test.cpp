@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_folder.h"
 #include "winapi.h"
 
 namespace {
@@ -17,16 +18,11 @@ std::string Narrow(const std::u16string& text) { return std::string(text.begin()
 class TempFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/winapi-tmpdir-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
+        ASSERT_TRUE(scratch_.Made());
         setenv("TMPDIR", root_.c_str(), 1);
         expected_ = root_ + "/zq-" + std::to_string(geteuid()) + "/";
     }
-    void TearDown() override {
-        unsetenv("TMPDIR");
-        std::system(("rm -rf " + root_).c_str());
-    }
+    void TearDown() override { unsetenv("TMPDIR"); }
 
     std::u16string TempPath() {
         WCHAR buffer[MAX_PATH + 1];
@@ -34,7 +30,8 @@ protected:
         return n == 0 ? std::u16string() : std::u16string(buffer, n);
     }
 
-    std::string root_;
+    zqsupport::ScratchFolder scratch_{"winapi-tmpdir"};
+    const std::string root_ = scratch_.Path();
     std::string expected_;
 };
 
