@@ -114,11 +114,4 @@ std::vector<std::string> BatchTempFiles() {
     return names;
 }
 
-TempDir::TempDir() {
-    char pattern[] = "/tmp/zq-batch-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) m_path = pattern;
-}
-
-TempDir::~TempDir() { std::system(("rm -rf " + m_path).c_str()); }
-
 }  // namespace batchtest

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "scratch_folder.h"
 #include "winapi.h"
 
 namespace batchtest {
@@ -28,15 +29,9 @@ WideString Wide(const std::string& text);
 // The batch job's temporary files currently in the user's temporary folder.
 std::vector<std::string> BatchTempFiles();
 
-class TempDir {
+class TempDir : public zqsupport::ScratchFolder {
 public:
-    TempDir();
-    ~TempDir();
-    const std::string& Path() const { return m_path; }
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
+    TempDir() : ScratchFolder("zq-batch") {}
 };
 
 }  // namespace batchtest

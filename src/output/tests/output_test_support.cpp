@@ -20,17 +20,6 @@ namespace output_test {
 
 WideString Wide(const std::string& s) { return WideString(s.begin(), s.end()); }
 
-TempDir::TempDir() {
-    char pattern[] = "output_test_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    dir_ = std::filesystem::absolute(made != nullptr ? made : "output_test_dir").string();
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-}
-
 bool Exists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;

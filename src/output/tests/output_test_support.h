@@ -8,26 +8,21 @@
 #include <vector>
 
 #include "ZqPmFcnv.h"
+#include "scratch_folder.h"
 #include "winapi.h"
 
 namespace output_test {
 
 WideString Wide(const std::string& s);
 
-// A folder of its own under the working folder, removed with its content.
-class TempDir {
+// A folder of its own under the temporary folder, removed with its content.
+class TempDir : public zqsupport::ScratchFolder {
 public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return dir_; }
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    TempDir() : ScratchFolder("output_test") {}
+    const std::string& path() const { return Path(); }
+    std::string path(const std::string& name) const { return File(name); }
     // The same, joined with a backslash as a Windows host would.
-    WideString wide(const std::string& name) const { return Wide(dir_ + "\\" + name); }
-
-private:
-    std::string dir_;
+    WideString wide(const std::string& name) const { return Wide(Path() + "\\" + name); }
 };
 
 bool Exists(const std::string& path);

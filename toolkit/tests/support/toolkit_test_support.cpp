@@ -16,17 +16,8 @@
 
 namespace ltkit_test {
 
-TempDir::TempDir() {
-    std::string pattern = std::filesystem::current_path().string() + "/ltkit_test_XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (mkdtemp(buf.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    dir_ = buf.data();
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+TempDir::TempDir() : ScratchFolder("ltkit_test") {
+    if (!Made()) throw std::runtime_error("mkdtemp");
 }
 
 WideString Wide(const std::string& s) { return WideString(s.begin(), s.end()); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ltkit.h"
+#include "scratch_folder.h"
 
 #include <cstdint>
 #include <string>
@@ -10,17 +11,11 @@
 
 namespace ltkit_test {
 
-// A folder of its own under the test's working folder, removed with its content.
-class TempDir {
+// A folder of its own under the temporary folder, removed with its content.
+class TempDir : public zqsupport::ScratchFolder {
 public:
     TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-private:
-    std::string dir_;
+    std::string path(const std::string& name) const { return File(name); }
 };
 
 WideString Wide(const std::string& s);
