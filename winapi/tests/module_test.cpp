@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_folder.h"
 #include "winapi.h"
 
 namespace {
@@ -67,15 +68,14 @@ TEST(ModuleTest, TheExecutableHasAHandle) {
 }
 
 TEST(ModuleTest, AFileThatIsNotAModuleFailsCleanly) {
-    char pattern[] = "/tmp/winapi-mod-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
+    const zqsupport::ScratchFolder scratch("winapi-mod");
+    ASSERT_TRUE(scratch.Made());
+    const std::string& folder = scratch.Path();
     std::system(("echo notamodule > " + folder + "/Bogus.so").c_str());
     ASSERT_TRUE(SetDllDirectoryW(Wide(folder).c_str()));
     EXPECT_EQ(LoadLibraryW(u"Bogus.dll"), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_EXE_FORMAT));
     SetDllDirectoryW(nullptr);
-    std::system(("rm -rf " + folder).c_str());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_folder.h"
 #include "winapi.h"
 
 namespace {
@@ -65,15 +66,13 @@ void WithHandleOpen(bool otherProcess, const std::function<HANDLE()>& open, cons
 class ShareModeFixture {
 protected:
     void MakeFolder() {
-        char pattern[] = "/tmp/winapi-share-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        file_ = dir_ + "/file";
+        ASSERT_TRUE(scratch_.Made());
         std::ofstream(file_) << "content";
     }
-    void RemoveFolder() { std::system(("rm -rf " + dir_).c_str()); }
 
-    std::string dir_, file_;
+    zqsupport::ScratchFolder scratch_{"winapi-share"};
+    const std::string dir_ = scratch_.Path();
+    const std::string file_ = scratch_.File("file");
 };
 
 struct ShareCase {
@@ -91,7 +90,6 @@ class ShareModeTest : public ShareModeFixture,
                       public ::testing::TestWithParam<std::tuple<ShareCase, bool>> {
 protected:
     void SetUp() override { MakeFolder(); }
-    void TearDown() override { RemoveFolder(); }
 };
 
 TEST_P(ShareModeTest, ASecondHandleOpensOnlyWhenBothShareWhatTheOtherDoes) {
@@ -132,7 +130,6 @@ INSTANTIATE_TEST_SUITE_P(
 class ShareModeAcrossTest : public ShareModeFixture, public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override { MakeFolder(); }
-    void TearDown() override { RemoveFolder(); }
 };
 
 // A file held for reading is not truncated through another handle, nor deleted or
@@ -170,9 +167,9 @@ INSTANTIATE_TEST_SUITE_P(Processes, ShareModeAcrossTest, ::testing::Bool(),
 // A view keeps the handle's claim after the handle is closed: the file is not written
 // while it is mapped.
 TEST(ShareModeMappingTest, AViewKeepsTheFileFromWritersUntilItIsGone) {
-    char pattern[] = "/tmp/winapi-share-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string path = std::string(pattern) + "/file";
+    const zqsupport::ScratchFolder scratch("winapi-share");
+    ASSERT_TRUE(scratch.Made());
+    const std::string path = scratch.File("file");
     std::ofstream(path) << "mapped content";
     HANDLE file = Open(path, GENERIC_READ, FILE_SHARE_READ);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
@@ -188,7 +185,6 @@ TEST(ShareModeMappingTest, AViewKeepsTheFileFromWritersUntilItIsGone) {
     HANDLE writer = Open(path, GENERIC_WRITE, kShareAll);
     EXPECT_NE(writer, INVALID_HANDLE_VALUE);
     CloseHandle(writer);
-    std::system(("rm -rf " + std::string(pattern)).c_str());
 }
 
 }  // namespace
