@@ -100,9 +100,7 @@ BmpImage ReadBmp(const std::string& path) {
 }
 
 void FcnvTest::SetUp() {
-    char pattern[] = "/tmp/fcnv-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
+    ASSERT_TRUE(scratch_.Made());
     const Outcome probe = Fcnv({"xps-available"});
     if (probe.status == 3) GTEST_SKIP() << "the library cannot be created here: " << probe.err;
     ASSERT_EQ(std::system(("'" + BinDir() + "/fcnv_make_samples' '" + folder_ + "' --scale 8 --multipage").c_str()), 0);
@@ -115,10 +113,6 @@ void FcnvTest::SetUp() {
         while (fields >> page.width >> page.height >> page.bits) manifest_[name].push_back(page);
     }
     ASSERT_EQ(manifest_.size(), 7u);
-}
-
-void FcnvTest::TearDown() {
-    if (!folder_.empty()) std::system(("rm -rf '" + folder_ + "'").c_str());
 }
 
 const std::vector<PageSize>& FcnvTest::Pages(const std::string& sample) const {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_folder.h"
+
 namespace fcnv_test {
 
 struct Outcome {
@@ -46,7 +48,6 @@ BmpImage ReadBmp(const std::string& path);
 class FcnvTest : public ::testing::Test {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     // fcnv with these arguments, run in the scratch folder; stdout and stderr kept apart.
     Outcome Fcnv(const std::vector<std::string>& arguments, const std::string& program = "") const;
@@ -58,7 +59,8 @@ protected:
     // The six scans of the demo, in page order.
     std::vector<std::string> Scans() const;
 
-    std::string folder_;
+    zqsupport::ScratchFolder scratch_{"fcnv-test"};
+    const std::string folder_ = scratch_.Path();
     std::map<std::string, std::vector<PageSize>> manifest_;
 };
 

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_folder.h"
+
 namespace {
 
 const std::string kBindingDir = ZQ_BINDING_DIR;
@@ -27,14 +29,11 @@ std::string BinDir() {
 class AppFolder {
 public:
     AppFolder() {
-        char pattern[] = "/tmp/zq-binding-XXXXXX";
-        if (mkdtemp(pattern) != nullptr) path_ = pattern;
         Copy(kBindingDir + "/binding_host", "binding_host");
         chmod((path_ + "/binding_host").c_str(), 0755);
         Copy(BinDir() + "/libwinapi.so", "libwinapi.so");
         Copy(BinDir() + "/ZqPmFcnv.so", "ZqPmFcnv.so");
     }
-    ~AppFolder() { std::system(("rm -rf " + path_).c_str()); }
 
     // Places a stand-in module (by its target name) in the folder.
     void Add(const std::string& standIn, const std::string& fileName) {
@@ -81,7 +80,8 @@ private:
         out << in.rdbuf();
     }
 
-    std::string path_;
+    zqsupport::ScratchFolder scratch_{"zq-binding"};
+    const std::string path_ = scratch_.Path();
 };
 
 using Lines = std::vector<std::string>;
