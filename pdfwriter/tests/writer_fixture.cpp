@@ -8,18 +8,10 @@
 
 namespace pdfwriter_test {
 
-void WriterTest::SetUp() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/zqimgpdf-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    m_dir = pattern;
-}
+void WriterTest::SetUp() { ASSERT_TRUE(m_scratch.Made()); }
 
 void WriterTest::TearDown() {
-    if (std::getenv("ZQ_KEEP_TEST_FILES")) return;  // for looking at a failing case's files
-    std::error_code ignored;
-    std::filesystem::permissions(m_dir, std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(m_dir, ignored);
+    if (std::getenv("ZQ_KEEP_TEST_FILES")) m_scratch.Keep();  // for looking at a failing case's files
 }
 
 PageFile WriterTest::JpegPage(const std::string& name, int width, int height, int components, int dpi, int quality) {

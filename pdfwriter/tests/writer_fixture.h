@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "outside_tools.h"
+#include "scratch_folder.h"
 #include "page_files.h"
 #include "zqimgpdf.h"
 
@@ -37,7 +38,8 @@ protected:
     static bool Exists(const std::string& path);
 
 private:
-    std::string m_dir;
+    zqsupport::ScratchFolder m_scratch{"zqimgpdf-test"};
+    const std::string m_dir = m_scratch.Path();
 };
 
 // Skips the calling test when an outside reader is missing.

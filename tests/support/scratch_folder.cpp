@@ -15,7 +15,7 @@ ScratchFolder::ScratchFolder(const std::string& prefix) {
 }
 
 ScratchFolder::~ScratchFolder() {
-    if (path_.empty()) return;
+    if (path_.empty() || kept_) return;
     // A test may have left folders it could not write (to see a refusal): open them first.
     std::error_code ignored;
     for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);

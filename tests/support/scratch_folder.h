@@ -17,9 +17,12 @@ public:
     bool Made() const { return !path_.empty(); }
     const std::string& Path() const { return path_; }  // empty when the folder could not be made
     std::string File(const std::string& name) const { return path_ + "/" + name; }
+    // Leaves the folder in place when the owner goes (to look at a failing case's files).
+    void Keep() { kept_ = true; }
 
 private:
     std::string path_;
+    bool kept_ = false;
 };
 
 }  // namespace zqsupport
