@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -85,17 +86,17 @@ TEST(BatchThreadCount, SmallPagesTakeTheRuntimeCountAndNoMore) {
     const WideString folder = Wide(in.Path());
     const WCHAR* names[] = {WIDE("page.bmp"), WIDE("page.bmp")};
     const ImageFileList list{folder.c_str(), 2, 0, names};
-    // Inside a region of one thread the count set is that region's own, as a job started
-    // there sees it (set outside any region, the runtime keeps a block the leak checker
-    // cannot see).
+    // On a thread of its own: the runtime keeps the count it is given in a block of that
+    // thread and frees it when the thread ends (a parallel region or the test's main thread
+    // would leave blocks the leak checker cannot see).
     int counts[2] = {0, 0};
-#pragma omp parallel num_threads(1)
-    {
+    std::thread caller([&] {
         omp_set_num_threads(1);
         counts[0] = zq::BatchThreadCount(list, 2, false, 0);
         omp_set_num_threads(3);
         counts[1] = zq::BatchThreadCount(list, 2, false, 0);
-    }
+    });
+    caller.join();
     EXPECT_EQ(counts[0], 1);
     EXPECT_EQ(counts[1], 3);
     object->Release();
