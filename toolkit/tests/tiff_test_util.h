@@ -13,11 +13,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "file/codec.h"
 #include "ltkit/status.h"
+#include "scratch_folder.h"
 
 namespace ltkit {
 extern const Codec kTiffCodec;
@@ -110,22 +112,11 @@ inline std::string Capture(const std::string& command) {
 }
 
 // A folder of its own per test, removed afterwards.
-class ScratchDir {
+class ScratchDir : public zqsupport::ScratchFolder {
 public:
-    explicit ScratchDir(const std::string& name) {
-        path_ = std::filesystem::temp_directory_path() /
-                ("tiff_codec_" + name + "_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
+    explicit ScratchDir(const std::string& name) : ScratchFolder("tiff_codec_" + name) {
+        if (!Made()) throw std::runtime_error("no scratch folder for " + name);
     }
-    ~ScratchDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
 };
 
 // libtiff's own RGBA rendering, top row first: the reference decoding.
