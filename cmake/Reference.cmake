@@ -5,6 +5,7 @@ find_package(Doxygen QUIET)
 set(ZQ_HAVE_REFERENCE ${DOXYGEN_FOUND})
 if(DOXYGEN_FOUND)
   set(ZQ_REFERENCE_DIR ${CMAKE_BINARY_DIR}/docs/reference)
+  file(MAKE_DIRECTORY ${ZQ_REFERENCE_DIR})
   configure_file(${PROJECT_SOURCE_DIR}/docs/Doxyfile.in ${CMAKE_BINARY_DIR}/docs/Doxyfile @ONLY)
   add_custom_command(OUTPUT ${ZQ_REFERENCE_DIR}/html/index.html
     COMMAND Doxygen::doxygen ${CMAKE_BINARY_DIR}/docs/Doxyfile
