@@ -111,6 +111,16 @@ public:
         names_.push_back(Wide(NameOf(path)));
         return true;
     }
+    // Every argument from the first-th on; false (and a message) when they do not share a folder.
+    bool AddArguments(int argc, char** argv, int first) {
+        for (int i = first; i < argc; ++i) {
+            if (!Add(argv[i])) {
+                std::fprintf(stderr, "the files must share one folder\n");
+                return false;
+            }
+        }
+        return true;
+    }
     const ImageFileList* List() {
         pointers_.clear();
         for (const WideString& name : names_) pointers_.push_back(name.c_str());

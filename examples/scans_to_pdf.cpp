@@ -12,12 +12,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     example::FileList files;
-    for (int i = 3; i < argc; ++i) {
-        if (!files.Add(argv[i])) {
-            std::fprintf(stderr, "the files must share one folder\n");
-            return 2;
-        }
-    }
+    if (!files.AddArguments(argc, argv, 3)) return 2;
     example::Converter converter;
     if (!converter) {
         std::fprintf(stderr, "the library could not be loaded\n");
