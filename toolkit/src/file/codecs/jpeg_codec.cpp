@@ -337,8 +337,8 @@ int DecodeJpegSamples(ByteSpan file, std::size_t maxBytes, JpegSamples* out) {
         case JCS_YCCK: info.out_color_space = JCS_CMYK; components = 4; break;
         default: return LTKIT_ERROR_UNSUPPORTED;
     }
-    const std::uint64_t rowBytes = std::uint64_t{info.image_width} * static_cast<unsigned>(components);
-    const std::uint64_t bytes = rowBytes * info.image_height;
+    const std::uint64_t bytes =
+        std::uint64_t{info.image_width} * static_cast<unsigned>(components) * info.image_height;
     if (bytes == 0 || bytes > maxBytes) return LTKIT_ERROR_IMAGE_TOO_LARGE;
     out->width = static_cast<std::int32_t>(info.image_width);
     out->height = static_cast<std::int32_t>(info.image_height);
@@ -352,7 +352,10 @@ int DecodeJpegSamples(ByteSpan file, std::size_t maxBytes, JpegSamples* out) {
         (64u << 20) + 3 * samples, static_cast<std::uint64_t>(0x7FFFFFFF)));
     jpeg_start_decompress(&info);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = out->data.data() + rowBytes * info.output_scanline;
+        // The row length comes from the decoder's own fields: no local lives across the jump.
+        JSAMPROW row = out->data.data() + std::size_t{info.output_width} *
+                                              static_cast<unsigned>(info.output_components) *
+                                              info.output_scanline;
         if (jpeg_read_scanlines(&info, &row, 1) != 1) return LTKIT_ERROR_FILE_CORRUPT;
     }
     return LTKIT_SUCCESS;
