@@ -37,15 +37,11 @@ set(ZQ_POSIX_ONLY_TESTS
 )
 
 # Test cases of programs that run on Windows, left out there (gtest filter patterns): cases
-# that differ by design, and one open fault.
+# that differ by design.
 set(ZQ_WINDOWS_EXCLUDED_CASES
   # 32-bit address space: the toolkit cannot describe these absurd sizes there at all (-21).
   "Table/TiffBadInput.FailsWithAStatusAndPrintsNothing/absurd_size_bomb"
   "Table/TiffBadInput.FailsWithAStatusAndPrintsNothing/tiles_larger_than_any_image"
-  # Open fault on Windows: Windows drops a name's trailing full stop, so the composed name of a
-  # type without extension ("scan.") is the requested file ("scan"), which the failed save's
-  # clean-up then deletes. Left out until the clean-up tells the two apart.
-  "SaveImageFileTest.AFormatTheToolkitDoesNotWriteGivesMinus23AndDeletesTheComposedName"
   # Made or checked with the native tools (ImageMagick, libtiff's tools, djpeg, pngcheck …),
   # which a Windows test program cannot start.
   "Variants/TiffDecode.*" "TiffDecodeInfo.EveryPageOfAMultiPageFile" "TiffWrite.AppendedPagesFollowInOrder"

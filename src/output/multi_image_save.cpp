@@ -57,7 +57,7 @@ FcnvResult CImgFcnv::SaveMultiImageFile(const ImageFileList* files, std::int32_t
             result = SaveFilesWithToolkit(outputName.c_str(), *files, count, bilevel, type,
                                           typeOption, progressWindow, progressMessage);
         }
-        if (result != FCNV_OK) DeleteFileW(outputName.c_str());
+        if (result != FCNV_OK) DeleteComposedOutput(outputName.c_str());
         return result;
     });
 }

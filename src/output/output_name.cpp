@@ -5,6 +5,7 @@
 
 #include "common/trim_trailing_chars.h"
 #include "common/type_codes.h"
+#include "output/name_reading.h"
 #include "output/path_tail.h"
 
 namespace zq {
@@ -22,6 +23,10 @@ FcnvResult ComposeOutputName(const WCHAR* requestedPath, ImgFileType type, WideS
     }
     name = std::move(composed);
     return FCNV_OK;
+}
+
+void DeleteComposedOutput(const WCHAR* name) {
+    if (SystemReadsNameAsWritten(name)) DeleteFileW(name);
 }
 
 }  // namespace zq

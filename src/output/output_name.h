@@ -15,4 +15,10 @@ namespace zq {
 // left unchanged.
 FcnvResult ComposeOutputName(const WCHAR* requestedPath, ImgFileType type, WideString& name);
 
+// The clean-up of a failed save: deletes the file at the composed name, unless the system
+// reads that name as another (Windows drops a trailing full stop, so the "scan." of a type
+// without extension names the caller's own "scan", which the save never wrote). Such a name
+// is left alone, and so is one the system cannot resolve.
+void DeleteComposedOutput(const WCHAR* name);
+
 }  // namespace zq

@@ -43,7 +43,7 @@ FcnvResult CImgFcnv::SaveDibWithToolkit(const std::uint8_t* dib, std::uint32_t d
                                               qualityFactor, 0, nullptr));
     if (saved >= 1) return FCNV_OK;
     // Whatever the toolkit left under the name goes; the requested path is never touched.
-    DeleteFileW(outputName);
+    DeleteComposedOutput(outputName);
     return saved == kToolkitFileWrite || saved == kToolkitFileCreate ? FCNV_E_OUTPUT_FILE
                                                                      : FCNV_E_SAVE;
 }

@@ -175,11 +175,15 @@ TEST_F(SaveMultiImageFileTest, TypeFiveReachesTheToolkitWithFormatZeroAndFails) 
     EXPECT_EQ(Progress(), std::vector<std::int32_t>{0});
     EXPECT_FALSE(Exists(out_.path("book.pdf")));
 
-    // A type outside the table takes the first file only, also with format code 0.
+    // A type outside the table takes the first file only, also with format code 0. Its name
+    // "book." goes where it is a file of its own; where the system reads it as "book"
+    // (Windows), it is the caller's file, which stays.
     WriteBytes(out_.path("book."), {'o', 'l', 'd'});
+    WriteBytes(out_.path("book"), {'k', 'e', 'e', 'p'});
     EXPECT_EQ(SaveList(&list_, 3, out_.wide("book"), 9), FCNV_E_SAVE);
     EXPECT_EQ(Progress(), std::vector<std::int32_t>{0});
-    EXPECT_FALSE(Exists(out_.path("book.")));
+    EXPECT_EQ(ListFolder(out_.path()), std::vector<std::string>{"book"});
+    EXPECT_EQ(ReadBytes(out_.path("book")), (std::vector<std::uint8_t>{'k', 'e', 'e', 'p'}));
 }
 
 TEST_F(SaveMultiImageFileTest, AMissingOutputFolderGivesMinus23) {

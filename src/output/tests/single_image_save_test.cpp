@@ -234,14 +234,29 @@ TEST_F(SaveImageFileTest, AnUncreatableFileGivesMinus15) {
 
 TEST_F(SaveImageFileTest, AFormatTheToolkitDoesNotWriteGivesMinus23AndDeletesTheComposedName) {
     const std::vector<std::uint8_t> dib = MakeDib(8, 8, 24);
-    // Type 9 has no extension: the name ends in a full stop and the format code is 0.
+    // Type 9 has no extension: the name ends in a full stop and the format code is 0. Where
+    // the file system keeps a trailing full stop, "scan." is a file of its own, which goes;
+    // where it drops it (Windows), "scan." is the caller's "scan", which stays.
     WriteBytes(dir_.path("scan."), {'o', 'l', 'd'});
     const SurvivorFiles requested(dir_, {"scan"});
     EXPECT_EQ(Save(dib, false, dir_.wide("scan"), 9, 0), FCNV_E_SAVE);
     EXPECT_LT(LastToolkitResult(), 1);
     EXPECT_NE(LastToolkitResult(), -295);
-    EXPECT_FALSE(Exists(dir_.path("scan."))) << "the composed name stays after a failed save";
+    EXPECT_EQ(ListFolder(dir_.path()), std::vector<std::string>{"scan"})
+        << "the composed name stays after a failed save, or the requested file went with it";
     EXPECT_TRUE(requested.AllIntact()) << "the requested path is never deleted";
+}
+
+TEST_F(SaveImageFileTest, TheCallersFileUnderTheBareNameSurvivesAFailedSaveOfEveryKind) {
+    // Only the caller's file: nothing under any composed name. The failed saves' clean-up
+    // deletes none of the spellings the system may read as it.
+    const std::vector<std::uint8_t> dib = MakeDib(8, 8, 24);
+    const SurvivorFiles requested(dir_, {"scan"});
+    for (const char* spelling : {"scan", "SCAN", "scan.", "scan..", "scan\\"}) {
+        EXPECT_EQ(Save(dib, false, dir_.wide(spelling), 9, 0), FCNV_E_SAVE) << spelling;
+        EXPECT_TRUE(requested.AllIntact()) << spelling;
+    }
+    EXPECT_EQ(ListFolder(dir_.path()), std::vector<std::string>{"scan"});
 }
 
 }  // namespace
