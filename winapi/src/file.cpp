@@ -10,19 +10,21 @@
 #include <climits>
 
 #include "error_map.h"
+#include "export_guard.h"
 #include "file_handles.h"
 #include "handle_table.h"
 #include "native_path.h"
+#include "never_destroyed.h"
 #include "share_modes.h"
+#include "unique_fd.h"
 #include "winapi/kernel.h"
 
 namespace winapi {
 namespace {
 
 HandleTable<FileObject>& Files() {
-    // Never destroyed: modules may still close handles while the process exits.
-    static HandleTable<FileObject>& table = *new HandleTable<FileObject>(kFileHandleTag);
-    return table;
+    static NeverDestroyed<HandleTable<FileObject>> table(kFileHandleTag);
+    return table.Get();
 }
 
 // ENOENT means a missing file when the folder exists, otherwise a missing path.
@@ -82,14 +84,7 @@ FileObject::~FileObject() {
     if (fd >= 0) ::close(fd);
 }
 
-HANDLE AddFileObject(std::shared_ptr<FileObject> object) {
-    try {
-        return Files().Add(std::move(object));
-    } catch (...) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
-}
+HANDLE AddFileObject(std::shared_ptr<FileObject> object) { return Files().Add(std::move(object)); }
 
 std::shared_ptr<FileObject> FindFile(HANDLE handle) {
     std::shared_ptr<FileObject> file = Files().Find(handle);
@@ -116,79 +111,74 @@ using namespace winapi;
 WINAPI_EXPORT HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                                         LPSECURITY_ATTRIBUTES, DWORD dwCreationDisposition,
                                         DWORD dwFlagsAndAttributes, HANDLE) {
-    std::string path;
-    if (!ToNativePath(lpFileName, path)) return INVALID_HANDLE_VALUE;
-    // No access at all on an existing file: a handle that only names it.
-    const bool nameOnly = (dwDesiredAccess & (GENERIC_READ | GENERIC_WRITE)) == 0 &&
-                          dwCreationDisposition == OPEN_EXISTING;
-    const int access = nameOnly ? O_PATH : OpenFlags(dwDesiredAccess);
-    // A temporary file is the user's alone; others get the umask's say.
-    const mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_TEMPORARY) ? 0600
-                        : (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444
-                                                                           : 0666;
-    bool existed = false;
-    // An existing file is truncated only once the share modes allow this handle.
-    bool truncate = false;
-    struct stat st;
-    int fd = -1;
-    switch (dwCreationDisposition) {
-        case CREATE_NEW:
-            fd = OpenRegularFile(path, access | O_CREAT | O_EXCL | O_NOFOLLOW, mode, &st);
-            break;
-        case OPEN_EXISTING:
-            fd = OpenRegularFile(path, access, 0, &st);
-            break;
-        case TRUNCATE_EXISTING:
-            if ((dwDesiredAccess & GENERIC_WRITE) == 0) {
+    return GuardExport<HANDLE>(INVALID_HANDLE_VALUE, [&]() -> HANDLE {
+        std::string path;
+        if (!ToNativePath(lpFileName, path)) return INVALID_HANDLE_VALUE;
+        // No access at all on an existing file: a handle that only names it.
+        const bool nameOnly = (dwDesiredAccess & (GENERIC_READ | GENERIC_WRITE)) == 0 &&
+                              dwCreationDisposition == OPEN_EXISTING;
+        const int access = nameOnly ? O_PATH : OpenFlags(dwDesiredAccess);
+        // A temporary file is the user's alone; others get the umask's say.
+        const mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_TEMPORARY) ? 0600
+                            : (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444
+                                                                               : 0666;
+        bool existed = false;
+        // An existing file is truncated only once the share modes allow this handle.
+        bool truncate = false;
+        struct stat st;
+        int fd = -1;
+        switch (dwCreationDisposition) {
+            case CREATE_NEW:
+                fd = OpenRegularFile(path, access | O_CREAT | O_EXCL | O_NOFOLLOW, mode, &st);
+                break;
+            case OPEN_EXISTING:
+                fd = OpenRegularFile(path, access, 0, &st);
+                break;
+            case TRUNCATE_EXISTING:
+                if ((dwDesiredAccess & GENERIC_WRITE) == 0) {
+                    SetLastError(ERROR_INVALID_PARAMETER);
+                    return INVALID_HANDLE_VALUE;
+                }
+                fd = OpenRegularFile(path, access, 0, &st);
+                truncate = true;
+                break;
+            case CREATE_ALWAYS:
+            case OPEN_ALWAYS: {
+                // Tell an existing file from a new one, as the caller learns from the last error.
+                for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+                    fd = OpenRegularFile(path, access, 0, &st);
+                    if (fd >= 0) {
+                        existed = true;
+                        truncate = dwCreationDisposition == CREATE_ALWAYS;
+                        break;
+                    }
+                    if (errno != ENOENT) break;
+                    fd = OpenRegularFile(path, access | O_CREAT | O_EXCL | O_NOFOLLOW, mode, &st);
+                    if (fd < 0 && errno != EEXIST) break;
+                }
+                break;
+            }
+            default:
                 SetLastError(ERROR_INVALID_PARAMETER);
                 return INVALID_HANDLE_VALUE;
-            }
-            fd = OpenRegularFile(path, access, 0, &st);
-            truncate = true;
-            break;
-        case CREATE_ALWAYS:
-        case OPEN_ALWAYS: {
-            // Tell an existing file from a new one, as the caller learns from the last error.
-            for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-                fd = OpenRegularFile(path, access, 0, &st);
-                if (fd >= 0) {
-                    existed = true;
-                    truncate = dwCreationDisposition == CREATE_ALWAYS;
-                    break;
-                }
-                if (errno != ENOENT) break;
-                fd = OpenRegularFile(path, access | O_CREAT | O_EXCL | O_NOFOLLOW, mode, &st);
-                if (fd < 0 && errno != EEXIST) break;
-            }
-            break;
         }
-        default:
-            SetLastError(ERROR_INVALID_PARAMETER);
+        if (fd < 0) {
+            SetErrorForPath(path, errno);
             return INVALID_HANDLE_VALUE;
-    }
-    if (fd < 0) {
-        SetErrorForPath(path, errno);
-        return INVALID_HANDLE_VALUE;
-    }
-    std::shared_ptr<ShareClaim> claim = ClaimShare(fd, st, nameOnly ? 0 : dwDesiredAccess, dwShareMode);
-    if (claim == nullptr) {
-        ::close(fd);
-        return INVALID_HANDLE_VALUE;
-    }
-    if (truncate && ::ftruncate(fd, 0) != 0) {
-        SetErrorForPath(path, errno);
-        ::close(fd);
-        return INVALID_HANDLE_VALUE;
-    }
-    try {
-        HANDLE handle = Files().Add(std::make_shared<FileObject>(fd, -1, std::move(claim)));
+        }
+        UniqueFd descriptor(fd);
+        std::shared_ptr<ShareClaim> claim = ClaimShare(fd, st, nameOnly ? 0 : dwDesiredAccess, dwShareMode);
+        if (claim == nullptr) return INVALID_HANDLE_VALUE;
+        if (truncate && ::ftruncate(fd, 0) != 0) {
+            SetErrorForPath(path, errno);
+            return INVALID_HANDLE_VALUE;
+        }
+        auto file = std::make_shared<FileObject>(fd, -1, std::move(claim));
+        descriptor.Release();  // the file object closes it now
+        HANDLE handle = Files().Add(std::move(file));
         SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
         return handle;
-    } catch (...) {
-        ::close(fd);
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return INVALID_HANDLE_VALUE;
-    }
+    });
 }
 
 WINAPI_EXPORT BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
@@ -361,61 +351,70 @@ std::string FolderOfPath(const std::string& path) {
 
 WINAPI_EXPORT BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName,
                                       DWORD dwFlags) {
-    std::string from;
-    std::string to;
-    if (!ToNativePath(lpExistingFileName, from) || !ToNativePath(lpNewFileName, to)) return FALSE;
-    if ((dwFlags & ~(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) != 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    // Only files are moved, and only a file (or a link) is replaced: never a folder,
-    // device, FIFO or socket under either name.
-    struct stat source;
-    if (::lstat(from.c_str(), &source) != 0) {
-        SetErrorForPath(from, errno);
-        return FALSE;
-    }
-    if (!(S_ISREG(source.st_mode) || S_ISLNK(source.st_mode)) || !IsReplaceableName(to)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    // Both names lose their file: neither may be held open without FILE_SHARE_DELETE.
-    if (!MayDeleteOpenFile(from) || ((dwFlags & MOVEFILE_REPLACE_EXISTING) && !MayDeleteOpenFile(to))) return FALSE;
-    const bool writeThrough = (dwFlags & MOVEFILE_WRITE_THROUGH) != 0;
-    if (writeThrough && S_ISREG(source.st_mode) && !SyncPath(from, O_RDONLY)) {
-        SetErrorForPath(from, errno);
-        return FALSE;
-    }
-    int moved;
-    if (dwFlags & MOVEFILE_REPLACE_EXISTING) {
-        moved = ::rename(from.c_str(), to.c_str());
-    } else {
-        moved = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
-        if (moved != 0 && errno == EINVAL) {
-            // A file system without the no-replace rename: a second name, then the first goes.
-            moved = ::link(from.c_str(), to.c_str());
-            if (moved == 0) ::unlink(from.c_str());
+    return GuardExport<BOOL>(FALSE, [&]() -> BOOL {
+        std::string from;
+        std::string to;
+        if (!ToNativePath(lpExistingFileName, from) || !ToNativePath(lpNewFileName, to)) return FALSE;
+        if ((dwFlags & ~(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) != 0) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
         }
-    }
-    if (moved != 0) {
-        SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrorFromErrno(errno));
-        return FALSE;
-    }
-    if (writeThrough) SyncPath(FolderOfPath(to), O_RDONLY | O_DIRECTORY);
-    return TRUE;
+        // Only files are moved, and only a file (or a link) is replaced: never a folder,
+        // device, FIFO or socket under either name.
+        struct stat source;
+        if (::lstat(from.c_str(), &source) != 0) {
+            SetErrorForPath(from, errno);
+            return FALSE;
+        }
+        if (!(S_ISREG(source.st_mode) || S_ISLNK(source.st_mode)) || !IsReplaceableName(to)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        // Both names lose their file: neither may be held open without FILE_SHARE_DELETE.
+        if (!MayDeleteOpenFile(from) || ((dwFlags & MOVEFILE_REPLACE_EXISTING) && !MayDeleteOpenFile(to))) {
+            return FALSE;
+        }
+        const bool writeThrough = (dwFlags & MOVEFILE_WRITE_THROUGH) != 0;
+        if (writeThrough && S_ISREG(source.st_mode) && !SyncPath(from, O_RDONLY)) {
+            SetErrorForPath(from, errno);
+            return FALSE;
+        }
+        // Made before the move: once the file has moved, nothing may fail for memory and
+        // report a move that happened as one that did not.
+        const std::string newFolder = writeThrough ? FolderOfPath(to) : std::string();
+        int moved;
+        if (dwFlags & MOVEFILE_REPLACE_EXISTING) {
+            moved = ::rename(from.c_str(), to.c_str());
+        } else {
+            moved = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+            if (moved != 0 && errno == EINVAL) {
+                // A file system without the no-replace rename: a second name, then the first goes.
+                moved = ::link(from.c_str(), to.c_str());
+                if (moved == 0) ::unlink(from.c_str());
+            }
+        }
+        if (moved != 0) {
+            SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrorFromErrno(errno));
+            return FALSE;
+        }
+        if (writeThrough) SyncPath(newFolder, O_RDONLY | O_DIRECTORY);
+        return TRUE;
+    });
 }
 
 WINAPI_EXPORT BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
-    std::string path;
-    if (!ToNativePath(lpFileName, path)) return FALSE;
-    if (!IsReplaceableName(path)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    if (!MayDeleteOpenFile(path)) return FALSE;
-    if (::unlink(path.c_str()) != 0) {
-        SetErrorForPath(path, errno);
-        return FALSE;
-    }
-    return TRUE;
+    return GuardExport<BOOL>(FALSE, [&]() -> BOOL {
+        std::string path;
+        if (!ToNativePath(lpFileName, path)) return FALSE;
+        if (!IsReplaceableName(path)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        if (!MayDeleteOpenFile(path)) return FALSE;
+        if (::unlink(path.c_str()) != 0) {
+            SetErrorForPath(path, errno);
+            return FALSE;
+        }
+        return TRUE;
+    });
 }

@@ -30,7 +30,9 @@ struct FileObject {
     std::shared_ptr<ShareClaim> claim;
 };
 
-// Registers an object; CloseHandle releases it. Null when memory runs out.
+// Registers an object; CloseHandle releases it. Throws std::bad_alloc when memory runs out
+// (the object is then released), as the platform layer's internals do: each export turns it
+// into its failure (export_guard.h).
 HANDLE AddFileObject(std::shared_ptr<FileObject> object);
 
 // The descriptor behind a file handle, or null (last error ERROR_INVALID_HANDLE).

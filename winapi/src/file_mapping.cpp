@@ -14,7 +14,10 @@
 #include <unordered_map>
 
 #include "error_map.h"
+#include "export_guard.h"
 #include "file_handles.h"
+#include "never_destroyed.h"
+#include "unique_fd.h"
 #include "winapi/kernel.h"
 
 namespace winapi {
@@ -28,8 +31,8 @@ struct ViewTable {
 };
 
 ViewTable& Views() {
-    static ViewTable& table = *new ViewTable;
-    return table;
+    static NeverDestroyed<ViewTable> table;
+    return table.Get();
 }
 
 // A file truncated by another process under a view makes the pages past its new end raise
@@ -131,19 +134,46 @@ WINAPI_EXPORT HANDLE WINAPI CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUT
         SetLastError(size == 0 ? ERROR_FILE_INVALID : ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    const int fd = ::fcntl(file->fd, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) {
-        SetLastErrorFromErrno();
-        return nullptr;
-    }
-    try {
-        return AddFileObject(std::make_shared<FileObject>(fd, size, file->claim));
-    } catch (...) {
-        ::close(fd);
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
+    return GuardExport<HANDLE>(nullptr, [&]() -> HANDLE {
+        UniqueFd descriptor(::fcntl(file->fd, F_DUPFD_CLOEXEC, 0));
+        if (descriptor.Get() < 0) {
+            SetLastErrorFromErrno();
+            return nullptr;
+        }
+        auto mapping = std::make_shared<FileObject>(descriptor.Get(), size, file->claim);
+        descriptor.Release();  // the mapping object closes it now
+        return AddFileObject(std::move(mapping));
+    });
 }
+
+namespace winapi {
+namespace {
+
+// A mapped and guarded view until it is handed out: dropped (unguarded, unmapped) when it
+// is not.
+class PendingView {
+public:
+    PendingView(void* base, std::size_t length) : m_base(base), m_length(length) {}
+    ~PendingView() {
+        if (m_base == nullptr) return;
+        UnguardView(m_base);
+        ::munmap(m_base, m_length);
+    }
+    PendingView(const PendingView&) = delete;
+    PendingView& operator=(const PendingView&) = delete;
+    void* Release() {
+        void* base = m_base;
+        m_base = nullptr;
+        return base;
+    }
+
+private:
+    void* m_base;
+    std::size_t m_length;
+};
+
+}  // namespace
+}  // namespace winapi
 
 WINAPI_EXPORT LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess,
                                           DWORD dwFileOffsetHigh, DWORD dwFileOffsetLow,
@@ -170,17 +200,13 @@ WINAPI_EXPORT LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDes
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    try {
+    return GuardExport<LPVOID>(nullptr, [&]() -> LPVOID {
+        PendingView pending(view, length);
         ViewTable& views = Views();
         std::lock_guard<std::mutex> lock(views.mutex);
         views.lengths.emplace(view, length);
-    } catch (...) {
-        UnguardView(view);
-        ::munmap(view, length);
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
-    return view;
+        return pending.Release();
+    });
 }
 
 WINAPI_EXPORT BOOL WINAPI UnmapViewOfFile(LPCVOID lpBaseAddress) {

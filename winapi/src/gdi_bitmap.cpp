@@ -1,6 +1,5 @@
 // Bitmaps: made from DIBs, described, selected into memory contexts and deleted.
 #include <cstring>
-#include <new>
 
 #include "export_guard.h"
 #include "gdi_objects.h"
@@ -55,11 +54,10 @@ WINAPI_EXPORT HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* pbm
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    std::shared_ptr<BitmapObject> bitmap =
-        winapi::MakeBitmap(desc, static_cast<const std::uint8_t*>(pjBits), desc.bitsSize, false,
-                           false);
-    if (!bitmap) return nullptr;
     return winapi::GuardExport<HBITMAP>(nullptr, [&]() -> HBITMAP {
+        std::shared_ptr<BitmapObject> bitmap =
+            winapi::MakeBitmap(desc, static_cast<const std::uint8_t*>(pjBits), desc.bitsSize, false, false);
+        if (!bitmap) return nullptr;
         return reinterpret_cast<HBITMAP>(winapi::AddGdiObject(std::move(bitmap)));
     });
 }

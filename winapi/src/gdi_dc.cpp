@@ -1,7 +1,5 @@
 // Device contexts: printer contexts of the installed XPS printer and memory contexts, their
 // capabilities, mapping and stretching modes.
-#include <new>
-
 #include "export_guard.h"
 #include "gdi_objects.h"
 #include "spooler_printers.h"
@@ -16,12 +14,12 @@ WINAPI_EXPORT HDC WINAPI CreateDCW(LPCWSTR, LPCWSTR pwszDevice, LPCWSTR, const D
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    // The printer is addressed by its device name; only XPS-writer printers can be driven.
-    if (!winapi::IsXpsPrinter(pwszDevice)) {
-        SetLastError(ERROR_INVALID_PRINTER_NAME);
-        return nullptr;
-    }
     return winapi::GuardExport<HDC>(nullptr, [&]() -> HDC {
+        // The printer is addressed by its device name; only XPS-writer printers can be driven.
+        if (!winapi::IsXpsPrinter(pwszDevice)) {
+            SetLastError(ERROR_INVALID_PRINTER_NAME);
+            return nullptr;
+        }
         auto dc = std::make_shared<DcObject>(GdiObject::Kind::PrinterDc);
         dc->geometry = winapi::PrinterGeometry();
         auto lock = winapi::LockGdi();

@@ -1,9 +1,9 @@
 #include "gdi_objects.h"
 
 #include <atomic>
-#include <new>
 
 #include "handle_table.h"
+#include "never_destroyed.h"
 #include "winapi/kernel.h"
 #include "xps_document_writer.h"
 #include "zqdib/dib.h"
@@ -13,8 +13,8 @@ namespace {
 
 // Never destroyed: handles may be released by other modules' static destructors.
 HandleTable<GdiObject>& Objects() {
-    static auto* table = new HandleTable<GdiObject>(kGdiTag);
-    return *table;
+    static NeverDestroyed<HandleTable<GdiObject>> table(kGdiTag);
+    return table.Get();
 }
 
 // Objects made and not yet deleted, the stock bitmap aside.
@@ -80,8 +80,8 @@ DcObject::DcObject(Kind k) : GdiObject(k) {}
 DcObject::~DcObject() = default;
 
 std::unique_lock<std::mutex> LockGdi() {
-    static auto* mutex = new std::mutex;
-    return std::unique_lock<std::mutex>(*mutex);
+    static NeverDestroyed<std::mutex> mutex;
+    return std::unique_lock<std::mutex>(mutex.Get());
 }
 
 HGDIOBJ AddGdiObject(std::shared_ptr<GdiObject> object) {
@@ -166,28 +166,22 @@ std::shared_ptr<BitmapObject> MakeBitmap(const zqdib::DibDescription& desc,
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    try {
-        auto bitmap = std::make_shared<BitmapObject>();
-        bitmap->width = desc.width;
-        bitmap->height = desc.height;
-        bitmap->bitsPerPixel = desc.bitsPerPixel;
-        bitmap->palette.assign(desc.palette, desc.palette + desc.paletteSize);
-        bitmap->stride = zqdib::RowStride(desc.width, desc.bitsPerPixel);
-        bitmap->bits.assign(bitmap->stride * static_cast<std::size_t>(desc.height), 0);
-        bitmap->dibSection = dibSection;
-        std::uint8_t* bottomRow =
-            bitmap->bits.data() + static_cast<std::size_t>(desc.height - 1) * bitmap->stride;
-        zqdib::StridedRows rows(bottomRow, -static_cast<std::ptrdiff_t>(bitmap->stride));
-        if (zqdib::DecodePixels(desc, pixels, pixelBytes, rows) != zqdib::Status::Ok) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return nullptr;
-        }
-        if (monochrome) ReduceToMonochrome(*bitmap);
-        return bitmap;
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    auto bitmap = std::make_shared<BitmapObject>();
+    bitmap->width = desc.width;
+    bitmap->height = desc.height;
+    bitmap->bitsPerPixel = desc.bitsPerPixel;
+    bitmap->palette.assign(desc.palette, desc.palette + desc.paletteSize);
+    bitmap->stride = zqdib::RowStride(desc.width, desc.bitsPerPixel);
+    bitmap->bits.assign(bitmap->stride * static_cast<std::size_t>(desc.height), 0);
+    bitmap->dibSection = dibSection;
+    std::uint8_t* bottomRow = bitmap->bits.data() + static_cast<std::size_t>(desc.height - 1) * bitmap->stride;
+    zqdib::StridedRows rows(bottomRow, -static_cast<std::ptrdiff_t>(bitmap->stride));
+    if (zqdib::DecodePixels(desc, pixels, pixelBytes, rows) != zqdib::Status::Ok) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    if (monochrome) ReduceToMonochrome(*bitmap);
+    return bitmap;
 }
 
 DWORD LiveGdiObjectCount() { return g_liveObjects.load(); }

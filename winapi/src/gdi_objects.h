@@ -69,6 +69,7 @@ struct DcObject final : GdiObject {
 // Held by every GDI call for its whole duration.
 std::unique_lock<std::mutex> LockGdi();
 
+// Registers an object; throws std::bad_alloc (releasing it) when memory runs out.
 HGDIOBJ AddGdiObject(std::shared_ptr<GdiObject> object);
 // Bitmaps and device contexts alive now, stock objects aside.
 DWORD LiveGdiObjectCount();
@@ -86,7 +87,8 @@ HGDIOBJ StockBitmap();
 DeviceGeometry PrinterGeometry();
 DeviceGeometry DisplayGeometry();
 
-// A bitmap from a parsed DIB and its pixels; null with the last error set on failure.
+// A bitmap from a parsed DIB and its pixels; null with the last error set on failure, and
+// std::bad_alloc thrown when memory runs out (exports turn it into their failure).
 // With `monochrome` the pixels become 1 bit, white where the luminance is at least half;
 // 32-bit pixels, whose alpha always holds (255 opaque), are first laid over white.
 std::shared_ptr<BitmapObject> MakeBitmap(const zqdib::DibDescription& desc,

@@ -1,8 +1,8 @@
 // Print jobs on printer contexts: the document goes to the XPS document writer, which
 // writes the file named in the job's description.
 #include <atomic>
-#include <new>
 
+#include "export_guard.h"
 #include "gdi_objects.h"
 #include "native_path.h"
 #include "spooler_printers.h"
@@ -36,20 +36,17 @@ WINAPI_EXPORT int WINAPI StartDocW(HDC hdc, const DOCINFOW* lpdi) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return SP_ERROR;
     }
-    // The writer has no dialog to ask for a file: the job must name one.
-    std::string output;
-    if (lpdi->lpszOutput == nullptr || !winapi::ToNativePath(lpdi->lpszOutput, output)) {
-        if (lpdi->lpszOutput == nullptr) SetLastError(ERROR_INVALID_PARAMETER);
-        return SP_ERROR;
-    }
-    try {
+    return winapi::GuardExport<int>(SP_ERROR, [&]() -> int {
+        // The writer has no dialog to ask for a file: the job must name one.
+        std::string output;
+        if (lpdi->lpszOutput == nullptr || !winapi::ToNativePath(lpdi->lpszOutput, output)) {
+            if (lpdi->lpszOutput == nullptr) SetLastError(ERROR_INVALID_PARAMETER);
+            return SP_ERROR;
+        }
         dc->job = winapi::XpsDocumentWriter::Create(output);
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return SP_ERROR;
-    }
-    if (!dc->job) return SP_ERROR;
-    return g_nextJob.fetch_add(1);
+        if (!dc->job) return SP_ERROR;
+        return g_nextJob.fetch_add(1);
+    });
 }
 
 WINAPI_EXPORT int WINAPI StartPage(HDC hdc) {
@@ -73,12 +70,7 @@ WINAPI_EXPORT int WINAPI EndPage(HDC hdc) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return SP_ERROR;
     }
-    try {
-        if (dc->job->EndPage()) return 1;
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    }
-    return SP_ERROR;
+    return winapi::GuardExport<int>(SP_ERROR, [&] { return dc->job->EndPage() ? 1 : SP_ERROR; });
 }
 
 // Completes the file; an open page is ended first, with what was drawn on it.
@@ -92,12 +84,9 @@ WINAPI_EXPORT int WINAPI EndDoc(HDC hdc) {
     }
     std::unique_ptr<winapi::XpsDocumentWriter> job = std::move(dc->job);
     if (winapi::ConsumeGdiFault(WINAPI_TEST_FAULT_END_DOC)) return SP_ERROR;
-    try {
-        if (job->Finish()) return 1;
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    }
-    return SP_ERROR;
+    // An unfinished job goes with its temporary file when `job` does, also on the way out of
+    // a failed allocation.
+    return winapi::GuardExport<int>(SP_ERROR, [&] { return job->Finish() ? 1 : SP_ERROR; });
 }
 
 WINAPI_EXPORT int WINAPI AbortDoc(HDC hdc) {

@@ -1,8 +1,8 @@
 // StretchBlt from a memory context onto a printed page: the source rectangle becomes an
 // image placed at the destination rectangle.
 #include <cstdint>
-#include <new>
 
+#include "export_guard.h"
 #include "gdi_objects.h"
 #include "spooler_printers.h"
 #include "winapi/kernel.h"
@@ -69,12 +69,9 @@ WINAPI_EXPORT BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDes
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    try {
+    return winapi::GuardExport<BOOL>(FALSE, [&]() -> BOOL {
         if (dest->job->DrawBitmap(*bitmap, from, to)) return TRUE;
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        SetLastError(ERROR_DISK_FULL);
         return FALSE;
-    }
-    SetLastError(ERROR_DISK_FULL);
-    return FALSE;
+    });
 }

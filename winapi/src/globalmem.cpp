@@ -7,6 +7,7 @@
 
 #include "export_guard.h"
 #include "handle_table.h"
+#include "never_destroyed.h"
 #include "winapi/kernel.h"
 
 namespace winapi {
@@ -25,9 +26,8 @@ struct GlobalBlockObject {
 };
 
 HandleTable<GlobalBlockObject>& Blocks() {
-    // Never destroyed: modules may still close handles while the process exits.
-    static HandleTable<GlobalBlockObject>& table = *new HandleTable<GlobalBlockObject>(kGlobalMemoryTag);
-    return table;
+    static NeverDestroyed<HandleTable<GlobalBlockObject>> table(kGlobalMemoryTag);
+    return table.Get();
 }
 
 std::shared_ptr<GlobalBlockObject> FindBlock(HGLOBAL handle) {

@@ -1,10 +1,15 @@
 #include "memory_limits.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
 #include <limits>
 #include <sstream>
 #include <vector>
+
+#include "unique_fd.h"
 
 namespace winapi {
 namespace {
@@ -13,13 +18,33 @@ constexpr std::uint64_t kUnlimited = std::numeric_limits<std::uint64_t>::max();
 // Version 1 reports "no limit" as a huge page-rounded number; anything this large is none.
 constexpr std::uint64_t kNoLimitAbove = std::uint64_t{1} << 60;
 
+// The whole file; false when it cannot be read (a missing file is a missing figure). Read
+// without streams: a stream turns a failed allocation into a short text, which would give
+// wrong figures where the failure must show.
 bool ReadText(const std::string& path, std::string& text) {
-    std::ifstream in(path);
-    if (!in) return false;
-    std::ostringstream out;
-    out << in.rdbuf();
-    text = out.str();
-    return true;
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0) return false;
+    text.clear();
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// Calls `each` with every line of the text (for the same reason without getline).
+template <typename Each>
+void ForEachLine(const std::string& text, Each each) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        each(text.substr(start, end - start));
+        start = end + 1;
+    }
 }
 
 // A number at the start of a file (a limit, a usage); "max" is no limit.
@@ -39,15 +64,14 @@ bool ReadNumber(const std::string& path, std::uint64_t& value) {
 
 // "Key:   12345 kB" of /proc/meminfo, in bytes; 0 when the key is missing.
 std::uint64_t MeminfoBytes(const std::string& text, const std::string& key) {
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.compare(0, key.size() + 1, key + ":") != 0) continue;
+    std::uint64_t bytes = 0;
+    ForEachLine(text, [&](const std::string& line) {
+        if (bytes != 0 || line.compare(0, key.size() + 1, key + ":") != 0) return;
         std::istringstream fields(line.substr(key.size() + 1));
         unsigned long long kilobytes = 0;
-        if (fields >> kilobytes) return kilobytes * 1024;
-    }
-    return 0;
+        if (fields >> kilobytes) bytes = kilobytes * 1024;
+    });
+    return bytes;
 }
 
 // The group's folder and each folder above it, up to the hierarchy's mount point.
@@ -95,12 +119,10 @@ MemoryFigures ReadMemoryFigures(const std::string& root) {
     // container often sees its own group as the hierarchy's root, so that is looked at too.
     std::string groups;
     if (ReadText(root + "/proc/self/cgroup", groups)) {
-        std::istringstream lines(groups);
-        std::string line;
-        while (std::getline(lines, line)) {
+        ForEachLine(groups, [&](const std::string& line) {
             const std::size_t first = line.find(':');
             const std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
-            if (second == std::string::npos) continue;
+            if (second == std::string::npos) return;
             const std::string controllers = line.substr(first + 1, second - first - 1);
             const std::string path = line.substr(second + 1);
             if (line.compare(0, first, "0") == 0 && controllers.empty()) {
@@ -111,7 +133,7 @@ MemoryFigures ReadMemoryFigures(const std::string& root) {
                 ApplyLimits(GroupAndAncestors(mount, path), "memory.limit_in_bytes", "memory.usage_in_bytes",
                             figures);
             }
-        }
+        });
     }
     if (figures.available == kUnlimited) figures.available = 0;
     if (figures.total != 0) figures.available = std::min(figures.available, figures.total);

@@ -1,7 +1,6 @@
 // GlobalMemoryStatusEx: the physical memory figures of memory_limits.h; the page file and
 // address-space figures are the physical ones, which is what a process here can count on.
-#include <new>
-
+#include "export_guard.h"
 #include "memory_limits.h"
 #include "winapi/kernel.h"
 
@@ -11,12 +10,11 @@ WINAPI_EXPORT BOOL WINAPI GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer) {
         return FALSE;
     }
     winapi::MemoryFigures figures;
-    try {
+    const bool read = winapi::GuardExport(false, [&] {
         figures = winapi::ReadMemoryFigures("");
-    } catch (...) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return FALSE;
-    }
+        return true;
+    });
+    if (!read) return FALSE;
     if (figures.total == 0) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return FALSE;

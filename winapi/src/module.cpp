@@ -10,11 +10,15 @@
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "export_guard.h"
 #include "native_path.h"
+#include "never_destroyed.h"
 #include "winapi/kernel.h"
 
 namespace winapi {
@@ -36,10 +40,15 @@ struct ModuleRegistry {
 };
 
 ModuleRegistry& Registry() {
-    // Never destroyed: modules unload at process exit after static objects are gone.
-    static ModuleRegistry& registry = *new ModuleRegistry;
-    return registry;
+    static NeverDestroyed<ModuleRegistry> registry;
+    return registry.Get();
 }
+
+// A library the loader opened, closed again unless it is handed on with release().
+struct LibraryCloser {
+    void operator()(void* library) const { ::dlclose(library); }
+};
+using OpenedLibrary = std::unique_ptr<void, LibraryCloser>;
 
 // The executable's own handle: GetModuleHandleW(NULL).
 HMODULE ExecutableHandle() { return reinterpret_cast<HMODULE>(std::uintptr_t{0x3} << 48); }
@@ -127,7 +136,7 @@ HMODULE OpenModule(ModuleRegistry& registry, const std::string& path) {
             return reinterpret_cast<HMODULE>(module.id);
         }
     }
-    void* library = ::dlopen(realPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    OpenedLibrary library(::dlopen(realPath.c_str(), RTLD_NOW | RTLD_LOCAL));
     if (library == nullptr) {
         DiscardLoaderError();
         SetLastError(ERROR_BAD_EXE_FORMAT);
@@ -135,7 +144,8 @@ HMODULE OpenModule(ModuleRegistry& registry, const std::string& path) {
     }
     const std::uintptr_t id = registry.nextId;
     registry.nextId += 0x10;
-    registry.modules.push_back({id, library, BaseName(realPath), realPath, 1});
+    registry.modules.push_back({id, library.get(), BaseName(realPath), realPath, 1});
+    library.release();  // the registry's now
     return reinterpret_cast<HMODULE>(id);
 }
 
@@ -178,7 +188,7 @@ HMODULE OpenFromSystemPath(ModuleRegistry& registry, const std::string& fileName
         const std::string candidate = folder + "/" + fileName;
         if (IsRegularFile(candidate)) return OpenModule(registry, candidate);
     }
-    void* library = relative ? nullptr : ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+    OpenedLibrary library(relative ? nullptr : ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL));
     if (library == nullptr) {
         DiscardLoaderError();
         SetLastError(ERROR_MOD_NOT_FOUND);
@@ -186,9 +196,9 @@ HMODULE OpenFromSystemPath(ModuleRegistry& registry, const std::string& fileName
     }
     std::string path = fileName;
     struct link_map* map = nullptr;
-    if (::dlinfo(library, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr)
+    if (::dlinfo(library.get(), RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr)
         path = map->l_name;
-    ::dlclose(library);
+    library.reset();
     return OpenModule(registry, path);
 }
 
@@ -198,12 +208,12 @@ HMODULE OpenFromSystemPath(ModuleRegistry& registry, const std::string& fileName
 using namespace winapi;
 
 WINAPI_EXPORT HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName) {
-    std::string name;
-    if (!ToNativePath(lpLibFileName, name)) return nullptr;
-    const std::string fileName = ModuleFileName(name);
-    ModuleRegistry& registry = Registry();
-    std::lock_guard<std::recursive_mutex> lock(registry.mutex);
-    try {
+    return GuardExport<HMODULE>(nullptr, [&]() -> HMODULE {
+        std::string name;
+        if (!ToNativePath(lpLibFileName, name)) return nullptr;
+        const std::string fileName = ModuleFileName(name);
+        ModuleRegistry& registry = Registry();
+        std::lock_guard<std::recursive_mutex> lock(registry.mutex);
         if (fileName.find('/') != std::string::npos) {
             // A path names its file; a relative one would depend on the current directory.
             if (fileName[0] != '/' || !IsRegularFile(fileName)) {
@@ -216,42 +226,40 @@ WINAPI_EXPORT HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName) {
             ++loaded->references;
             return reinterpret_cast<HMODULE>(loaded->id);
         }
-        const std::string folders[] = {registry.dllDirectory, ExecutableFolder(),
-                                       PlatformLayerFolder()};
+        const std::string folders[] = {registry.dllDirectory, ExecutableFolder(), PlatformLayerFolder()};
         for (const std::string& folder : folders) {
             if (folder.empty()) continue;
             const std::string candidate = folder + "/" + fileName;
             if (IsRegularFile(candidate)) return OpenModule(registry, candidate);
         }
         return OpenFromSystemPath(registry, fileName);
-    } catch (...) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
+    });
 }
 
 WINAPI_EXPORT HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName) {
     if (lpModuleName == nullptr) return ExecutableHandle();
-    std::string name;
-    if (!ToNativePath(lpModuleName, name)) return nullptr;
-    ModuleRegistry& registry = Registry();
-    std::lock_guard<std::recursive_mutex> lock(registry.mutex);
-    const std::string fileName = ModuleFileName(name);
-    LoadedModule* module = nullptr;
-    if (fileName.find('/') != std::string::npos) {
-        char resolved[PATH_MAX];
-        const std::string realPath = ::realpath(fileName.c_str(), resolved) ? resolved : fileName;
-        for (LoadedModule& candidate : registry.modules) {
-            if (candidate.realPath == realPath) module = &candidate;
+    return GuardExport<HMODULE>(nullptr, [&]() -> HMODULE {
+        std::string name;
+        if (!ToNativePath(lpModuleName, name)) return nullptr;
+        ModuleRegistry& registry = Registry();
+        std::lock_guard<std::recursive_mutex> lock(registry.mutex);
+        const std::string fileName = ModuleFileName(name);
+        LoadedModule* module = nullptr;
+        if (fileName.find('/') != std::string::npos) {
+            char resolved[PATH_MAX];
+            const std::string realPath = ::realpath(fileName.c_str(), resolved) ? resolved : fileName;
+            for (LoadedModule& candidate : registry.modules) {
+                if (candidate.realPath == realPath) module = &candidate;
+            }
+        } else {
+            module = FindByBaseName(registry, BaseName(fileName));
         }
-    } else {
-        module = FindByBaseName(registry, BaseName(fileName));
-    }
-    if (module == nullptr) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
-        return nullptr;
-    }
-    return reinterpret_cast<HMODULE>(module->id);
+        if (module == nullptr) {
+            SetLastError(ERROR_MOD_NOT_FOUND);
+            return nullptr;
+        }
+        return reinterpret_cast<HMODULE>(module->id);
+    });
 }
 
 WINAPI_EXPORT FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
@@ -304,18 +312,15 @@ WINAPI_EXPORT BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
 }
 
 WINAPI_EXPORT BOOL WINAPI SetDllDirectoryW(LPCWSTR lpPathName) {
-    std::string folder;
-    if (lpPathName != nullptr && lpPathName[0] != 0) {
-        if (!ToNativePath(lpPathName, folder)) return FALSE;
-        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    }
-    ModuleRegistry& registry = Registry();
-    std::lock_guard<std::recursive_mutex> lock(registry.mutex);
-    try {
-        registry.dllDirectory = folder;
-    } catch (...) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return FALSE;
-    }
-    return TRUE;
+    return GuardExport<BOOL>(FALSE, [&]() -> BOOL {
+        std::string folder;
+        if (lpPathName != nullptr && lpPathName[0] != 0) {
+            if (!ToNativePath(lpPathName, folder)) return FALSE;
+            while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        }
+        ModuleRegistry& registry = Registry();
+        std::lock_guard<std::recursive_mutex> lock(registry.mutex);
+        registry.dllDirectory = std::move(folder);
+        return TRUE;
+    });
 }

@@ -1,7 +1,5 @@
 #include "native_path.h"
 
-#include <new>
-
 #include "utf.h"
 #include "winapi/kernel.h"
 
@@ -13,14 +11,8 @@ bool ToNativePath(LPCWSTR path, std::string& out) {
         return false;
     }
     const std::size_t length = Utf16Length(path);
-    try {
-        if (length == 0 || !Utf16ToUtf8(path, length, out)) {
-            SetLastError(length == 0 ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_NAME);
-            return false;
-        }
-    } catch (const std::bad_alloc&) {
-        // Callers are C functions: an exhausted memory is their failure, not an exception.
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    if (length == 0 || !Utf16ToUtf8(path, length, out)) {
+        SetLastError(length == 0 ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_NAME);
         return false;
     }
     for (char& c : out) {

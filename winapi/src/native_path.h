@@ -8,7 +8,8 @@
 namespace winapi {
 
 // False (last error ERROR_INVALID_NAME, or ERROR_INVALID_PARAMETER for null) when the
-// name is null, empty or not valid UTF-16. Never alters a name silently otherwise.
+// name is null, empty or not valid UTF-16. Never alters a name silently otherwise. Throws
+// std::bad_alloc when memory runs out, as the layer's internals do (export_guard.h).
 bool ToNativePath(LPCWSTR path, std::string& out);
 
 // Back to UTF-16, for names the platform composes.

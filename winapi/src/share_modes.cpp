@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <map>
 #include <mutex>
-#include <new>
 #include <utility>
 #include <vector>
 
+#include "never_destroyed.h"
 #include "winapi/kernel.h"
 
 namespace winapi {
@@ -32,9 +32,8 @@ struct Claims {
 };
 
 Claims& Table() {
-    // Never destroyed: handles may still close while the process exits.
-    static Claims& table = *new Claims;
-    return table;
+    static NeverDestroyed<Claims> table;
+    return table.Get();
 }
 
 // Calls `lock` with a record for each run of neighbouring bytes of the mask; false as soon
@@ -134,30 +133,25 @@ public:
 };
 
 std::shared_ptr<ShareClaim> ClaimShare(int fd, const struct stat& st, DWORD access, DWORD share) {
-    try {
-        auto claim = std::make_shared<ShareClaim>(FileKey{st.st_dev, st.st_ino}, access & (GENERIC_READ | GENERIC_WRITE),
-                                                  share);
-        if (!claim->Reads() && !claim->Writes()) return claim;
-        Claims& table = Table();
-        std::lock_guard<std::mutex> lock(table.mutex);
-        auto range = table.byFile.equal_range(claim->m_key);
-        for (auto it = range.first; it != range.second; ++it) {
-            if (!claim->CompatibleWith(*it->second)) {
-                SetLastError(ERROR_SHARING_VIOLATION);
-                return nullptr;
-            }
-        }
-        if (!claim->StateAcrossProcesses(fd)) {
+    auto claim = std::make_shared<ShareClaim>(FileKey{st.st_dev, st.st_ino}, access & (GENERIC_READ | GENERIC_WRITE),
+                                              share);
+    if (!claim->Reads() && !claim->Writes()) return claim;
+    Claims& table = Table();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    auto range = table.byFile.equal_range(claim->m_key);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (!claim->CompatibleWith(*it->second)) {
             SetLastError(ERROR_SHARING_VIOLATION);
             return nullptr;
         }
-        table.byFile.emplace(claim->m_key, claim.get());
-        claim->m_registered = true;
-        return claim;
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    }
+    if (!claim->StateAcrossProcesses(fd)) {
+        SetLastError(ERROR_SHARING_VIOLATION);
         return nullptr;
     }
+    table.byFile.emplace(claim->m_key, claim.get());
+    claim->m_registered = true;
+    return claim;
 }
 
 bool MayDeleteOpenFile(const std::string& path) {

@@ -22,8 +22,8 @@ class ShareClaim;
 
 // Claims `access` (GENERIC_READ / GENERIC_WRITE bits) with `share` on the open file `fd`,
 // whose status is `st`.
-// Null when another handle's claim is in the way (last error ERROR_SHARING_VIOLATION) or
-// memory runs out (ERROR_NOT_ENOUGH_MEMORY). A claim without read or write access is none:
+// Null when another handle's claim is in the way (last error ERROR_SHARING_VIOLATION);
+// throws std::bad_alloc when memory runs out. A claim without read or write access is none:
 // an empty, non-null owner.
 std::shared_ptr<ShareClaim> ClaimShare(int fd, const struct stat& st, DWORD access, DWORD share);
 

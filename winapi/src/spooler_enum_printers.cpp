@@ -1,7 +1,6 @@
 // EnumPrintersW at level 2: the PRINTER_INFO_2W entries first, their strings behind them
 // in the same buffer, sized by the Windows two-call protocol.
 #include <cstring>
-#include <new>
 
 #include "export_guard.h"
 #include "spooler_printers.h"

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <new>
 
 #include "utf.h"
 #include "winapi/gdi.h"

@@ -1,7 +1,5 @@
 // Posting and retrieving messages. Posting only appends to the target thread's queue and
 // wakes it; it never waits for the message to be handled.
-#include <new>
-
 #include "export_guard.h"
 #include "user_queues.h"
 #include "winapi/kernel.h"
@@ -11,22 +9,19 @@ namespace {
 
 const HWND kThreadMessagesOnly = reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1));
 
-bool Post(ThreadQueue& queue, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+// Appends to the queue; throws std::bad_alloc when memory runs out.
+void Post(ThreadQueue& queue, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     MSG msg{};
     msg.hwnd = window;
     msg.message = message;
     msg.wParam = wParam;
     msg.lParam = lParam;
     msg.time = MessageTime();
-    try {
+    {
         std::lock_guard<std::mutex> lock(queue.mutex);
         queue.messages.push_back(msg);
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return false;
     }
     queue.arrived.notify_all();
-    return true;
 }
 
 bool Matches(const MSG& msg, HWND filter, UINT first, UINT last) {
@@ -79,21 +74,21 @@ using winapi::ThreadQueue;
 WINAPI_EXPORT BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     return winapi::GuardExport<BOOL>(FALSE, [&]() -> BOOL {
         if (hWnd == nullptr) {
-            return winapi::Post(*winapi::CurrentThreadQueue(), nullptr, Msg, wParam, lParam)
-                       ? TRUE
-                       : FALSE;
+            winapi::Post(*winapi::CurrentThreadQueue(), nullptr, Msg, wParam, lParam);
+            return TRUE;
         }
         std::shared_ptr<winapi::WindowRecord> record = winapi::FindWindowRecord(hWnd);
         if (!record) {
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
         }
-        return winapi::Post(*record->queue, hWnd, Msg, wParam, lParam) ? TRUE : FALSE;
+        winapi::Post(*record->queue, hWnd, Msg, wParam, lParam);
+        return TRUE;
     });
 }
 
 WINAPI_EXPORT void WINAPI PostQuitMessage(int nExitCode) {
-    try {
+    winapi::GuardExport([&] {
         std::shared_ptr<ThreadQueue> queue = winapi::CurrentThreadQueue();
         {
             std::lock_guard<std::mutex> lock(queue->mutex);
@@ -101,9 +96,7 @@ WINAPI_EXPORT void WINAPI PostQuitMessage(int nExitCode) {
             queue->quitCode = nExitCode;
         }
         queue->arrived.notify_all();
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    }
+    });
 }
 
 WINAPI_EXPORT BOOL WINAPI PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "handle_table.h"
+#include "never_destroyed.h"
 #include "winapi/kernel.h"
 
 namespace winapi {
@@ -12,8 +13,8 @@ namespace {
 
 // Never destroyed: thread-exit clean-up may run after static destructors.
 HandleTable<WindowRecord>& Windows() {
-    static auto* table = new HandleTable<WindowRecord>(kWindowTag);
-    return *table;
+    static NeverDestroyed<HandleTable<WindowRecord>> table(kWindowTag);
+    return table.Get();
 }
 
 // What a thread holds: its queue and its windows, destroyed with the thread as Windows

@@ -1,6 +1,4 @@
 // Message-only windows: they exist to receive posted messages.
-#include <new>
-
 #include "export_guard.h"
 #include "user_queues.h"
 #include "winapi/kernel.h"

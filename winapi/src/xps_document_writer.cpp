@@ -9,8 +9,8 @@
 #include <charconv>
 #include <cstdio>
 #include <ctime>
-#include <new>
 #include <random>
+#include <utility>
 
 #include "error_map.h"
 #include "file_handles.h"
@@ -81,11 +81,11 @@ bool CreateTempBeside(const std::string& path, std::string& temp) {
         char suffix[24];
         std::snprintf(suffix, sizeof suffix, "%012llx",
                       static_cast<unsigned long long>(unique & 0xFFFFFFFFFFFFull));
-        const std::string candidate = folder + "." + name + "." + suffix + ".part";
+        std::string candidate = folder + "." + name + "." + suffix + ".part";
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::close(fd);
-            temp = candidate;
+            temp = std::move(candidate);  // allocates nothing: the file is never left unowned
             return true;
         }
         if (errno != EEXIST) break;
@@ -164,17 +164,14 @@ bool XpsDocumentWriter::BeginPage() {
 bool XpsDocumentWriter::DrawBitmap(const BitmapObject& bitmap, const PixelRect& source,
                                    const PixelRect& destination) {
     if (!m_pageOpen || m_failed) return false;
+    // Failed until the image is placed: a failure on the way, also a failed allocation that
+    // leaves the zip entry open, ends the job.
+    m_failed = true;
     const std::string name = ImageName(m_pageCount, m_pageImages.size());
-    if (!BeginEntry(name, false)) {
-        m_failed = true;
-        return false;
-    }
+    if (!BeginEntry(name, false)) return false;
     ZipEntrySink sink(static_cast<zipFile>(m_zip));
     const bool encoded = EncodePng(bitmap, source, sink);
-    if (!EndEntry() || !encoded) {
-        m_failed = true;
-        return false;
-    }
+    if (!EndEntry() || !encoded) return false;
     m_pageImages.push_back(name);
     const std::string x = PageUnits(destination.x);
     const std::string y = PageUnits(destination.y);
@@ -189,6 +186,7 @@ bool XpsDocumentWriter::DrawBitmap(const BitmapObject& bitmap, const PixelRect& 
                   std::to_string(ImageUnits(source.width)) + "," + std::to_string(ImageUnits(source.height)) +
                   "\" ViewboxUnits=\"Absolute\" Viewport=\"" + x + "," + y + "," + w + "," + h +
                   "\" ViewportUnits=\"Absolute\" TileMode=\"None\"/></Path.Fill></Path>\n";
+    m_failed = false;
     return true;
 }
 
@@ -196,6 +194,8 @@ bool XpsDocumentWriter::EndPage() {
     if (!m_pageOpen) return false;
     m_pageOpen = false;
     if (m_failed) return false;
+    // Failed until the page is written: a document never goes on without one of its pages.
+    m_failed = true;
     std::string page = std::string("<FixedPage xmlns=\"") + kXpsNamespace + "\" Width=\"" +
                        PageUnits(kPageWidth) + "\" Height=\"" + PageUnits(kPageHeight) +
                        "\" xml:lang=\"und\">\n" + m_pageBody + "</FixedPage>\n";
@@ -212,7 +212,7 @@ bool XpsDocumentWriter::EndPage() {
     m_pageBody.clear();
     m_pageBody.shrink_to_fit();
     m_pageImages.clear();
-    if (!ok) m_failed = true;
+    m_failed = !ok;
     return ok;
 }
 

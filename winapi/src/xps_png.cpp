@@ -3,7 +3,6 @@
 #include <png.h>
 
 #include <csetjmp>
-#include <new>
 #include <vector>
 
 namespace winapi {
@@ -132,26 +131,22 @@ bool EncodeRows(png_structp png, png_infop info, const BitmapObject& bitmap,
 }  // namespace
 
 bool EncodePng(const BitmapObject& bitmap, const PixelRect& source, ByteSink& sink) {
-    try {
-        const Plan plan = PlanFor(bitmap);
-        const std::size_t bytesPerPixel = bitmap.bitsPerPixel >= 8 ? bitmap.bitsPerPixel / 8 : 1;
-        std::vector<std::uint8_t> rowBuffer(static_cast<std::size_t>(source.width) * bytesPerPixel + 8);
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorHandler,
-                                                  WarningHandler);
-        if (png == nullptr) return false;
-        png_infop info = png_create_info_struct(png);
-        if (info == nullptr) {
-            png_destroy_write_struct(&png, nullptr);
-            return false;
-        }
-        WriteContext context{&sink, false};
-        png_set_write_fn(png, &context, WriteData, FlushData);
-        const bool ok = EncodeRows(png, info, bitmap, source, plan, rowBuffer.data());
-        png_destroy_write_struct(&png, &info);
-        return ok && !context.failed;
-    } catch (const std::bad_alloc&) {
+    // What may throw is made before libpng's structures, which nothing after may leave behind.
+    const Plan plan = PlanFor(bitmap);
+    const std::size_t bytesPerPixel = bitmap.bitsPerPixel >= 8 ? bitmap.bitsPerPixel / 8 : 1;
+    std::vector<std::uint8_t> rowBuffer(static_cast<std::size_t>(source.width) * bytesPerPixel + 8);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorHandler, WarningHandler);
+    if (png == nullptr) return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
         return false;
     }
+    WriteContext context{&sink, false};
+    png_set_write_fn(png, &context, WriteData, FlushData);
+    const bool ok = EncodeRows(png, info, bitmap, source, plan, rowBuffer.data());
+    png_destroy_write_struct(&png, &info);
+    return ok && !context.failed;
 }
 
 }  // namespace winapi

@@ -35,8 +35,9 @@ struct PixelRect {
     std::int32_t height = 0;
 };
 
-// Encodes `source` (inside the bitmap) as a PNG into the sink; false when the sink failed
-// or memory ran out. Never lets a libpng error escape.
+// Encodes `source` (inside the bitmap) as a PNG into the sink; false when the sink or
+// libpng failed. Never lets a libpng error escape; throws std::bad_alloc when memory for its
+// own buffers runs out.
 bool EncodePng(const BitmapObject& bitmap, const PixelRect& source, ByteSink& sink);
 
 }  // namespace winapi

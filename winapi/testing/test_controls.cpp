@@ -2,24 +2,22 @@
 // the tests are built; the installed platform layer has none of them.
 #include "winapi/test_printers.h"
 
-#include <new>
 #include <vector>
 
+#include "export_guard.h"
 #include "gdi_objects.h"
 #include "spooler_printers.h"
 #include "winapi/kernel.h"
 
 WINAPI_EXPORT void WINAPI WinapiTestSetPrinters(const WinapiTestPrinter* printers, DWORD count) {
-    try {
+    winapi::GuardExport([&] {
         std::vector<winapi::InstalledPrinter> list;
         for (DWORD i = 0; printers != nullptr && i < count; ++i) {
             list.push_back({winapi::CopyWide(printers[i].printerName), winapi::CopyWide(printers[i].driverName),
                             winapi::CopyWide(printers[i].portName)});
         }
         winapi::ReplaceInstalledPrinters(std::move(list));
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    }
+    });
 }
 
 WINAPI_EXPORT void WINAPI WinapiTestResetPrinters(void) {
