@@ -37,11 +37,8 @@ set(ZQ_POSIX_ONLY_TESTS
 )
 
 # Test cases of programs that run on Windows, left out there (gtest filter patterns): cases
-# that differ by design.
+# that cannot run there, each with its reason.
 set(ZQ_WINDOWS_EXCLUDED_CASES
-  # 32-bit address space: the toolkit cannot describe these absurd sizes there at all (-21).
-  "Table/TiffBadInput.FailsWithAStatusAndPrintsNothing/absurd_size_bomb"
-  "Table/TiffBadInput.FailsWithAStatusAndPrintsNothing/tiles_larger_than_any_image"
   # Made or checked with the native tools (ImageMagick, libtiff's tools, djpeg, pngcheck …),
   # which a Windows test program cannot start.
   "Variants/TiffDecode.*" "TiffDecodeInfo.EveryPageOfAMultiPageFile" "TiffWrite.AppendedPagesFollowInOrder"

@@ -103,6 +103,14 @@ struct BadInput {
 
 std::ostream& operator<<(std::ostream& os, const BadInput& c) { return os << c.name; }
 
+// libtiff measures a strip or tile in the platform's signed size (tmsize_t) and refuses, on
+// opening, a directory whose one strip or tile does not fit it: a 32-bit build reads nothing
+// of such a page (-21, as for any directory libtiff refuses), where a 64-bit build describes
+// it and refuses only to decode it. `result` is what a build whose size holds it gives.
+constexpr int WhereAHugeStripOpens(int result) {
+    return sizeof(tmsize_t) >= 8 ? result : ltkit::LTKIT_ERROR_FILE_CORRUPT;
+}
+
 const BadInput kBadInputs[] = {
     {"zero_bytes", [](const std::string&) { return Bytes{}; }, ltkit::LTKIT_ERROR_FILE_FORMAT, ltkit::LTKIT_ERROR_FILE_FORMAT},
     {"not_a_tiff",
@@ -160,7 +168,7 @@ const BadInput kBadInputs[] = {
          SetTag(b, TIFFTAG_ROWSPERSTRIP, 100000);
          return b;
      },
-     ltkit::LTKIT_SUCCESS, ltkit::LTKIT_ERROR_IMAGE_TOO_LARGE},
+     WhereAHugeStripOpens(ltkit::LTKIT_SUCCESS), WhereAHugeStripOpens(ltkit::LTKIT_ERROR_IMAGE_TOO_LARGE)},
     {"width_beyond_any_bitmap",
      [](const std::string& s) {
          Bytes b = MakeFile(s, COMPRESSION_NONE, 8);
@@ -182,7 +190,7 @@ const BadInput kBadInputs[] = {
          SetTag(b, TIFFTAG_TILELENGTH, 1u << 20);
          return b;
      },
-     ltkit::LTKIT_SUCCESS, 0},
+     WhereAHugeStripOpens(ltkit::LTKIT_SUCCESS), 0},
     {"bits_per_sample_zero",
      [](const std::string& s) {
          Bytes b = MakeFile(s, COMPRESSION_NONE, 8);
