@@ -2,9 +2,9 @@
 // pages, ten per document, against copying the same page files to one file (the floor:
 // the writer reads every page file once and writes it once). Prints the ratios at the end.
 #include "support/ratio_reporter.h"
+#include "jpeg_file.h"
 #include "scratch_folder.h"
 #include <benchmark/benchmark.h>
-#include <jpeglib.h>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -31,35 +31,14 @@ zqsupport::ScratchFolder& TheScratch() {
 
 std::string MakeColourPage() {
     const std::string path = TheScratch().Path() + "/colour.jpg";
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return {};
-    jpeg_compress_struct info{};
-    jpeg_error_mgr error{};
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
-    info.image_width = kWidth;
-    info.image_height = kHeight;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 80, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(kWidth) * 3);
-    while (info.next_scanline < info.image_height) {
-        const unsigned y = info.next_scanline;
+    zqsupport::Raster page(kWidth, kHeight, 3);
+    for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
-            row[x * 3] = static_cast<JSAMPLE>((x + y) / 24);
-            row[x * 3 + 1] = static_cast<JSAMPLE>((x * 3 + y) / 40);
-            row[x * 3 + 2] = static_cast<JSAMPLE>(((x / 50 + y / 50) % 2) ? 220 : 40);
+            page.At(x, y, 0) = static_cast<std::uint8_t>((x + y) / 24);
+            page.At(x, y, 1) = static_cast<std::uint8_t>((x * 3 + y) / 40);
+            page.At(x, y, 2) = static_cast<std::uint8_t>(((x / 50 + y / 50) % 2) ? 220 : 40);
         }
-        JSAMPROW pointer = row.data();
-        jpeg_write_scanlines(&info, &pointer, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::fclose(file);
-    return path;
+    return zqsupport::WriteJpeg(path, page, zqsupport::JpegOptions().Quality(80)) ? path : std::string();
 }
 
 std::string MakeBilevelPage() {

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <jpeglib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -20,6 +19,7 @@
 
 #include "file/codec.h"
 #include "file/codecs/png_codec.h"
+#include "jpeg_file.h"
 #include "ltkit/formats.h"
 
 namespace ltkit {
@@ -88,38 +88,18 @@ std::map<std::string, double> gSizes;  // bytes written by the named run
 // ---------------------------------------------------------------------------------------
 // Bare libraries
 
-void BareJpegEncode(const Page& page, FILE* file, std::vector<std::uint8_t>* memory) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    if (file) jpeg_stdio_dest(&info, file);
-    else jpeg_mem_dest(&info, &out, &size);
-    info.image_width = kWidth;
-    info.image_height = kHeight;
-    info.input_components = 3;
-    info.in_color_space = JCS_EXT_BGR;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, kJpegQuality, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(page.bgr.data() + info.next_scanline * page.stride);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    if (memory) memory->assign(out, out + size);
-    free(out);
+// libjpeg-turbo's own compressor on the BGR rows, at the codec's quality.
+zqsupport::JpegOptions BareJpegOptions() {
+    zqsupport::JpegOptions options;
+    options.input = JCS_EXT_BGR;
+    options.quality = kJpegQuality;
+    return options;
 }
 
+zqsupport::RasterView Bgr(const Page& page) { return {page.bgr.data(), kWidth, kHeight, 3, page.stride}; }
+
 const std::vector<std::uint8_t>& PageJpeg() {
-    static const std::vector<std::uint8_t> file = [] {
-        std::vector<std::uint8_t> bytes;
-        BareJpegEncode(ThePage(), nullptr, &bytes);
-        return bytes;
-    }();
+    static const std::vector<std::uint8_t> file = zqsupport::EncodeJpeg(Bgr(ThePage()), BareJpegOptions());
     return file;
 }
 
@@ -223,7 +203,7 @@ void BM_JpegEncode_Bare(benchmark::State& state) {
     const std::string path = OutputPath("bare.jpg");
     for (auto _ : state) {
         FILE* file = std::fopen(path.c_str(), "wb");
-        BareJpegEncode(ThePage(), file, nullptr);
+        zqsupport::WriteJpeg(file, Bgr(ThePage()), BareJpegOptions());
         std::fclose(file);
     }
     gSizes["JpegEncode_Bare"] = double(FileSize(path));

@@ -23,6 +23,7 @@
 
 #include "file/codecs/png_codec.h"
 #include "file/file_api.h"
+#include "jpeg_file.h"
 #include "kernel/bitmap_record.h"
 #include "kernel/kernel_api.h"
 #include "ltkit.h"
@@ -161,26 +162,12 @@ void BM_LoadJpeg_Toolkit(benchmark::State& state) {
 void BM_SaveJpeg_Bare(benchmark::State& state) {
     const Page& page = ThePage();
     const std::string path = TempPath("bare.jpg");
+    zqsupport::JpegOptions options;
+    options.input = JCS_EXT_BGR;
+    options.quality = kJpegQuality;
     for (auto _ : state) {
         FILE* file = std::fopen(path.c_str(), "wb");
-        jpeg_compress_struct info;
-        jpeg_error_mgr error;
-        info.err = jpeg_std_error(&error);
-        jpeg_create_compress(&info);
-        jpeg_stdio_dest(&info, file);
-        info.image_width = kWidth;
-        info.image_height = kHeight;
-        info.input_components = 3;
-        info.in_color_space = JCS_EXT_BGR;
-        jpeg_set_defaults(&info);
-        jpeg_set_quality(&info, kJpegQuality, TRUE);
-        jpeg_start_compress(&info, TRUE);
-        while (info.next_scanline < info.image_height) {
-            JSAMPROW row = const_cast<JSAMPROW>(page.bgr.data() + info.next_scanline * page.stride);
-            jpeg_write_scanlines(&info, &row, 1);
-        }
-        jpeg_finish_compress(&info);
-        jpeg_destroy_compress(&info);
+        zqsupport::WriteJpeg(file, zqsupport::RasterView{page.bgr.data(), kWidth, kHeight, 3, page.stride}, options);
         std::fclose(file);
     }
     std::remove(path.c_str());

@@ -5,16 +5,16 @@
 //   fcnv_make_samples OUTDIR [--scale N] [--multipage]
 // --scale N divides every page size by N (small fixtures for tests). manifest.txt lists
 // each file with the width, height and bits per pixel of its pages.
-#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
-#include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
+
+#include "jpeg_file.h"
 
 namespace {
 
@@ -107,52 +107,15 @@ Page DrawChart(int width, int height, int dpi) {
     return page;
 }
 
-// libjpeg reports errors by jumping back here.
-struct JpegError {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
-
-void JpegErrorExit(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
-
 bool WriteJpeg(const std::string& path, const Page& page, bool gray, int quality) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    jpeg_compress_struct info{};
-    JpegError error{};
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = JpegErrorExit;
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(page.width) * 3);
-    if (setjmp(error.jump)) {
-        jpeg_destroy_compress(&info);
-        std::fclose(file);
-        return false;
-    }
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
-    info.image_width = static_cast<JDIMENSION>(page.width);
-    info.image_height = static_cast<JDIMENSION>(page.height);
-    info.input_components = gray ? 1 : 3;
-    info.in_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    info.density_unit = 1;  // dots per inch
-    info.X_density = static_cast<UINT16>(page.dpi);
-    info.Y_density = static_cast<UINT16>(page.dpi);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        const int y = static_cast<int>(info.next_scanline);
-        if (gray) {
-            for (int x = 0; x < page.width; ++x) row[static_cast<std::size_t>(x)] = page.Luminance(x, y);
-        } else {
-            std::copy_n(&page.rgb[static_cast<std::size_t>(y) * row.size()], row.size(), row.data());
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    return std::fclose(file) == 0;
+    const zqsupport::JpegOptions options = zqsupport::JpegOptions().Quality(quality).Dpi(page.dpi);
+    if (!gray) return zqsupport::WriteJpeg(path, zqsupport::RasterView{page.rgb.data(), page.width, page.height, 3,
+                                                                       static_cast<std::size_t>(page.width) * 3},
+                                           options);
+    zqsupport::Raster luminance(page.width, page.height, 1);
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x) luminance.At(x, y, 0) = page.Luminance(x, y);
+    return zqsupport::WriteJpeg(path, luminance, options);
 }
 
 // Bilevel pages with CCITT Group 4 coding, one directory per page.

@@ -164,21 +164,21 @@ void Missing(const std::string&, PdfPageRecord&) {}
 void Empty(const std::string& path, PdfPageRecord&) { WriteBytes(path, {}); }
 void Garbage(const std::string& path, PdfPageRecord&) { WriteBytes(path, std::vector<std::uint8_t>(500, 0x5A)); }
 void TiffAsJpeg(const std::string& path, PdfPageRecord&) { WriteBilevelTiff(path, MakeDocument(32, 32, 1), TiffOptions{}); }
-void JpegAsTiff(const std::string& path, PdfPageRecord&) { WriteJpeg(path, MakePicture(32, 32, 3), 80, 72); }
+void JpegAsTiff(const std::string& path, PdfPageRecord&) { WriteJpeg(path, MakePicture(32, 32, 3), JpegOptions().Quality(80).Dpi(72)); }
 void TruncatedJpeg(const std::string& path, PdfPageRecord&) {
-    WriteJpeg(path, MakePicture(32, 32, 3), 80, 72);
+    WriteJpeg(path, MakePicture(32, 32, 3), JpegOptions().Quality(80).Dpi(72));
     std::vector<std::uint8_t> bytes = ReadBytes(path);
     bytes.resize(100);  // inside the headers, before the frame
     WriteBytes(path, bytes);
 }
 void JpegWithoutEnd(const std::string& path, PdfPageRecord&) {
-    WriteJpeg(path, MakePicture(32, 32, 3), 80, 72);
+    WriteJpeg(path, MakePicture(32, 32, 3), JpegOptions().Quality(80).Dpi(72));
     std::vector<std::uint8_t> bytes = ReadBytes(path);
     bytes.resize(bytes.size() - 40);  // inside the coded data
     WriteBytes(path, bytes);
 }
 void JpegOfOtherSize(const std::string& path, PdfPageRecord& record) {
-    WriteJpeg(path, MakePicture(32, 32, 3), 80, 72);
+    WriteJpeg(path, MakePicture(32, 32, 3), JpegOptions().Quality(80).Dpi(72));
     record.width = 33;
 }
 void TiffOfOtherSize(const std::string& path, PdfPageRecord& record) {
@@ -207,11 +207,11 @@ void TruncatedTiff(const std::string& path, PdfPageRecord&) {
     WriteBytes(path, bytes);
 }
 void UnknownKind(const std::string& path, PdfPageRecord& record) {
-    WriteJpeg(path, MakePicture(32, 32, 3), 80, 72);
+    WriteJpeg(path, MakePicture(32, 32, 3), JpegOptions().Quality(80).Dpi(72));
     record.imageKind = 3;
 }
 void NegativeWidth(const std::string& path, PdfPageRecord& record) {
-    WriteJpeg(path, MakePicture(32, 32, 3), 80, 72);
+    WriteJpeg(path, MakePicture(32, 32, 3), JpegOptions().Quality(80).Dpi(72));
     record.width = -32;
 }
 void AFolder(const std::string& path, PdfPageRecord&) { ::mkdir(path.c_str(), 0700); }

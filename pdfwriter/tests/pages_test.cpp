@@ -191,7 +191,7 @@ TEST_F(WriterTest, AdobeCmykIsShownWithInvertedInks) {
     for (int y = 0; y < 32; ++y)
         for (int x = 32; x < 64; ++x) raster.samples[(static_cast<std::size_t>(y) * 64 + x) * 4 + 3] = 0;  // black ink
     PageFile page{Path("cmyk.jpg"), {ZQIMGPDF_KIND_JPEG, 64, 32, 72, 72}};
-    ASSERT_TRUE(WriteJpeg(page.path, raster, 95, 72));
+    ASSERT_TRUE(WriteJpeg(page.path, raster, JpegOptions().Quality(95).Dpi(72)));
     const std::string pdf = Path("out.pdf");
     ASSERT_TRUE(WriteDocument(pdf, {page}));
     for (Renderer renderer : {Renderer::Poppler, Renderer::Mupdf}) {

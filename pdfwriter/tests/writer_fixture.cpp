@@ -16,7 +16,7 @@ void WriterTest::TearDown() {
 
 PageFile WriterTest::JpegPage(const std::string& name, int width, int height, int components, int dpi, int quality) {
     PageFile page{Path(name), {ZQIMGPDF_KIND_JPEG, width, height, dpi, dpi}};
-    EXPECT_TRUE(WriteJpeg(page.path, MakePicture(width, height, components), quality, dpi));
+    EXPECT_TRUE(WriteJpeg(page.path, MakePicture(width, height, components), JpegOptions().Quality(quality).Dpi(dpi)));
     return page;
 }
 

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "file/codecs/jpeg_codec.h"
+#include "jpeg_file.h"
 #include "ltkit/formats.h"
 
 namespace ltkit {
@@ -127,49 +128,22 @@ INSTANTIATE_TEST_SUITE_P(
 // Files written here through libjpeg: CMYK and YCCK with and without the Adobe marker, and
 // resolution markers.
 
-struct Writing {
-    J_COLOR_SPACE input = JCS_RGB;
-    J_COLOR_SPACE stored = JCS_YCbCr;
-    bool adobe = true;
-    bool jfif = true;
-    int densityUnit = 0;
-    int xDensity = 1, yDensity = 1;
-    std::vector<std::uint8_t> exif;  // APP1 payload
-};
+// How libjpeg writes a test file: the JFIF and Adobe markers both written unless a case
+// says otherwise.
+using Writing = zqsupport::JpegOptions;
+
+Writing Plain() {
+    Writing w;
+    w.jfifMarker = true;
+    w.adobeMarker = true;
+    return w;
+}
 
 std::vector<std::uint8_t> WriteWithLibjpeg(const Writing& w, const std::vector<std::uint8_t>& samples,
                                            int width, int height) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = w.input == JCS_CMYK ? 4 : w.input == JCS_GRAYSCALE ? 1 : 3;
-    info.in_color_space = w.input;
-    jpeg_set_defaults(&info);
-    jpeg_set_colorspace(&info, w.stored);
-    info.write_Adobe_marker = w.adobe;
-    info.write_JFIF_header = w.jfif;
-    info.density_unit = UINT8(w.densityUnit);
-    info.X_density = UINT16(w.xDensity);
-    info.Y_density = UINT16(w.yDensity);
-    jpeg_start_compress(&info, TRUE);
-    if (!w.exif.empty())
-        jpeg_write_marker(&info, JPEG_APP0 + 1, w.exif.data(), unsigned(w.exif.size()));
-    const std::size_t rowBytes = std::size_t(width) * info.input_components;
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(&samples[info.next_scanline * rowBytes]);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::vector<std::uint8_t> file(out, out + size);
-    free(out);
-    return file;
+    const J_COLOR_SPACE input = w.input.value_or(JCS_RGB);
+    const int components = input == JCS_CMYK ? 4 : input == JCS_GRAYSCALE ? 1 : 3;
+    return zqsupport::EncodeJpeg(zqsupport::Raster(width, height, components, samples), w);
 }
 
 // The stored CMYK samples as libjpeg itself decodes them (YCCK turned into CMYK).
@@ -214,11 +188,11 @@ class JpegCmyk : public ::testing::TestWithParam<CmykCase> {};
 // (R = (255 - C) * (255 - K) / 255), each rounded to nearest.
 TEST_P(JpegCmyk, ConvertsToBgrByTheMarkersConvention) {
     const CmykCase& c = GetParam();
-    Writing w;
+    Writing w = Plain();
     w.input = JCS_CMYK;
     w.stored = c.stored;
-    w.adobe = c.adobe;
-    w.jfif = false;
+    w.adobeMarker = c.adobe;
+    w.jfifMarker = false;
     const std::vector<std::uint8_t> file = WriteWithLibjpeg(w, CmykSamples(kWidth, kHeight), kWidth, kHeight);
     const std::vector<std::uint8_t> cmyk = DecodeCmyk(file);
 
@@ -301,7 +275,7 @@ TEST_P(JpegResolution, ComesFromJfifElseExif) {
 }
 
 Writing Jfif(int unit, int x, int y) {
-    Writing w;
+    Writing w = Plain();
     w.densityUnit = unit;
     w.xDensity = x;
     w.yDensity = y;
@@ -309,8 +283,8 @@ Writing Jfif(int unit, int x, int y) {
 }
 
 Writing WithExif(bool jfif, std::vector<std::uint8_t> exif) {
-    Writing w;
-    w.jfif = jfif;
+    Writing w = Plain();
+    w.jfifMarker = jfif;
     w.exif = std::move(exif);
     return w;
 }
@@ -488,33 +462,9 @@ TEST(JpegSave, RefusesWhatJpegCannotHold) {
 // Bad input
 
 std::vector<std::uint8_t> ValidJpeg(bool restarts = false) {
-    std::vector<std::uint8_t> rgb;
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x)
-            for (int c = 0; c < 3; ++c) rgb.push_back(std::uint8_t(Pattern(x, y, c)));
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = 64;
-    info.image_height = 64;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    if (restarts) info.restart_in_rows = 1;
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < 64) {
-        JSAMPROW row = &rgb[info.next_scanline * 64 * 3];
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::vector<std::uint8_t> file(out, out + size);
-    free(out);
-    return file;
+    zqsupport::JpegOptions options;
+    options.restartInRows = restarts ? 1 : 0;
+    return zqsupport::EncodeJpeg(zqsupport::MakeRamp(64, 64, 3), options);
 }
 
 std::size_t FindMarker(const std::vector<std::uint8_t>& b, std::uint8_t marker, std::size_t from = 2) {

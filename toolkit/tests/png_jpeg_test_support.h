@@ -17,6 +17,7 @@
 
 #include "file/codec.h"
 #include "ltkit/status.h"
+#include "raster.h"
 
 namespace codec_test {
 
@@ -198,11 +199,7 @@ struct OwnedImage {
 };
 
 // Deterministic test pattern: a smooth ramp with a little texture, in 0..255.
-inline int Pattern(int x, int y, int channel) {
-    const int ramp = (x * 7 + y * 3 + channel * 60) % 256;
-    const int texture = ((x * 131 + y * 71 + channel * 17) * 2654435761u >> 28) & 7;
-    return std::min(255, ramp + texture);
-}
+inline int Pattern(int x, int y, int channel) { return zqsupport::RampSample(x, y, channel); }
 
 // Saves and loads on eight threads at once, 20 rounds each: every save must give the bytes
 // of `expected`, every decode of `expected` the pixels of `reference`, and every decode of
