@@ -21,31 +21,23 @@
 #include "pdf/pdf_reader.h"
 #include "scanner_pdf.h"
 #include "support/ratio_reporter.h"
+#include "tiff_file.h"
 
 namespace {
 
 constexpr int kSide = 64;
 
 void WriteLongTiff(const std::string& path, int pages) {
-    TIFF* tif = TIFFOpen(path.c_str(), "w");
-    if (tif == nullptr) return;
-    std::vector<std::uint8_t> row(kSide / 8);
+    std::vector<zqsupport::TiffPage> tiffPages;
     for (int p = 0; p < pages; ++p) {
-        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kSide);
-        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kSide);
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kSide);
-        TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-        for (int y = 0; y < kSide; ++y) {
-            for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<std::uint8_t>((y + p + int(i)) % 3 ? 0 : 0xF0);
-            TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0);
-        }
-        TIFFWriteDirectory(tif);
+        zqsupport::TiffPage page = zqsupport::OneBitTiffPage(kSide, kSide, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4);
+        page.subfilePage = true;
+        page.rows = [p](std::uint32_t y, std::uint8_t* row) {
+            for (int i = 0; i < kSide / 8; ++i) row[i] = static_cast<std::uint8_t>((int(y) + p + i) % 3 ? 0 : 0xF0);
+        };
+        tiffPages.push_back(std::move(page));
     }
-    TIFFClose(tif);
+    zqsupport::WriteTiff(path, tiffPages);
 }
 
 struct Fixture {

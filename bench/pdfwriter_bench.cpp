@@ -6,6 +6,7 @@
 #include "scratch_folder.h"
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
+#include "tiff_file.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -43,30 +44,20 @@ std::string MakeColourPage() {
 
 std::string MakeBilevelPage() {
     const std::string path = TheScratch().Path() + "/bilevel.tif";
-    TIFF* tif = TIFFOpen(path.c_str(), "w");
-    if (!tif) return {};
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tif, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
-    TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS, 0);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kHeight);
-    std::vector<unsigned char> row((kWidth + 7) / 8);
+    zqsupport::TiffPage page = zqsupport::OneBitTiffPage(kWidth, kHeight, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3);
+    page.fillOrder = FILLORDER_MSB2LSB;
+    page.group3Options = 0;
     unsigned seed = 12345;
-    for (int y = 0; y < kHeight; ++y) {
-        std::fill(row.begin(), row.end(), 0);
+    page.rows = [&seed](std::uint32_t rowIndex, std::uint8_t* row) {
+        const int y = static_cast<int>(rowIndex);
+        std::fill(row, row + (kWidth + 7) / 8, std::uint8_t{0});
         if (y % 60 < 40 && y > 300 && y < kHeight - 300)
             for (int x = 250; x < kWidth - 300; ++x) {
                 seed = seed * 1103515245u + 12345u;
                 if (((x / 30) % 4) != 3 && ((seed >> 16) & 3) != 0) row[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
             }
-        TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0);
-    }
-    TIFFClose(tif);
-    return path;
+    };
+    return zqsupport::WriteTiff(path, {page}) ? path : std::string();
 }
 
 const std::string& PageFileOf(int kind) {

@@ -5,7 +5,6 @@
 #include "ltkit/status.h"
 
 #include <benchmark/benchmark.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include "file/codec.h"
 #include "file/codecs/png_codec.h"
 #include "jpeg_file.h"
+#include "png_file.h"
 #include "ltkit/formats.h"
 
 namespace ltkit {
@@ -124,19 +124,12 @@ void BareJpegDecode(const std::vector<std::uint8_t>& file, std::vector<std::uint
 
 // libpng straight to a stdio file; level < 0 and filters < 0 keep libpng's defaults.
 void BarePngEncode(const Page& page, FILE* file, int level, int filters) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_init_io(png, file);
-    png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_pHYs(png, info, 11811, 11811, PNG_RESOLUTION_METER);
-    if (filters >= 0) png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
-    if (level >= 0) png_set_compression_level(png, level);
-    png_write_info(png, info);
-    png_set_bgr(png);
-    for (int y = 0; y < kHeight; ++y) png_write_row(png, page.bgr.data() + std::size_t(y) * page.stride);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+    zqsupport::PngOptions options;
+    options.pixelsPerMetre = 11811;
+    options.compressionLevel = level;
+    options.filters = filters;
+    options.bgr = true;
+    zqsupport::WritePng(file, Bgr(page), options);
 }
 
 long FileSize(const std::string& path) {

@@ -7,7 +7,6 @@
 #include "ltkit/status.h"
 
 #include <benchmark/benchmark.h>
-#include <png.h>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -24,6 +23,8 @@
 #include "file/codecs/png_codec.h"
 #include "file/file_api.h"
 #include "jpeg_file.h"
+#include "png_file.h"
+#include "tiff_file.h"
 #include "kernel/bitmap_record.h"
 #include "kernel/kernel_api.h"
 #include "ltkit.h"
@@ -176,20 +177,13 @@ void BM_SaveJpeg_Bare(benchmark::State& state) {
 void BM_SavePng_Bare(benchmark::State& state) {
     const Page& page = ThePage();
     const std::string path = TempPath("bare.png");
+    zqsupport::PngOptions options;
+    options.compressionLevel = ltkit::kPngZlibLevel;
+    options.filters = ltkit::kPngFilters;
+    options.bgr = true;
     for (auto _ : state) {
         FILE* file = std::fopen(path.c_str(), "wb");
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png_create_info_struct(png);
-        png_init_io(png, file);
-        png_set_compression_level(png, ltkit::kPngZlibLevel);
-        png_set_filter(png, 0, ltkit::kPngFilters);
-        png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                     PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        png_set_bgr(png);
-        for (int y = 0; y < kHeight; ++y) png_write_row(png, page.bgr.data() + std::size_t(y) * page.stride);
-        png_write_end(png, info);
-        png_destroy_write_struct(&png, &info);
+        zqsupport::WritePng(file, zqsupport::RasterView{page.bgr.data(), kWidth, kHeight, 3, page.stride}, options);
         std::fclose(file);
     }
     std::remove(path.c_str());
@@ -198,23 +192,12 @@ void BM_SavePng_Bare(benchmark::State& state) {
 void BM_SaveG4_Bare(benchmark::State& state) {
     const Page& page = ThePage();
     const std::string path = TempPath("bare.tif");
-    std::vector<std::uint8_t> row(page.stride1);
-    for (auto _ : state) {
-        TIFF* tif = TIFFOpen(path.c_str(), "w");
-        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
-        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kHeight);
-        for (int y = 0; y < kHeight; ++y) {
-            const std::uint8_t* src = page.bits1.data() + std::size_t(y) * page.stride1;
-            for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<std::uint8_t>(~src[i]);  // 1 = black
-            TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0);
-        }
-        TIFFClose(tif);
-    }
+    zqsupport::TiffPage tiff = zqsupport::OneBitTiffPage(kWidth, kHeight, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4);
+    tiff.rows = [&page](std::uint32_t y, std::uint8_t* row) {
+        const std::uint8_t* src = page.bits1.data() + std::size_t(y) * page.stride1;
+        for (int i = 0; i < (kWidth + 7) / 8; ++i) row[i] = static_cast<std::uint8_t>(~src[i]);  // 1 = black
+    };
+    for (auto _ : state) zqsupport::WriteTiff(path, {tiff});
     std::remove(path.c_str());
 }
 

@@ -15,6 +15,7 @@
 #include "file/codec.h"
 #include "ltkit/formats.h"
 #include "ltkit/status.h"
+#include "tiff_file.h"
 #include "winapi.h"
 
 namespace ltkit {
@@ -97,27 +98,13 @@ void ToolkitG4(benchmark::State& state) {
 void BareLibtiffG4(benchmark::State& state) {
     const Page& page = ThePage();
     const std::string path = OutputPath("toolkit_tiff_bench_bare");
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(kStride));
-    for (auto _ : state) {
-        TIFF* tif = TIFFOpen(path.c_str(), "w");
-        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
-        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kHeight);
-        TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.f);
-        TIFFSetField(tif, TIFFTAG_YRESOLUTION, 300.f);
-        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-        for (int y = 0; y < kHeight; ++y) {
-            // The same row preparation a caller of libtiff needs: its own buffer per row.
-            std::memcpy(row.data(), page.view.Row(y), row.size());
-            TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0);
-        }
-        TIFFWriteDirectory(tif);
-        TIFFClose(tif);
-    }
+    zqsupport::TiffPage tiff = zqsupport::OneBitTiffPage(kWidth, kHeight, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4);
+    tiff.dpi = 300;
+    // The same row preparation a caller of libtiff needs: its own buffer per row.
+    tiff.rows = [&page](std::uint32_t y, std::uint8_t* row) {
+        std::memcpy(row, page.view.Row(static_cast<int>(y)), (kWidth + 7) / 8);
+    };
+    for (auto _ : state) zqsupport::WriteTiff(path, {tiff});
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
     std::filesystem::remove(path);
 }

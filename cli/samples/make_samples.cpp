@@ -11,10 +11,11 @@
 #include <vector>
 
 #include <CLI/CLI.hpp>
-#include <png.h>
 #include <tiffio.h>
 
 #include "jpeg_file.h"
+#include "png_file.h"
+#include "tiff_file.h"
 
 namespace {
 
@@ -122,61 +123,29 @@ bool WriteJpeg(const std::string& path, const Page& page, bool gray, int quality
 bool WriteG4Tiff(const std::string& path, const std::vector<Page>& pages) {
     TIFFSetErrorHandler(nullptr);
     TIFFSetWarningHandler(nullptr);
-    TIFF* tiff = TIFFOpen(path.c_str(), "w");
-    if (tiff == nullptr) return false;
-    bool ok = true;
-    for (std::size_t index = 0; index < pages.size() && ok; ++index) {
-        const Page& page = pages[index];
-        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(page.width));
-        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(page.height));
-        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
-        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-        TIFFSetField(tiff, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
-        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(page.height));
-        TIFFSetField(tiff, TIFFTAG_XRESOLUTION, static_cast<float>(page.dpi));
-        TIFFSetField(tiff, TIFFTAG_YRESOLUTION, static_cast<float>(page.dpi));
-        TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-        if (pages.size() > 1) {
-            TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-            TIFFSetField(tiff, TIFFTAG_PAGENUMBER, static_cast<std::uint16_t>(index),
-                         static_cast<std::uint16_t>(pages.size()));
-        }
-        std::vector<std::uint8_t> row(static_cast<std::size_t>((page.width + 7) / 8));
-        for (int y = 0; y < page.height && ok; ++y) {
-            std::fill(row.begin(), row.end(), 0);
+    std::vector<zqsupport::TiffPage> tiffPages;
+    for (const Page& page : pages) {
+        zqsupport::TiffPage tiff = zqsupport::OneBitTiffPage(static_cast<std::uint32_t>(page.width),
+                                                             static_cast<std::uint32_t>(page.height),
+                                                             PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4);
+        tiff.fillOrder = FILLORDER_MSB2LSB;
+        tiff.dpi = static_cast<float>(page.dpi);
+        tiff.subfilePage = tiff.pageNumber = pages.size() > 1;
+        tiff.rows = [&page](std::uint32_t y, std::uint8_t* row) {
+            std::fill(row, row + (page.width + 7) / 8, std::uint8_t{0});
             for (int x = 0; x < page.width; ++x)
-                if (page.Luminance(x, y) < 128) row[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
-            ok = TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0) == 1;
-        }
-        if (ok) ok = TIFFWriteDirectory(tiff) == 1;
+                if (page.Luminance(x, static_cast<int>(y)) < 128) row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+        };
+        tiffPages.push_back(std::move(tiff));
     }
-    TIFFClose(tiff);
-    return ok;
+    return zqsupport::WriteTiff(path, tiffPages);
 }
 
 bool WritePng(const std::string& path, const Page& page) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(page.width), static_cast<png_uint_32>(page.height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    const png_uint_32 perMetre = static_cast<png_uint_32>(page.dpi * 10000 / 254);
-    png_set_pHYs(png, info, perMetre, perMetre, PNG_RESOLUTION_METER);
-    png_write_info(png, info);
-    for (int y = 0; y < page.height; ++y)
-        png_write_row(png, &page.rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(page.width) * 3]);
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return zqsupport::WritePng(path,
+                               zqsupport::RasterView{page.rgb.data(), page.width, page.height, 3,
+                                                     static_cast<std::size_t>(page.width) * 3},
+                               zqsupport::PngOptions().Dpi(page.dpi));
 }
 
 }  // namespace
