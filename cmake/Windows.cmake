@@ -16,8 +16,9 @@ foreach(dll libgcc_s_dw2-1.dll libstdc++-6.dll libwinpthread-1.dll libgomp-1.dll
   list(APPEND ZQ_RUNTIME_DLLS ${dll_path})
 endforeach()
 
-# The static libtiff needs the libraries of its JPEG and Deflate codecs at link time.
+# The static libtiff and qpdf need the libraries of their JPEG and Deflate coding at link time.
 set_property(TARGET TIFF::TIFF APPEND PROPERTY INTERFACE_LINK_LIBRARIES JPEG::JPEG ZLIB::ZLIB)
+set_property(TARGET PkgConfig::QPDF APPEND PROPERTY INTERFACE_LINK_LIBRARIES JPEG::JPEG ZLIB::ZLIB)
 
 # The native build whose results the Windows build's tests compare with (make windows builds
 # it first).
@@ -46,4 +47,5 @@ set(ZQ_WINDOWS_EXCLUDED_CASES
   "Variants/FileForeignFiles.*" "Variants/JpegFromTools.*" "JpegResolutionFromTools.*" "Variants/PngFromTools.*"
   "PngResolution.PhysChunkGivesDotsPerInch" "Types/SaveEveryTypeTest.*"
   "SaveMultiImageFileTest.ThreeFilesAsTiffGiveOneFileOfThreePagesInListOrder"
+  "Files/PdfHostileTest.EndsInANegativeStatus/needs_a_password" "PdfHostileTest.AnEmptyUserPasswordOpens"
 )

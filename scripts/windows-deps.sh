@@ -23,6 +23,9 @@ libraries=(
   "tiff libtiff-dev"
   "giflib libgif-dev"
   "minizip libminizip-dev"
+  "qpdf libqpdf-dev"
+  "jbig2dec libjbig2dec0-dev"
+  "openjpeg2 libopenjp2-7-dev"
   "benchmark libbenchmark-dev"
 )
 
@@ -54,6 +57,9 @@ if [ -f "$prefix/.key" ] && [ "$(cat "$prefix/.key")" = "$key" ]; then
 fi
 
 echo "windows-deps: building the libraries into $prefix"
+started=$SECONDS
+# pkg-config, wherever a library's build asks it, sees the prefix's libraries only.
+export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=
 apt-get "${apt_opts[@]}" update -qq
 rm -rf "$prefix" "$work/src"
 mkdir -p "$prefix/include" "$prefix/lib/pkgconfig" "$work/src"
@@ -104,6 +110,14 @@ build_cmake "$src"
 cmake --build "$src/_build" -j "$jobs" --target zlibstatic >/dev/null
 cp "$src/_build/libzlibstatic.a" "$prefix/lib/libz.a"
 cp "$src/zlib.h" "$src/_build/zconf.h" "$prefix/include/"
+cat >"$prefix/lib/pkgconfig/zlib.pc" <<EOF
+prefix=$prefix
+Name: zlib
+Description: zlib compression library
+Version: $(sed -n 's/^zlib \([0-9.]*[0-9]\).*/\1/p' "$versions")
+Cflags: -I\${prefix}/include
+Libs: -L\${prefix}/lib -lz
+EOF
 
 # libjpeg-turbo with its SIMD code.
 src=$(fetch libjpeg-turbo libjpeg62-turbo-dev)
@@ -126,13 +140,14 @@ build_cmake "$src" -Dtiff-tools=OFF -Dtiff-tests=OFF -Dtiff-contrib=OFF -Dtiff-d
   -DJPEG_LIBRARY=$prefix/lib/libjpeg.a -DJPEG_INCLUDE_DIR=$prefix/include
 cmake --build "$src/_build" -j "$jobs" --target install >/dev/null
 
-# giflib and minizip have no CMake build: their library sources are compiled as they are.
+# giflib and minizip have no CMake build: their library sources are compiled as they are
+# (with $cflags added when it is set).
 archive() {  # library name, include subfolder, source folder, sources…
   local name=$1 sub=$2 src=$3
   shift 3
   local objs=()
   for c in "$@"; do
-    $cc -O2 -I"$src" -I"$prefix/include" -c "$src/$c" -o "$src/${c%.c}.o"
+    $cc -O2 ${cflags:-} -I"$src" -I"$prefix/include" -c "$src/$c" -o "$src/${c%.c}.o"
     objs+=("$src/${c%.c}.o")
   done
   $host-ar rcs "$prefix/lib/lib$name.a" "${objs[@]}"
@@ -154,6 +169,43 @@ Version: $(sed -n 's/^minizip \([^ ]*\).*/\1/p' "$versions")
 Cflags: -I\${prefix}/include/minizip
 Libs: -L\${prefix}/lib -lminizip -lz
 EOF
+
+# The PDF format's libraries. qpdf with its native crypto (no crypto library to build; the
+# toolkit only opens documents, with an empty user password at most) on the prefix's zlib and
+# libjpeg, which pkg-config finds there; only the library is built, not its programs.
+src=$(fetch qpdf libqpdf-dev)
+# Its configure checks link "Advapi32", the spelling of a case-blind file system; MinGW's
+# import library is libadvapi32.a.
+sed -i 's/REQUIRED_LIBRARIES Advapi32)/REQUIRED_LIBRARIES advapi32)/' "$src/CMakeLists.txt"
+build_cmake "$src" -DBUILD_SHARED_LIBS=OFF -DBUILD_STATIC_LIBS=ON -DUSE_IMPLICIT_CRYPTO=OFF \
+  -DREQUIRE_CRYPTO_NATIVE=ON -DBUILD_DOC=OFF -DINSTALL_EXAMPLES=OFF -DINSTALL_CMAKE_PACKAGE=OFF
+cmake --build "$src/_build" -j "$jobs" --target libqpdf >/dev/null
+cmake --install "$src/_build" --component dev >/dev/null
+
+# jbig2dec's build is autotools; its library sources are compiled as they are. jbig2.h
+# defines the keyword inline away unless it is a macro, which would turn the inline functions
+# of MinGW's C headers into definitions in every object.
+src=$(fetch jbig2dec libjbig2dec0-dev)
+cflags=-Dinline=inline archive jbig2dec "" "$src" jbig2.c jbig2_arith.c jbig2_arith_int.c jbig2_arith_iaid.c \
+  jbig2_huffman.c jbig2_hufftab.c jbig2_segment.c jbig2_page.c jbig2_symbol_dict.c jbig2_text.c \
+  jbig2_generic.c jbig2_refinement.c jbig2_mmr.c jbig2_halftone.c jbig2_image.c jbig2_image_pbm.c
+cp "$src/jbig2.h" "$prefix/include/"
+cat >"$prefix/lib/pkgconfig/jbig2dec.pc" <<EOF
+prefix=$prefix
+Name: jbig2dec
+Description: JBIG2 decoder library
+Version: $(sed -n 's/^jbig2dec \([0-9.]*\).*/\1/p' "$versions")
+Cflags: -I\${prefix}/include
+Libs: -L\${prefix}/lib -ljbig2dec
+EOF
+
+# OpenJPEG's library. Its header declares the functions as DLL imports unless OPJ_STATIC says
+# the library is static, so the .pc file says so.
+src=$(fetch openjpeg2 libopenjp2-7-dev)
+build_cmake "$src" -DBUILD_SHARED_LIBS=OFF -DBUILD_STATIC_LIBS=ON -DBUILD_CODEC=OFF \
+  -DBUILD_TESTING=OFF -DBUILD_DOC=OFF
+cmake --build "$src/_build" -j "$jobs" --target install >/dev/null
+sed -i 's|^Cflags: .*|& -DOPJ_STATIC|' "$prefix/lib/pkgconfig/libopenjp2.pc"
 
 # GoogleTest from the sources Debian installs with it; Google Benchmark from its package.
 src=$work/src/googletest
@@ -178,3 +230,4 @@ echo "cli11 $(dpkg-query -W -f='${Version}' libcli11-dev) (headers of libcli11-d
 
 echo "$key" >"$prefix/.key"
 cat "$versions"
+echo "windows-deps: built in $((SECONDS - started)) s"

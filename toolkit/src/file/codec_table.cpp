@@ -8,11 +8,7 @@
 namespace ltkit {
 namespace {
 
-const Codec* const kCodecTable[] = {&kBmpCodec, &kPngCodec, &kJpegCodec, &kTiffCodec, &kGifCodec,
-#if defined(LTKIT_PDF_FORMAT)
-                                     &kPdfCodec,
-#endif
-};
+const Codec* const kCodecTable[] = {&kBmpCodec, &kPngCodec, &kJpegCodec, &kTiffCodec, &kGifCodec, &kPdfCodec};
 
 // Enough leading bytes for every codec's signature test (a PDF's header may follow up to
 // 1024 bytes of other data).

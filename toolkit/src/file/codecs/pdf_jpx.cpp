@@ -131,14 +131,17 @@ int DecodeJpxSamples(ByteSpan data, PdfSamples* out) {
     out->height = static_cast<std::int32_t>(height);
     out->components = static_cast<int>(components);
     out->bitsPerComponent = 8;
-    out->data.resize(static_cast<std::size_t>(width * height * components));
+    // Within the decoded-bytes limit, so the counts fit in size_t on 32-bit targets too.
+    const auto pixels = static_cast<std::size_t>(width * height);
+    const auto stride = static_cast<std::size_t>(components);
+    out->data.resize(pixels * stride);
     for (std::uint32_t c = 0; c < image->numcomps; ++c) {
         const opj_image_comp_t& comp = image->comps[c];
         const std::int64_t offset = comp.sgnd ? (std::int64_t{1} << (comp.prec - 1)) : 0;
         const std::int64_t maximum = (std::int64_t{1} << comp.prec) - 1;
-        for (std::uint64_t i = 0; i < width * height; ++i) {
+        for (std::size_t i = 0; i < pixels; ++i) {
             const std::int64_t v = std::clamp<std::int64_t>(comp.data[i] + offset, 0, maximum);
-            out->data[i * components + c] = static_cast<std::uint8_t>((v * 255 + maximum / 2) / maximum);
+            out->data[i * stride + c] = static_cast<std::uint8_t>((v * 255 + maximum / 2) / maximum);
         }
     }
     return LTKIT_SUCCESS;
