@@ -13,12 +13,6 @@ FUZZ_BUILD ?= build-fuzz
 # Seconds each fuzz target runs in `make test`; scripts/fuzz.sh takes longer runs.
 FUZZ_SECONDS ?= 20
 FUZZ_SEED ?= 1
-# ThreadSanitizer runs the tests that use threads (CTest label "threads": the batch job's
-# parallel loop, several objects at once, the toolkit's, the writer's and the platform
-# layer's thread tests), built from these targets.
-TSAN_TARGETS ?= batch_test concurrency_test toolkit_file_threads_test toolkit_jpeg_codec_test \
-  toolkit_png_codec_test toolkit_tiff_codec_write_test pdf_reader_test winapi_file_test \
-  winapi_user_messages_test pdfwriter_tests filecache_test Ltfil15u Ltkrn15u ZqImgPdf
 
 .PHONY: all deps configure build test test-plain test-asan test-tsan test-fuzz demo readme windows test-windows clean
 
@@ -48,8 +42,10 @@ test-plain: build
 test-asan: deps
 	JOBS=$(JOBS) bash scripts/sanitize.sh address $(ASAN_BUILD)
 
+# ThreadSanitizer runs the tests that use threads (CTest label "threads", given by zq_test's
+# THREADS), built through the target the build derives from them (zq_thread_tests).
 test-tsan: deps
-	JOBS=$(JOBS) TARGETS="$(TSAN_TARGETS)" bash scripts/sanitize.sh thread $(TSAN_BUILD) threads
+	JOBS=$(JOBS) TARGETS=zq_thread_tests bash scripts/sanitize.sh thread $(TSAN_BUILD) threads
 
 test-fuzz: deps
 	JOBS=$(JOBS) FUZZ_BUILD=$(FUZZ_BUILD) FUZZ_SEED=$(FUZZ_SEED) bash scripts/fuzz.sh $(FUZZ_SECONDS)

@@ -24,6 +24,7 @@ endfunction()
 # hidden symbols except those marked for export, no undefined symbols left to the host.
 function(zq_module target)
   add_library(${target} SHARED ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY ZQ_RUN_TIME_MODULES ${target})
   if(WIN32)
     set_target_properties(${target} PROPERTIES PREFIX "" IMPORT_PREFIX "")
   else()
@@ -39,7 +40,8 @@ endfunction()
 # A GoogleTest program registered with CTest. CTest runs every test case in a process of its
 # own, so process-wide state (module bindings, the PDF writer's document) starts fresh.
 # THREADS names (as a GoogleTest filter) the cases that run several threads: they carry the
-# CTest label "threads", which the ThreadSanitizer run selects (ctest -L threads).
+# CTest label "threads", which the ThreadSanitizer run selects (ctest -L threads), and the
+# program is one that run builds (zq_thread_tests_target).
 function(zq_test target)
   cmake_parse_arguments(ZT "" "THREADS" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ZT_SOURCES})
@@ -54,6 +56,7 @@ function(zq_test target)
     gtest_discover_tests(${target} WORKING_DIRECTORY ${ZQ_OUTPUT_DIR} DISCOVERY_TIMEOUT 120
       TEST_FILTER "-${excluded}" PROPERTIES ${properties})
   elseif(ZT_THREADS)
+    set_property(GLOBAL APPEND PROPERTY ZQ_THREAD_TEST_PROGRAMS ${target})
     gtest_discover_tests(${target} WORKING_DIRECTORY ${ZQ_OUTPUT_DIR} DISCOVERY_TIMEOUT 60
       TEST_FILTER "${ZT_THREADS}" PROPERTIES ${properties} LABELS threads)
     gtest_discover_tests(${target} WORKING_DIRECTORY ${ZQ_OUTPUT_DIR} DISCOVERY_TIMEOUT 60
@@ -61,6 +64,18 @@ function(zq_test target)
   else()
     gtest_discover_tests(${target} WORKING_DIRECTORY ${ZQ_OUTPUT_DIR} DISCOVERY_TIMEOUT 60
       PROPERTIES ${properties})
+  endif()
+endfunction()
+
+# The target zq_thread_tests, which the ThreadSanitizer run builds (scripts/sanitize.sh):
+# every test program with thread cases and every run-time module, as the tests load
+# modules by name. Called once all tests are added.
+function(zq_thread_tests_target)
+  get_property(programs GLOBAL PROPERTY ZQ_THREAD_TEST_PROGRAMS)
+  get_property(modules GLOBAL PROPERTY ZQ_RUN_TIME_MODULES)
+  add_custom_target(zq_thread_tests)
+  if(programs)
+    add_dependencies(zq_thread_tests ${programs} ${modules})
   endif()
 endfunction()
 
