@@ -9,12 +9,16 @@ native_bin=$1 windows_bin=$2 work=$3 wine_run=$4
 # Both documents carry the same creation date.
 export SOURCE_DATE_EPOCH=1767225600
 
-for program in "$native_bin/slot_host" "$native_bin/fcnv_make_samples"; do
+for program in "$native_bin/slot_host" "$native_bin/fcnv_make_samples" "$native_bin/fcnv"; do
   [ -x "$program" ] || { echo "no native build: $program is missing" >&2; exit 1; }
 done
 rm -rf "$work"
 mkdir -p "$work/samples" "$work/native/split" "$work/windows/split"
 "$native_bin/fcnv_make_samples" "$work/samples" >/dev/null
+# A PDF of the samples that the library's own reader does not take (Group 4 pages, then
+# cross-reference streams by qpdf), so that its pages come through the toolkit.
+"$native_bin/fcnv" pdf --group4 -o "$work/group4.pdf" "$work"/samples/scan-0* >/dev/null
+qpdf --object-streams=generate "$work/group4.pdf" "$work/samples/scans-xref-streams.pdf"
 
 "$native_bin/slot_host" "$work/samples" "$work/native"
 "$wine_run" "$windows_bin/msvc_slot_host.exe" "$("$wine_run" winepath -w "$work/samples" | tr -d "\r")" \
@@ -32,4 +36,7 @@ grep -qx 'IsXpsWriterInstalled 0' "$work/windows/xps.txt" || { echo "Wine report
 grep -qx 'ScalarDeletingDestructor returns the object 1' "$work/windows/slot0.txt" ||
   { echo "slot 0 is not the scalar deleting destructor" >&2; status=1; }
 [ "$(ls "$work/native/split" | wc -l)" -eq 3 ] || { echo "the split made no three pages" >&2; status=1; }
+[ "$(grep -c '^LoadPage toolkit pdf 0$' "$work/native/results.txt")" -eq 5 ] &&
+  grep -qx 'OpenPageFile toolkit pdf 0' "$work/native/results.txt" ||
+  { echo "the toolkit did not deliver the six pages of the cross-reference stream PDF" >&2; status=1; }
 exit $status

@@ -197,6 +197,23 @@ int RunSlots(const WCHAR* samples, const WCHAR* output) {
     KeepDib(log, "LoadImageFile pdf page", object->LoadImageFile(pdf.text, buffer, kBufferBytes), buffer, output,
             "pdf-page-1.dib");
 
+    // A document that only the toolkit reads (cross-reference streams, Group 4 pages): the
+    // information, a load and the page walk go on through the toolkit's PDF format.
+    const Path toolkitPdf(samples, "scans-xref-streams.pdf");
+    result = object->GetImageInfoEx(toolkitPdf.text, &width, &height, &bits, &pages, 4);
+    Describe(log, "GetImageInfoEx toolkit pdf 4", result, width, height, bits, pages);
+    KeepDib(log, "LoadImageFile toolkit pdf", object->LoadImageFile(toolkitPdf.text, buffer, kBufferBytes), buffer,
+            output, "toolkit-pdf.dib");
+    KeepDib(log, "OpenPageFile toolkit pdf", object->OpenPageFile(toolkitPdf.text, buffer, kBufferBytes), buffer,
+            output, "toolkit-pdf-page-1.dib");
+    const char* toolkitPages[] = {"toolkit-pdf-page-2.dib", "toolkit-pdf-page-3.dib", "toolkit-pdf-page-4.dib",
+                                  "toolkit-pdf-page-5.dib", "toolkit-pdf-page-6.dib"};
+    for (int page = 2; page <= 6; ++page)
+        KeepDib(log, "LoadPage toolkit pdf", object->LoadPage(page, buffer, kBufferBytes), buffer, output,
+                toolkitPages[page - 2]);
+    log.Line("LoadPage toolkit pdf 7", object->LoadPage(7, buffer, kBufferBytes));
+    object->ClosePageFile();
+
     // A PDF name outside the thread's ANSI code page (UTF-8 natively, 1252 under Wine): the
     // writer cannot open it under that name. The answer has a file of its own.
     Log ansi;
