@@ -30,11 +30,13 @@ build: configure
 # The whole suite on the plain build, then under AddressSanitizer with UBSan, the thread
 # tests under ThreadSanitizer, every fuzz target for FUZZ_SECONDS, and the 32-bit Windows
 # build's tests under Wine.
-test: test-plain
-	$(MAKE) --no-print-directory test-asan
-	$(MAKE) --no-print-directory test-tsan
-	$(MAKE) --no-print-directory test-fuzz
-	$(MAKE) --no-print-directory test-windows
+# Each leg says how long it took.
+test:
+	@for leg in test-plain test-asan test-tsan test-fuzz test-windows; do \
+	  start=$$(date +%s); \
+	  $(MAKE) --no-print-directory $$leg || exit $$?; \
+	  echo "== $$leg: $$(( $$(date +%s) - start )) s"; \
+	done
 
 test-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
