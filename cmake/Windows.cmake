@@ -47,5 +47,4 @@ set(ZQ_WINDOWS_EXCLUDED_CASES
   "Variants/FileForeignFiles.*" "Variants/JpegFromTools.*" "JpegResolutionFromTools.*" "Variants/PngFromTools.*"
   "PngResolution.PhysChunkGivesDotsPerInch" "Types/SaveEveryTypeTest.*"
   "SaveMultiImageFileTest.ThreeFilesAsTiffGiveOneFileOfThreePagesInListOrder"
-  "Files/PdfHostileTest.EndsInANegativeStatus/needs_a_password" "PdfHostileTest.AnEmptyUserPasswordOpens"
 )

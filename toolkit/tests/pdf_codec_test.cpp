@@ -11,6 +11,7 @@
 
 #include "file/file_api.h"
 #include "kernel/bitmap_record.h"
+#include "outside_shell.h"
 #include "support/toolkit_test_support.h"
 
 using namespace ltkit_test;
@@ -415,6 +416,13 @@ std::string ContentBomb() {
     return BuildPdf(objects);
 }
 
+// The machine's qpdf encrypts a document with AES-256 (owner password "owner"); its exit status.
+int EncryptWithQpdf(const std::string& plain, const std::string& userPassword, const std::string& locked) {
+    return zqsupport::RunShell("qpdf --encrypt " + zqsupport::ShellQuote(userPassword) + " owner 256 -- " +
+                               zqsupport::ShellQuotePath(plain) + " " + zqsupport::ShellQuotePath(locked))
+        .status;
+}
+
 class PdfHostileTest : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(PdfHostileTest, EndsInANegativeStatus) {
@@ -426,9 +434,8 @@ TEST_P(PdfHostileTest, EndsInANegativeStatus) {
         const std::string plain =
             ImagePdf("/Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8", std::string(8, '\x20'));
         WriteBytes(dir.path("plain.pdf"), Bytes(plain.begin(), plain.end()));
-        const std::string command = "qpdf --encrypt secret owner 256 -- " + dir.path("plain.pdf") + " " +
-                                    dir.path("locked.pdf");
-        ASSERT_EQ(std::system(command.c_str()), 0) << "qpdf encrypts the document";
+        ASSERT_EQ(EncryptWithQpdf(dir.path("plain.pdf"), "secret", dir.path("locked.pdf")), 0)
+            << "qpdf encrypts the document";
         pdf = Str(ReadBytes(dir.path("locked.pdf")));
     }
     const Loaded loaded = Load(pdf);
@@ -444,8 +451,7 @@ TEST(PdfHostileTest, AnEmptyUserPasswordOpens) {
     const std::string plain = ImagePdf("/Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8",
                                        std::string(8, '\x20'));
     WriteBytes(dir.path("plain.pdf"), Bytes(plain.begin(), plain.end()));
-    const std::string command = "qpdf --encrypt '' owner 256 -- " + dir.path("plain.pdf") + " " + dir.path("open.pdf");
-    ASSERT_EQ(std::system(command.c_str()), 0) << "qpdf encrypts the document";
+    ASSERT_EQ(EncryptWithQpdf(dir.path("plain.pdf"), "", dir.path("open.pdf")), 0) << "qpdf encrypts the document";
     const Loaded loaded = Load(Str(ReadBytes(dir.path("open.pdf"))));
     ASSERT_EQ(loaded.status, ltkit::LTKIT_SUCCESS);
     EXPECT_EQ(loaded.colours, std::vector<std::uint32_t>(8, 0x202020));
