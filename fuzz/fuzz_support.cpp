@@ -6,22 +6,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "scratch_folder.h"
+
 namespace zqfuzz {
 
 namespace {
-
-// Removes the scratch folder when the process ends normally.
-struct ScratchOwner {
-    std::string path;
-    ~ScratchOwner() {
-        if (!path.empty()) {
-            const std::string command = "rm -rf '" + path + "'";
-            if (std::system(command.c_str()) != 0) {
-                // Nothing more to do at exit; a leftover folder under /tmp is harmless.
-            }
-        }
-    }
-};
 
 std::size_t g_reached = 0;
 
@@ -31,17 +20,12 @@ void NoteReached() { ++g_reached; }
 std::size_t ReachedCount() { return g_reached; }
 
 const std::string& ScratchFolder() {
-    static ScratchOwner owner = [] {
-        const char* base = std::getenv("ZQ_FUZZ_SCRATCH");
-        std::string pattern = std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/zqfuzz-XXXXXX";
-        ScratchOwner made;
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            made.path = pattern;
-            ::setenv("TMPDIR", made.path.c_str(), 1);
-        }
-        return made;
-    }();
-    return owner.path;
+    // Removed with its files when the process ends normally; under ZQ_FUZZ_SCRATCH when set.
+    static const char* const base = std::getenv("ZQ_FUZZ_SCRATCH");
+    static const zqsupport::ScratchFolder folder("zqfuzz", base != nullptr ? base : "");
+    static const bool tmpdirSet = folder.Made() && ::setenv("TMPDIR", folder.Path().c_str(), 1) == 0;
+    static_cast<void>(tmpdirSet);
+    return folder.Path();
 }
 
 std::string ScratchPath(const std::string& name) { return ScratchFolder() + "/" + name; }

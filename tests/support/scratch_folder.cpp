@@ -7,10 +7,12 @@
 
 namespace zqsupport {
 
-ScratchFolder::ScratchFolder(const std::string& prefix) {
+ScratchFolder::ScratchFolder(const std::string& prefix, const std::string& base) {
     std::error_code failed;
-    const std::filesystem::path base = std::filesystem::temp_directory_path(failed);
-    std::string pattern = ((failed ? std::filesystem::path("/tmp") : base) / (prefix + "-XXXXXX")).string();
+    std::filesystem::path under = base;
+    if (under.empty()) under = std::filesystem::temp_directory_path(failed);
+    if (failed) under = "/tmp";
+    std::string pattern = (under / (prefix + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
 }
 

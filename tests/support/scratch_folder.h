@@ -8,8 +8,9 @@ namespace zqsupport {
 
 class ScratchFolder {
 public:
-    // Makes <temporary folder>/<prefix>-XXXXXX; Made() says whether that worked.
-    explicit ScratchFolder(const std::string& prefix);
+    // Makes <temporary folder>/<prefix>-XXXXXX (under `base` instead when one is given);
+    // Made() says whether that worked.
+    explicit ScratchFolder(const std::string& prefix, const std::string& base = std::string());
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;

@@ -35,7 +35,8 @@ OwnedImage Pattern() {
 }
 
 TEST_P(CodecContract, AHandleThatCannotBeWrittenGivesTheWriteError) {
-    const std::string path = ScratchDir() + "readonly";
+    const ScratchDir scratch;
+    const std::string path = scratch.Dir() + "readonly";
     WriteAll(path, {1, 2, 3});
     HANDLE readOnly = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -53,7 +54,8 @@ TEST_P(CodecContract, AHandleThatCannotBeWrittenGivesTheWriteError) {
 
 TEST_P(CodecContract, SinkRefusalAndMissingPagesPassThrough) {
     const ltkit::Codec& codec = *GetParam().codec;
-    const std::string path = ScratchDir() + "valid";
+    const ScratchDir scratch;
+    const std::string path = scratch.Dir() + "valid";
     ASSERT_EQ(SaveThrough(codec, path, Pattern().View(), GetParam().formatCode), ltkit::LTKIT_SUCCESS);
     const std::vector<std::uint8_t> file = ReadAll(path);
     const ltkit::ByteSpan span{file.data(), file.size()};

@@ -78,7 +78,8 @@ TEST_P(JpegFromTools, DecodesLikeDjpeg) {
     if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
     if (!HaveTool("djpeg")) GTEST_SKIP() << "djpeg is not installed";
 
-    const std::string dir = ScratchDir();
+    const ScratchDir scratch;
+    const std::string dir = scratch.Dir();
     WritePnm(dir + "src.pnm", Source(v.channels));
     std::string command = v.command;
     command.replace(command.find("%s"), 2, dir + "src.pnm");
@@ -210,7 +211,8 @@ TEST_P(JpegCmyk, ConvertsToBgrByTheMarkersConvention) {
     }
     if (c.adobe && HaveTool("djpeg")) {
         // djpeg takes Adobe files the same way.
-        const std::string dir = ScratchDir();
+        const ScratchDir scratch;
+        const std::string dir = scratch.Dir();
         WriteAll(dir + "c.jpg", file);
         ASSERT_TRUE(RunQuietly("djpeg -pnm " + dir + "c.jpg > " + dir + "c.ppm"));
         Pnm reference;
@@ -303,7 +305,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(JpegResolutionFromTools, ImageMagickDensity) {
     if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
-    const std::string dir = ScratchDir();
+    const ScratchDir scratch;
+    const std::string dir = scratch.Dir();
     WritePnm(dir + "src.ppm", Source(3, 16, 16));
     ASSERT_TRUE(RunQuietly("convert " + dir + "src.ppm -units PixelsPerInch -density 400 " + dir + "out.jpg"));
     const std::vector<std::uint8_t> file = ReadAll(dir + "out.jpg");
@@ -343,7 +346,8 @@ OwnedImage SmoothImage(int bpp) {
 
 TEST(JpegQuality, FileShrinksAsTheFactorGrows) {
     const OwnedImage image = SmoothImage(24);
-    const std::string dir = ScratchDir();
+    const ScratchDir scratch;
+    const std::string dir = scratch.Dir();
     std::size_t previous = SIZE_MAX;
     for (int factor : {10, 50, 120, 255}) {
         ASSERT_EQ(SaveThrough(kJpegCodec, dir + "q.jpg", image.View(), ltkit::FORMAT_JPEG, factor), ltkit::LTKIT_SUCCESS);
@@ -391,7 +395,8 @@ OwnedImage MakeRoundTripImage(const JpegRoundTripCase& c) {
 TEST_P(JpegRoundTrip, LoadsBackWithinTheBound) {
     const JpegRoundTripCase& c = GetParam();
     const OwnedImage image = MakeRoundTripImage(c);
-    const std::string path = ScratchDir() + "r.jpg";
+    const ScratchDir scratch;
+    const std::string path = scratch.Dir() + "r.jpg";
     ASSERT_EQ(SaveThrough(kJpegCodec, path, image.View(), ltkit::FORMAT_JPEG, 1), ltkit::LTKIT_SUCCESS);
     const std::vector<std::uint8_t> file = ReadAll(path);
 
@@ -447,7 +452,8 @@ INSTANTIATE_TEST_SUITE_P(
     RowName());
 
 TEST(JpegSave, RefusesWhatJpegCannotHold) {
-    const std::string dir = ScratchDir();
+    const ScratchDir scratch;
+    const std::string dir = scratch.Dir();
     OwnedImage sixteen(8, 8, 16);
     EXPECT_EQ(SaveThrough(kJpegCodec, dir + "a.jpg", sixteen.View(), ltkit::FORMAT_JPEG), ltkit::LTKIT_ERROR_BITS_PER_PIXEL);
     OwnedImage wide(70000, 1, 1);
@@ -540,7 +546,8 @@ INSTANTIATE_TEST_SUITE_P(Table, JpegBadInput, ::testing::ValuesIn(kBadInputs), R
 // thread gives, corrupt files included.
 TEST(JpegThreads, ConcurrentSavesAndLoadsMatchOneThread) {
     const OwnedImage image = SmoothImage(24);
-    const std::string dir = ScratchDir();
+    const ScratchDir scratch;
+    const std::string dir = scratch.Dir();
     ASSERT_EQ(SaveThrough(kJpegCodec, dir + "one.jpg", image.View(), ltkit::FORMAT_JPEG, 50), ltkit::LTKIT_SUCCESS);
     const std::vector<std::uint8_t> expected = ReadAll(dir + "one.jpg");
     VectorSink reference;

@@ -108,7 +108,8 @@ TEST_P(PngFromTools, DecodesToTheToolsInputPixels) {
     const std::string tool = std::string(v.command).substr(0, std::string(v.command).find(' '));
     if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
 
-    const std::string dir = ScratchDir();
+    const ScratchDir scratch;
+    const std::string dir = scratch.Dir();
     const Pnm source = MakeSource(v, kWidth, kHeight);
     const Pnm alpha = MakeAlpha(v, kWidth, kHeight);
     WritePnm(dir + "src.pnm", source);
@@ -196,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PngResolution, PhysChunkGivesDotsPerInch) {
     if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
-    const std::string dir = ScratchDir();
+    const ScratchDir scratch;
+    const std::string dir = scratch.Dir();
     ToolVariant v{"rgb8", 3, 255, 0, false, "", {}, 24};
     WritePnm(dir + "src.ppm", MakeSource(v, 16, 8));
     ASSERT_TRUE(RunQuietly("convert " + dir + "src.ppm -units PixelsPerInch -density 300x150 " + dir + "out.png"));
@@ -249,7 +251,8 @@ class PngRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 TEST_P(PngRoundTrip, SavedPixelsLoadBackUnchanged) {
     const RoundTrip& r = GetParam();
     const OwnedImage image = MakeImage(r);
-    const std::string path = ScratchDir() + "round.png";
+    const ScratchDir scratch;
+    const std::string path = scratch.Dir() + "round.png";
     ASSERT_EQ(SaveThrough(kPngCodec, path, image.View(), ltkit::FORMAT_PNG), ltkit::LTKIT_SUCCESS);
     std::vector<std::uint8_t> file = ReadAll(path);
     EXPECT_EQ(ReadIhdr(file).colorType, r.colorType);
@@ -302,7 +305,8 @@ TEST(PngSave, PaletteCoversEveryIndexUsed) {
     image.header.palette[0] = RGBQUAD{0, 0, 255, 0};
     image.header.palette[1] = RGBQUAD{0, 255, 0, 0};
     for (int x = 0; x < 8; ++x) image.SetIndex(x, 1, x);
-    const std::string path = ScratchDir() + "p.png";
+    const ScratchDir scratch;
+    const std::string path = scratch.Dir() + "p.png";
     ASSERT_EQ(SaveThrough(kPngCodec, path, image.View(), ltkit::FORMAT_PNG), ltkit::LTKIT_SUCCESS);
     const std::vector<std::uint8_t> file = ReadAll(path);
     VectorSink sink;
@@ -313,7 +317,8 @@ TEST(PngSave, PaletteCoversEveryIndexUsed) {
 
 TEST(PngSave, RefusesWhatPngCannotHold) {
     OwnedImage image(4, 4, 16);
-    const std::string dir = ScratchDir();
+    const ScratchDir scratch;
+    const std::string dir = scratch.Dir();
     EXPECT_EQ(SaveThrough(kPngCodec, dir + "a.png", image.View(), ltkit::FORMAT_PNG), ltkit::LTKIT_ERROR_BITS_PER_PIXEL);
     OwnedImage colour(64, 64, 24);
     EXPECT_EQ(SaveThrough(kPngCodec, dir + "b.png", colour.View(), ltkit::FORMAT_JPEG), ltkit::LTKIT_ERROR_SAVE_FORMAT);
@@ -328,7 +333,8 @@ std::vector<std::uint8_t> ValidPng() {
     OwnedImage image(64, 48, 24);
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 64 * 3; ++x) image.Row(y)[x] = std::uint8_t(Pattern(x, y, 0));
-    const std::string path = ScratchDir() + "valid.png";
+    const ScratchDir scratch;
+    const std::string path = scratch.Dir() + "valid.png";
     SaveThrough(kPngCodec, path, image.View(), ltkit::FORMAT_PNG);
     return ReadAll(path);
 }
@@ -414,7 +420,8 @@ INSTANTIATE_TEST_SUITE_P(Table, PngBadInput, ::testing::ValuesIn(kBadInputs),
 TEST(PngThreads, ConcurrentSavesAndLoadsMatchOneThread) {
     const RoundTrip kind{"bgr24", 24, false, PNG_COLOR_TYPE_RGB};
     const OwnedImage image = MakeImage(kind);
-    const std::string dir = ScratchDir();
+    const ScratchDir scratch;
+    const std::string dir = scratch.Dir();
     ASSERT_EQ(SaveThrough(kPngCodec, dir + "one.png", image.View(), ltkit::FORMAT_PNG), ltkit::LTKIT_SUCCESS);
     const std::vector<std::uint8_t> expected = ReadAll(dir + "one.png");
     const std::vector<std::uint8_t> bad = Declaring(60000, 60000);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "file/codec.h"
 #include "ltkit/status.h"
 #include "raster.h"
+#include "scratch_folder.h"
 
 namespace codec_test {
 
@@ -80,14 +82,15 @@ inline bool RunQuietly(const std::string& command) {
     return std::system(("(" + command + ") >/dev/null 2>&1").c_str()) == 0;
 }
 
-// A fresh folder for one test's files.
-inline std::string ScratchDir() {
-    std::string pattern = ::testing::TempDir() + "codec_test_XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const char* made = mkdtemp(buffer.data());
-    return made ? std::string(made) + "/" : std::string();
-}
+// A fresh folder for one test's files, removed with them when the test's scope ends.
+class ScratchDir : public zqsupport::ScratchFolder {
+public:
+    ScratchDir() : ScratchFolder("codec_test") {
+        if (!Made()) throw std::runtime_error("no scratch folder could be made");
+    }
+    // The folder's path with a trailing "/", for appending file names.
+    std::string Dir() const { return Path() + "/"; }
+};
 
 // Netpbm image: 1 (gray) or 3 (RGB) samples per pixel, samples up to maxval, top row first.
 struct Pnm {
