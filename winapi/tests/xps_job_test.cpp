@@ -171,7 +171,7 @@ TEST_F(PrintJob, AJobWithoutPagesIsAValidDocument) {
     if (!xps_test::HaveXpsToPng()) GTEST_SKIP() << "xpstopng (libgxps-utils) is not installed";
     const auto pages = xps_test::Render(m_output, 20, m_folder + "/render");
     ASSERT_EQ(pages.size(), 1u);  // one blank page: a fixed document holds at least one
-    for (std::size_t i = 0; i < pages[0].rgb.size(); ++i) ASSERT_EQ(pages[0].rgb[i], 255);
+    for (std::size_t i = 0; i < pages[0].samples.size(); ++i) ASSERT_EQ(pages[0].samples[i], 255);
 }
 
 TEST_F(PrintJob, EndDocEndsAnOpenPage) {

@@ -3,8 +3,6 @@
 #pragma once
 
 #include <png.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <unzip.h>
 
 #include <cstdlib>
@@ -15,6 +13,8 @@
 #include <vector>
 
 #include "gdi_test_images.h"
+#include "outside_shell.h"
+#include "raster.h"
 #include "winapi.h"
 
 namespace xps_test {
@@ -115,25 +115,22 @@ inline PngHeader ReadPngHeader(const std::string& png) {
     return h;
 }
 
-// A rendered page as RGB.
-struct Raster {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgb;
-    gdi_test::Rgb At(int x, int y) const {
-        const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
-        return {rgb[i], rgb[i + 1], rgb[i + 2]};
-    }
+// A rendered page: RGB samples, and its pixels as colours.
+struct RenderedPage : zqsupport::Raster {
+    using zqsupport::Raster::At;
+    gdi_test::Rgb At(int x, int y) const { return {At(x, y, 0), At(x, y, 1), At(x, y, 2)}; }
 };
 
-inline bool ReadPngFile(const std::string& path, Raster& out) {
+inline bool ReadPngFile(const std::string& path, RenderedPage& out) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
     image.format = PNG_FORMAT_RGB;
     out.width = static_cast<int>(image.width);
     out.height = static_cast<int>(image.height);
-    out.rgb.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) != 0;
+    out.components = 3;
+    out.samples.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, out.samples.data(), 0, nullptr) != 0;
 }
 
 // The outside XPS renderers: libgxps's xpstopng and mupdf's mutool.
@@ -142,25 +139,25 @@ enum class Renderer { XpsToPng, MuTool };
 inline const char* RendererName(Renderer r) { return r == Renderer::XpsToPng ? "xpstopng" : "mutool"; }
 inline void PrintTo(Renderer r, std::ostream* os) { *os << RendererName(r); }
 
-inline bool HaveRenderer(Renderer r) {
-    const std::string command = std::string("command -v ") + RendererName(r) + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
+inline bool HaveRenderer(Renderer r) { return zqsupport::HaveNativeTool(RendererName(r)); }
 
 inline bool HaveXpsToPng() { return HaveRenderer(Renderer::XpsToPng); }
 
 // Renders every page at `dpi`; the pages in order, none when the renderer fails.
-inline std::vector<Raster> Render(const std::string& xps, int dpi, const std::string& prefix,
-                                  Renderer renderer = Renderer::XpsToPng) {
+inline std::vector<RenderedPage> Render(const std::string& xps, int dpi, const std::string& prefix,
+                                        Renderer renderer = Renderer::XpsToPng) {
+    using zqsupport::ShellQuote;
+    using zqsupport::ShellQuotePath;
     const std::string command =
         renderer == Renderer::XpsToPng
-            ? "xpstopng -r " + std::to_string(dpi) + " '" + xps + "' '" + prefix + "' >/dev/null 2>&1"
-            : "mutool draw -q -r " + std::to_string(dpi) + " -o '" + prefix + "-%d.png' '" + xps +
-                  "' >/dev/null 2>&1";
-    std::vector<Raster> pages;
-    if (std::system(command.c_str()) != 0) return pages;
+            ? "xpstopng -r " + std::to_string(dpi) + " " + ShellQuotePath(xps) + " " + ShellQuotePath(prefix) +
+                  " >/dev/null 2>&1"
+            : "mutool draw -q -r " + std::to_string(dpi) + " -o " + ShellQuote(zqsupport::NativePath(prefix) + "-%d.png") +
+                  " " + ShellQuotePath(xps) + " >/dev/null 2>&1";
+    std::vector<RenderedPage> pages;
+    if (zqsupport::RunShell(command).status != 0) return pages;
     for (int page = 1;; ++page) {
-        Raster raster;
+        RenderedPage raster;
         const std::string file = prefix + "-" + std::to_string(page) + ".png";
         if (!ReadPngFile(file, raster)) break;
         std::remove(file.c_str());
