@@ -20,6 +20,7 @@
 #include <tiffio.h>
 
 #include "output_test_support.h"
+#include "raster.h"
 
 namespace {
 
@@ -204,15 +205,10 @@ bool WriteSource(const std::string& path, Kind kind) {
 // Outside readers: every written file becomes a PNM image (with a separate alpha image
 // where the file keeps alpha).
 
-struct Raster {
-    int width = 0;
-    int height = 0;
-    int channels = 0;  // 1 (P5) or 3 (P6)
-    std::vector<std::uint8_t> samples;
-    int At(int x, int y, int c) const {
-        return samples[(static_cast<std::size_t>(y) * width + x) * channels + (channels == 1 ? 0 : c)];
-    }
-};
+using zqsupport::Raster;
+
+// Sample c of a pixel; a gray image (P5) gives its one sample for every channel.
+int Sample(const Raster& r, int x, int y, int c) { return r.At(x, y, r.components == 1 ? 0 : c); }
 
 Raster ReadPnm(const std::string& path) {
     Raster r;
@@ -222,8 +218,8 @@ Raster ReadPnm(const std::string& path) {
     in >> magic >> r.width >> r.height >> maxval;
     in.get();
     if (!in || (magic != "P5" && magic != "P6") || maxval != 255) return Raster{};
-    r.channels = magic == "P5" ? 1 : 3;
-    r.samples.resize(static_cast<std::size_t>(r.width) * r.height * r.channels);
+    r.components = magic == "P5" ? 1 : 3;
+    r.samples.resize(r.RowBytes() * r.height);
     in.read(reinterpret_cast<char*>(r.samples.data()), static_cast<std::streamsize>(r.samples.size()));
     return in ? r : Raster{};
 }
@@ -233,8 +229,8 @@ Raster ReadPnm(const std::string& path) {
 Raster ReadRgba(const std::string& path, Raster* alpha) {
     const std::vector<std::uint8_t> rgba = ReadBytes(path);
     if (rgba.size() != static_cast<std::size_t>(kWidth) * kHeight * 4) return Raster{};
-    Raster colour{kWidth, kHeight, 3, {}};
-    *alpha = Raster{kWidth, kHeight, 1, {}};
+    Raster colour(kWidth, kHeight, 3, std::vector<std::uint8_t>());
+    *alpha = Raster(kWidth, kHeight, 1, std::vector<std::uint8_t>());
     for (std::size_t i = 0; i < rgba.size(); i += 4) {
         colour.samples.insert(colour.samples.end(), rgba.begin() + static_cast<std::ptrdiff_t>(i),
                               rgba.begin() + static_cast<std::ptrdiff_t>(i) + 3);
@@ -443,8 +439,8 @@ TEST_P(TransparencyTest, TransparentIsWhiteOpaqueKeptHalfBlended) {
             const int a = alpha.At(x, y, 0);
             EXPECT_EQ(a, in.a);
             for (int ch = 0; ch < 3; ++ch) {
-                const int shown = c.output.alpha == KeptAlpha::Straight ? Blend(out.At(x, y, ch), a)
-                                                                        : out.At(x, y, ch) + 255 - a;
+                const int shown = c.output.alpha == KeptAlpha::Straight ? Blend(Sample(out, x, y, ch), a)
+                                                                        : Sample(out, x, y, ch) + 255 - a;
                 EXPECT_NEAR(shown, want[ch], c.output.tolerance) << "channel " << ch;
             }
             continue;
@@ -454,10 +450,10 @@ TEST_P(TransparencyTest, TransparentIsWhiteOpaqueKeptHalfBlended) {
             // colour are certain.
             if (block == 2) continue;
             const int expected = block == 0 ? 255 : 0;
-            for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(out.At(x, y, ch), expected) << "channel " << ch;
+            for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(Sample(out, x, y, ch), expected) << "channel " << ch;
             continue;
         }
-        for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(out.At(x, y, ch), want[ch], c.output.tolerance) << "channel " << ch;
+        for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(Sample(out, x, y, ch), want[ch], c.output.tolerance) << "channel " << ch;
     }
 }
 
