@@ -13,6 +13,7 @@
 #include "kernel/bitmap_record.h"
 #include "outside_shell.h"
 #include "support/toolkit_test_support.h"
+#include "tiff_file.h"
 
 using namespace ltkit_test;
 
@@ -208,25 +209,15 @@ std::vector<std::uint32_t> PatternColours() {
 std::string FaxCoded(std::uint16_t compression, std::uint32_t t4Options) {
     TempDir dir;
     const std::string path = dir.path("fax.tif");
-    TIFF* tif = TIFFOpen(path.c_str(), "w");
-    if (tif == nullptr) return {};
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kBilevelWidth);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kBilevelHeight);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
-    if (compression == COMPRESSION_CCITTFAX3) TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS, t4Options);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kBilevelHeight);
-    std::vector<std::uint8_t> row((kBilevelWidth + 7) / 8);
-    for (int y = 0; y < kBilevelHeight; ++y) {
-        std::fill(row.begin(), row.end(), 0);
+    zqsupport::TiffPage page = zqsupport::OneBitTiffPage(kBilevelWidth, kBilevelHeight, PHOTOMETRIC_MINISWHITE, compression);
+    if (compression == COMPRESSION_CCITTFAX3) page.group3Options = t4Options;
+    page.rows = [](std::uint32_t y, std::uint8_t* row) {
+        std::fill(row, row + (kBilevelWidth + 7) / 8, std::uint8_t{0});
         for (int x = 0; x < kBilevelWidth; ++x)
-            if (PatternBlack(x, y)) row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
-        TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0);
-    }
-    TIFFClose(tif);
-    tif = TIFFOpen(path.c_str(), "r");
+            if (PatternBlack(x, static_cast<int>(y))) row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+    };
+    if (!zqsupport::WriteTiff(path, {page})) return {};
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
     if (tif == nullptr) return {};
     std::string raw(static_cast<std::size_t>(TIFFRawStripSize(tif, 0)), '\0');
     TIFFReadRawStrip(tif, 0, &raw[0], static_cast<tmsize_t>(raw.size()));

@@ -21,6 +21,7 @@
 
 #include "output_test_support.h"
 #include "raster.h"
+#include "tiff_file.h"
 
 namespace {
 
@@ -81,30 +82,23 @@ bool WritePng(const std::string& path, Kind kind) {
 }
 
 bool WriteTiff(const std::string& path, bool associated) {
-    TIFF* tif = TIFFOpen(path.c_str(), "w");
-    if (tif == nullptr) return false;
-    const std::uint16_t extra[] = {static_cast<std::uint16_t>(associated ? EXTRASAMPLE_ASSOCALPHA : EXTRASAMPLE_UNASSALPHA)};
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kHeight);
-    bool ok = true;
-    for (int y = 0; y < kHeight && ok; ++y) {
-        std::vector<std::uint8_t> row;
+    zqsupport::TiffPage page;
+    page.width = kWidth;
+    page.height = kHeight;
+    page.samplesPerPixel = 4;
+    page.photometric = PHOTOMETRIC_RGB;
+    page.planarConfig = PLANARCONFIG_CONTIG;
+    page.extraSamples = {static_cast<std::uint16_t>(associated ? EXTRASAMPLE_ASSOCALPHA : EXTRASAMPLE_UNASSALPHA)};
+    page.rows = [associated](std::uint32_t, std::uint8_t* row) {
         for (int x = 0; x < kWidth; ++x) {
             const Rgba c = PixelAt(Kind::TiffUnassociated, x);
             // Associated alpha stores the colour premultiplied.
             auto sample = [&](int v) { return std::uint8_t(associated ? (v * c.a + 127) / 255 : v); };
-            row.insert(row.end(), {sample(c.r), sample(c.g), sample(c.b), std::uint8_t(c.a)});
+            const std::uint8_t pixel[] = {sample(c.r), sample(c.g), sample(c.b), std::uint8_t(c.a)};
+            std::copy(pixel, pixel + 4, row + 4 * x);
         }
-        ok = TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0) == 1;
-    }
-    TIFFClose(tif);
-    return ok;
+    };
+    return zqsupport::WriteTiff(path, {page});
 }
 
 void Put16(std::vector<std::uint8_t>& b, unsigned v) { b.push_back(std::uint8_t(v)); b.push_back(std::uint8_t(v >> 8)); }
