@@ -17,6 +17,7 @@
 
 #include "ltkit.h"
 #include "scanner_pdf.h"
+#include "tiff_file.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -131,22 +132,16 @@ Bytes MakeGif(bool interlaced, bool version89 = true) {
 // A gray TIFF in Motorola byte order (the toolkit writes Intel order).
 Bytes MakeMotorolaTiff() {
     const fs::path path = g_root / "scratch.tif";
-    TIFF* tif = TIFFOpen(path.c_str(), "wb");
-    if (tif == nullptr) return {};
-    const std::uint32_t width = 10, height = 6;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 3);
-    std::uint8_t row[width];
-    for (std::uint32_t y = 0; y < height; ++y) {
-        for (std::uint32_t x = 0; x < width; ++x) row[x] = std::uint8_t(x * 25 + y * 7);
-        TIFFWriteScanline(tif, row, y, 0);
-    }
-    TIFFClose(tif);
+    zqsupport::TiffPage page;
+    page.width = 10;
+    page.height = 6;
+    page.photometric = PHOTOMETRIC_MINISBLACK;
+    page.compression = COMPRESSION_PACKBITS;
+    page.rowsPerStrip = 3;
+    page.rows = [](std::uint32_t y, std::uint8_t* row) {
+        for (std::uint32_t x = 0; x < 10; ++x) row[x] = std::uint8_t(x * 25 + y * 7);
+    };
+    if (!zqsupport::WriteTiff(path.string(), {page}, true)) return {};
     return ReadAll(path);
 }
 

@@ -42,8 +42,8 @@ TiffPage RasterTiffPage(const Raster& raster, std::uint16_t photometric) {
     return page;
 }
 
-bool WriteTiff(const std::string& path, const std::vector<TiffPage>& pages) {
-    TIFF* tif = TIFFOpen(path.c_str(), "w");
+bool WriteTiff(const std::string& path, const std::vector<TiffPage>& pages, bool bigEndian) {
+    TIFF* tif = TIFFOpen(path.c_str(), bigEndian ? "wb" : "w");
     if (tif == nullptr) return false;
     bool ok = true;
     for (std::size_t index = 0; index < pages.size() && ok; ++index) {

@@ -39,7 +39,8 @@ TiffPage BilevelTiffPage(const Bilevel& image, std::uint16_t photometric, std::u
 // A page of 8-bit samples straight from the raster (kept alive by the caller until written).
 TiffPage RasterTiffPage(const Raster& raster, std::uint16_t photometric);
 
-// Writes the pages into a new file; false when libtiff refused any of it.
-bool WriteTiff(const std::string& path, const std::vector<TiffPage>& pages);
+// Writes the pages into a new file, in Intel byte order or Motorola (bigEndian); false when
+// libtiff refused any of it.
+bool WriteTiff(const std::string& path, const std::vector<TiffPage>& pages, bool bigEndian = false);
 
 }  // namespace zqsupport
