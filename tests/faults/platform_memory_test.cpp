@@ -290,6 +290,7 @@ TEST_P(PlatformMemoryTest, EveryFailedAllocationEndsInTheFailureValue) {
         ASSERT_FALSE(threw) << call.name << " let an exception out when allocation " << failAt << " failed";
         if (made < failAt) {
             EXPECT_TRUE(succeeded) << call.name << " failed with " << error << " with no allocation failed";
+            EXPECT_GT(failAt, 1) << call.name << " allocates nothing: the row tests nothing";
             break;
         }
         if (!succeeded) {
