@@ -95,6 +95,14 @@ WideString HexSuffix(std::uint32_t value) {
     return suffix;
 }
 
+// How a file system refuses a name longer than its limit: the platform layer and Windows'
+// own long-path check say so, NTFS calls it an invalid name, and a file system reached
+// through Wine answers that no such file exists.
+bool NameTooLong(DWORD error) {
+    return error == ERROR_FILENAME_EXCED_RANGE || error == ERROR_INVALID_NAME || error == ERROR_FILE_NOT_FOUND ||
+           error == ERROR_PATH_NOT_FOUND;
+}
+
 }  // namespace
 
 FileHandle CreateUniqueFileBeside(const WideString& base, WideString& name) {
@@ -109,7 +117,7 @@ FileHandle CreateUniqueFileBeside(const WideString& base, WideString& name) {
             return file;
         }
         const DWORD error = GetLastError();
-        if (error == ERROR_FILENAME_EXCED_RANGE && prefix == base) {
+        if (NameTooLong(error) && prefix == base) {
             // A name at the length limit leaves no room for the suffix: a short name in the
             // same folder serves as well.
             const std::size_t slash = base.find_last_of(WIDE("/\\"));
