@@ -42,9 +42,8 @@ TEST_F(WriterTest, ConcurrentPagesAllLandInOneValidDocument) {
     const SubsetDocument document = ReadSubset(std::string(bytes.begin(), bytes.end()));
     EXPECT_EQ(document.pageCount, kThreads * kPagesEach);
     EXPECT_TRUE(document.allImagesFound);
-    if (HaveTool("qpdf")) {
-        EXPECT_EQ(RunCommand("qpdf --check " + Quote(Path("out.pdf"))).status, 0);
-    }
+    REQUIRE_TOOL("qpdf");
+    EXPECT_EQ(RunCommand("qpdf --check " + Quote(Path("out.pdf"))).status, 0);
 }
 
 }  // namespace

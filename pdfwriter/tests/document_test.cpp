@@ -11,11 +11,6 @@
 namespace pdfwriter_test {
 namespace {
 
-std::string ReadText(const std::string& path) {
-    const std::vector<std::uint8_t> bytes = ReadBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 TEST_F(WriterTest, PagesKeepCallOrderKindAndResolution) {
     std::vector<PageFile> pages;
     pages.push_back(JpegPage("a.jpg", 300, 150, 3, 300));
@@ -165,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WriterTest, InfoStringsAreHexadecimal) {
     const PageFile page = BilevelPage("p.tif", MakeDocument(32, 32, 3), TiffOptions{});
     const std::string pdf = Path("info.pdf");
-    ASSERT_TRUE(WriteDocument(pdf, {page}, 1, "Title=Ab;Author=\xC3\xA9"));
+    ASSERT_TRUE(WriteDocument(pdf, {page}, 1, ("Title=Ab;Author=" + AnsiText(WIDE("\u00e9"))).c_str()));
     const std::string bytes = ReadText(pdf);
     EXPECT_NE(bytes.find("/Title <4162>"), std::string::npos);        // PDFDocEncoding
     EXPECT_NE(bytes.find("/Author <FEFF00E9>"), std::string::npos);   // UTF-16BE with its mark

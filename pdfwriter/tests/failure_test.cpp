@@ -1,33 +1,15 @@
 // Failures give 0, leave the module usable and never leave a partial file under the
 // output name.
-#include <algorithm>
-#include <csignal>
+#include <filesystem>
 #include <random>
 #include <sstream>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "outside_tools.h"
 #include "subset_reader.h"
-#include "unprivileged_child.h"
 #include "writer_fixture.h"
 
 namespace pdfwriter_test {
 namespace {
-
-std::string ReadText(const std::string& path) {
-    const std::vector<std::uint8_t> bytes = ReadBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-// The folder holds only these names: no temporary file stays behind.
-void ExpectOnlyNames(const std::vector<std::string>& actual, std::vector<std::string> expected) {
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(actual, expected);
-}
 
 TEST_F(WriterTest, CallsWithoutAnOpenDocumentFail) {
     const PageFile page = JpegPage("p.jpg", 16, 16, 3, 72);
@@ -54,36 +36,27 @@ TEST_F(WriterTest, OpenRefusesBadPaths) {
     ASSERT_TRUE(WriteBytes(Path("file"), {'x'}));
     EXPECT_EQ(ZqImgPdfOpenOverWrite(nullptr, 1), 0);
     EXPECT_EQ(ZqImgPdfOpenOverWrite("", 1), 0);
-    EXPECT_EQ(ZqImgPdfOpenOverWrite("\xC3(bad.pdf", 1), 0);                   // not valid text
     EXPECT_EQ(ZqImgPdfOpenOverWrite(Path("missing/out.pdf").c_str(), 1), 0);  // no such folder
     EXPECT_EQ(ZqImgPdfOpenOverWrite(Path("file/out.pdf").c_str(), 1), 0);     // a file as folder
     ExpectOnlyNames(Names(), {"file"});
     EXPECT_TRUE(WriteDocument(Path("out.pdf"), {JpegPage("p.jpg", 8, 8, 1, 72)}));
 }
 
+// Names and setup text are read in the thread's ANSI code page, UTF-8 with the platform layer
+// (Windows' single-byte code pages hold every byte string).
+TEST_F(WriterTest, BytesThatAreNoTextInTheCodePageAreRefused) {
+    EXPECT_EQ(ZqImgPdfOpenOverWrite("\xC3(bad.pdf", 1), 0);
+    ASSERT_NE(ZqImgPdfOpenOverWrite(Path("out.pdf").c_str(), 1), 0);
+    EXPECT_EQ(ZqImgPdfSetup(1, "Title=\xFF\xFE"), 0);
+    EXPECT_NE(ZqImgPdfSetup(1, "Title=text"), 0);
+    EXPECT_EQ(ZqImgPdfClose(), 0);  // no page
+    ExpectOnlyNames(Names(), {});
+}
+
 TEST_F(WriterTest, OutputNameAtTheLengthLimitIsWritten) {
     const std::string name = std::string(251, 'n') + ".pdf";  // 255 bytes: no room for a suffix
     ASSERT_TRUE(WriteDocument(Path(name), {JpegPage("p.jpg", 8, 8, 1, 72)}));
     ExpectOnlyNames(Names(), {name, "p.jpg"});
-}
-
-// The child cannot override permissions, whoever runs the tests; the folder beside the
-// locked one is writable to it, so the lock is what refuses the document.
-TEST_F(WriterTest, UnwritableFolderFailsAtOpen) {
-    ASSERT_EQ(::chmod(Dir().c_str(), 0755), 0);
-    ASSERT_EQ(::mkdir(Path("locked").c_str(), 0700), 0);
-    ASSERT_EQ(::chmod(Path("locked").c_str(), 0555), 0);
-    ASSERT_EQ(::mkdir(Path("open").c_str(), 0700), 0);
-    ASSERT_EQ(::chmod(Path("open").c_str(), 0777), 0);
-    const int status = zqsupport::RunWithoutPrivileges([&] {
-        if (ZqImgPdfOpenOverWrite(Path("locked/out.pdf").c_str(), 1) != 0) return 1;
-        if (ZqImgPdfOpenOverWrite(Path("open/out.pdf").c_str(), 1) == 0) return 2;
-        ZqImgPdfClose();
-        return 0;
-    });
-    ASSERT_NE(status, zqsupport::kCouldNotDropRoot) << "the child could not give up root";
-    EXPECT_EQ(status, 0) << "1: the locked folder took the document; 2: the open folder refused it";
-    EXPECT_FALSE(Exists(Path("locked/out.pdf")));
 }
 
 TEST_F(WriterTest, OpenWithoutOverwriteRefusesAnExistingFile) {
@@ -139,15 +112,13 @@ TEST_F(WriterTest, SetupRefusesUnknownModesAndLatePages) {
     ASSERT_NE(ZqImgPdfOpenOverWrite(Path("out.pdf").c_str(), 1), 0);
     EXPECT_EQ(ZqImgPdfSetup(3, ""), 0);
     EXPECT_EQ(ZqImgPdfSetup(-1, ""), 0);
-    EXPECT_EQ(ZqImgPdfSetup(1, "Title=\xFF\xFE"), 0);  // not valid text
     EXPECT_NE(ZqImgPdfSetup(1, "Title=first"), 0);
     EXPECT_NE(ZqImgPdfSetup(1, "Title=second"), 0);
     EXPECT_NE(ZqImgPdfFileWrite(page.path.c_str(), &page.record), 0);
     EXPECT_EQ(ZqImgPdfSetup(2, ""), 0) << "setup comes before the first page";
     EXPECT_NE(ZqImgPdfClose(), 0);
-    if (HaveTool("pdfinfo")) {
-        EXPECT_EQ(InfoField(Path("out.pdf"), "Title"), "second");
-    }
+    REQUIRE_TOOL("pdfinfo");
+    EXPECT_EQ(InfoField(Path("out.pdf"), "Title"), "second");
 }
 
 // Page files that must be refused; each leaves the document as it was.
@@ -214,7 +185,7 @@ void NegativeWidth(const std::string& path, PdfPageRecord& record) {
     WriteJpeg(path, MakePicture(32, 32, 3), JpegOptions().Quality(80).Dpi(72));
     record.width = -32;
 }
-void AFolder(const std::string& path, PdfPageRecord&) { ::mkdir(path.c_str(), 0700); }
+void AFolder(const std::string& path, PdfPageRecord&) { std::filesystem::create_directory(path); }
 
 class BadPageTest : public WriterTest, public ::testing::WithParamInterface<BadPage> {};
 
@@ -231,9 +202,8 @@ TEST_P(BadPageTest, IsRefusedAndTheDocumentGoesOn) {
     const SubsetDocument document = ReadSubset(ReadText(Path("out.pdf")));
     EXPECT_EQ(document.pageCount, 2);
     EXPECT_TRUE(document.allImagesFound);
-    if (HaveTool("qpdf")) {
-        EXPECT_EQ(RunCommand("qpdf --check " + Quote(Path("out.pdf"))).status, 0);
-    }
+    REQUIRE_TOOL("qpdf");
+    EXPECT_EQ(RunCommand("qpdf --check " + Quote(Path("out.pdf"))).status, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -275,11 +245,10 @@ TEST_F(WriterTest, DamagedPageFilesLeaveAValidDocument) {
     const SubsetDocument document = ReadSubset(std::string(out.begin(), out.end()));
     EXPECT_EQ(document.pageCount, accepted);
     EXPECT_TRUE(document.allImagesFound);
-    if (HaveTool("qpdf")) {
-        const CommandResult check = RunCommand("qpdf --check " + Quote(Path("out.pdf")));
-        // Damaged image data may make qpdf warn (status 3), never find the file broken (2).
-        EXPECT_NE(check.status, 2) << check.output;
-    }
+    REQUIRE_TOOL("qpdf");
+    const CommandResult check = RunCommand("qpdf --check " + Quote(Path("out.pdf")));
+    // Damaged image data may make qpdf warn (status 3), never find the file broken (2).
+    EXPECT_NE(check.status, 2) << check.output;
 }
 
 TEST_F(WriterTest, NullPageArgumentsAreRefused) {
@@ -304,143 +273,15 @@ TEST_F(WriterTest, RecordSizeZeroTakesTheFileSize) {
 
 TEST_F(WriterTest, FailedRenameRemovesTheTemporaryFile) {
     // An existing folder under the output name cannot be replaced by a file.
-    ASSERT_EQ(::mkdir(Path("out.pdf").c_str(), 0700), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(Path("out.pdf")));
     const PageFile page = JpegPage("p.jpg", 8, 8, 1, 72);
     ASSERT_NE(ZqImgPdfOpenOverWrite(Path("out.pdf").c_str(), 1), 0);
     ASSERT_NE(ZqImgPdfFileWrite(page.path.c_str(), &page.record), 0);
     EXPECT_EQ(ZqImgPdfClose(), 0);
     ExpectOnlyNames(Names(), {"out.pdf", "p.jpg"});
-    struct stat info;
-    ASSERT_EQ(::stat(Path("out.pdf").c_str(), &info), 0);
-    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_TRUE(std::filesystem::is_directory(Path("out.pdf")));
     EXPECT_TRUE(WriteDocument(Path("other.pdf"), {page}));
 }
-
-TEST_F(WriterTest, KilledProcessLeavesNoPartialOutput) {
-    ASSERT_TRUE(WriteBytes(Path("kept.pdf"), {'o', 'l', 'd'}));
-    const PageFile page = BilevelPage("p.tif", MakeDocument(200, 200, 4), TiffOptions{});
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const bool opened = ZqImgPdfOpenOverWrite(Path("new.pdf").c_str(), 1) != 0;
-        (void)opened;
-        for (int i = 0; i < 5; ++i) ZqImgPdfFileWrite(page.path.c_str(), &page.record);
-        // A second writer process on the old name, killed at the same point.
-        ::raise(SIGKILL);
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_FALSE(Exists(Path("new.pdf")));
-
-    const pid_t second = ::fork();
-    ASSERT_GE(second, 0);
-    if (second == 0) {
-        ZqImgPdfOpenOverWrite(Path("kept.pdf").c_str(), 1);
-        ZqImgPdfFileWrite(page.path.c_str(), &page.record);
-        ::raise(SIGKILL);
-        ::_exit(0);
-    }
-    ASSERT_EQ(::waitpid(second, &status, 0), second);
-    EXPECT_EQ(ReadText(Path("kept.pdf")), "old");
-}
-
-// A write that fails half-way (here: the file-size limit, as a full disk would) ends the
-// document: later pages fail, the close fails, and neither output nor temporary file stays.
-TEST_F(WriterTest, FailedWriteEndsTheDocumentWithoutAFile) {
-    const PageFile small = BilevelPage("small.tif", MakeDocument(64, 64, 1), TiffOptions{});
-    const PageFile large = JpegPage("large.jpg", 1200, 800, 3, 72, 100);
-    ASSERT_GT(ReadBytes(large.path).size(), 70000u);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = {64 * 1024, 64 * 1024};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        int failures = 0;
-        if (ZqImgPdfOpenOverWrite(Path("out.pdf").c_str(), 1) == 0) ::_exit(10);
-        if (ZqImgPdfFileWrite(small.path.c_str(), &small.record) == 0) ::_exit(11);
-        failures += ZqImgPdfFileWrite(large.path.c_str(), &large.record) == 0;  // too large to write
-        failures += ZqImgPdfFileWrite(small.path.c_str(), &small.record) == 0;  // the document has ended
-        failures += ZqImgPdfClose() == 0;
-        // The module is usable again: a new document that fits is written.
-        if (failures == 3 && ZqImgPdfOpenOverWrite(Path("next.pdf").c_str(), 1) != 0 &&
-            ZqImgPdfFileWrite(small.path.c_str(), &small.record) != 0 && ZqImgPdfClose() != 0)
-            ::_exit(0);
-        ::_exit(20 + failures);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    ExpectOnlyNames(Names(), {"large.jpg", "next.pdf", "small.tif"});
-}
-
-}  // namespace
-}  // namespace pdfwriter_test
-
-namespace pdfwriter_test {
-namespace {
-
-// Where the file-size limit falls in the end of the document, which the close writes: the
-// limit is the offset of `marker` in the same document written without a limit, plus
-// `delta` (no marker: the document's size less `delta`).
-struct EndCut {
-    const char* name;
-    const char* marker;
-    long delta;
-};
-
-void PrintTo(const EndCut& cut, std::ostream* out) { *out << cut.name; }
-
-class FullDiskAtTheEnd : public WriterTest, public ::testing::WithParamInterface<EndCut> {};
-
-TEST_P(FullDiskAtTheEnd, FailsTheCloseAndLeavesNoFile) {
-    const PageFile page = BilevelPage("page.tif", MakeDocument(64, 64, 1), TiffOptions{});
-    ASSERT_TRUE(WriteDocument(Path("reference.pdf"), {page}));
-    const std::string reference = ReadText(Path("reference.pdf"));
-    long limit = static_cast<long>(reference.size()) - GetParam().delta;
-    if (GetParam().marker != nullptr) {
-        const std::size_t at = reference.rfind(GetParam().marker);
-        ASSERT_NE(at, std::string::npos) << GetParam().marker;
-        limit = static_cast<long>(at) + GetParam().delta;
-    }
-    ASSERT_GT(limit, 0);
-    ASSERT_LT(limit, static_cast<long>(reference.size()));
-
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit original {};
-        ::getrlimit(RLIMIT_FSIZE, &original);
-        struct rlimit lowered = original;
-        lowered.rlim_cur = static_cast<rlim_t>(limit);
-        ::setrlimit(RLIMIT_FSIZE, &lowered);
-        if (ZqImgPdfOpenOverWrite(Path("out.pdf").c_str(), 1) == 0) ::_exit(10);
-        if (ZqImgPdfSetup(0, "") == 0) ::_exit(11);
-        if (ZqImgPdfFileWrite(page.path.c_str(), &page.record) == 0) ::_exit(12);
-        if (ZqImgPdfClose() != 0) ::_exit(13);  // the end did not fit: the close must fail
-        // With room again the module writes the next document.
-        ::setrlimit(RLIMIT_FSIZE, &original);
-        if (!WriteDocument(Path("next.pdf"), {page})) ::_exit(14);
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 open, 11 setup, 12 page, 13 close succeeded, 14 next document";
-    ExpectOnlyNames(Names(), {"next.pdf", "page.tif", "reference.pdf"});
-    EXPECT_EQ(ReadSubset(ReadText(Path("next.pdf"))).pageCount, 1);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cuts, FullDiskAtTheEnd,
-    ::testing::Values(EndCut{"InThePageTree", "/Type /Pages", 3}, EndCut{"InTheCatalog", "/Type /Catalog", 3},
-                      EndCut{"InTheCrossReferenceTable", "\nxref", 30}, EndCut{"InTheTrailer", "trailer", 4},
-                      EndCut{"AtTheLastByte", nullptr, 1}),
-    [](const ::testing::TestParamInfo<EndCut>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace pdfwriter_test

@@ -40,8 +40,9 @@ TEST(WriterModule, LoadsByItsWindowsNameAndWritesThroughBoundFunctions) {
     ASSERT_NE(close, nullptr);
     // The bound functions share the one document of the linked module: it is one module.
     EXPECT_EQ(ZqImgPdfClose(), 0);
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string output = std::string(tmp && *tmp ? tmp : "/tmp") + "/zqimgpdf-module-test.pdf";
+    const zqsupport::ScratchFolder scratch("zqimgpdf-module");
+    ASSERT_TRUE(scratch.Made());
+    const std::string output = scratch.File("out.pdf");
     ASSERT_NE(open(output.c_str(), 1), 0);
     EXPECT_EQ(ZqImgPdfOpenOverWrite(output.c_str(), 1), 0);
     EXPECT_EQ(close(), 0);  // no page: nothing written

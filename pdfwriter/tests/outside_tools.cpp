@@ -4,32 +4,19 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
+
+#include "outside_shell.h"
 
 namespace pdfwriter_test {
 
 CommandResult RunCommand(const std::string& command) {
-    CommandResult result;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    const zqsupport::ShellResult run = zqsupport::RunShell(command + " 2>&1");
+    return CommandResult{run.status, run.output};
 }
 
-bool HaveTool(const std::string& name) { return RunCommand("command -v " + name + " >/dev/null").status == 0; }
+bool HaveTool(const std::string& name) { return zqsupport::HaveNativeTool(name); }
 
-std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'') quoted += "'\\''";
-        else quoted += c;
-    }
-    return quoted + "'";
-}
+std::string Quote(const std::string& path) { return zqsupport::ShellQuotePath(path); }
 
 std::vector<PageSize> PageSizes(const std::string& pdf, int pages) {
     std::vector<PageSize> sizes;

@@ -12,9 +12,12 @@ struct CommandResult {
     std::string output;  // stdout and stderr
 };
 
+// A shell command line of the machine's own shell (see outside_shell.h); output is stdout
+// and stderr.
 CommandResult RunCommand(const std::string& command);
 bool HaveTool(const std::string& name);
-std::string Quote(const std::string& text);
+// A path of ours, as the outside program sees it, quoted for the shell.
+std::string Quote(const std::string& path);
 
 struct PageSize {
     double width = 0;

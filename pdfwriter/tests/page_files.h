@@ -32,6 +32,7 @@ bool WriteBilevelTiff(const std::string& path, const Bilevel& image, const TiffO
 std::vector<std::uint8_t> RawStrip(const std::string& path);
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
+std::string ReadText(const std::string& path);  // the same bytes as text
 bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace pdfwriter_test

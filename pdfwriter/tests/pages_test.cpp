@@ -10,13 +10,8 @@
 namespace pdfwriter_test {
 namespace {
 
-std::string ReadText(const std::string& path) {
-    const std::vector<std::uint8_t> bytes = ReadBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 void ExpectQpdfClean(const std::string& pdf) {
-    if (!HaveTool("qpdf")) return;
+    REQUIRE_TOOL("qpdf");
     const CommandResult check = RunCommand("qpdf --check " + Quote(pdf));
     EXPECT_EQ(check.status, 0) << check.output;
     EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
@@ -91,7 +86,7 @@ TEST_P(BilevelPageTest, RendersPixelExactAndReadsBack) {
         EXPECT_NEAR(sizes[0].height, c.height * 72.0 / c.dpi, 0.01);
 
         for (Renderer renderer : {Renderer::Poppler, Renderer::Mupdf}) {
-            if (!HaveTool(ToolOf(renderer))) continue;
+            REQUIRE_TOOL(ToolOf(renderer));
             SCOPED_TRACE(ToolOf(renderer));
             // Poppler places 1-bit image pixels exactly when it enlarges them by a whole factor.
             const int scale = renderer == Renderer::Poppler ? 4 : 1;
@@ -157,7 +152,7 @@ TEST_P(JpegPageTest, EmbedsUnchangedAndRendersWithinJpegError) {
     ASSERT_TRUE(DecodeJpeg(page.path, decoded));
     const Raster original = MakePicture(width, height, c.components);
     for (Renderer renderer : {Renderer::Poppler, Renderer::Mupdf}) {
-        if (!HaveTool(ToolOf(renderer))) continue;
+        REQUIRE_TOOL(ToolOf(renderer));
         SCOPED_TRACE(ToolOf(renderer));
         Rendering rendering;
         ASSERT_TRUE(Render(renderer, pdf, 1, dpi, c.components == 1, Dir(), rendering));

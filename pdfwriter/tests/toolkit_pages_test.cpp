@@ -61,7 +61,7 @@ TEST_F(WriterTest, ToolkitBilevelPagesRenderExactly) {
     ASSERT_EQ(document.pageCount, 1);
     EXPECT_EQ(document.images.at(0).kind, 2);
     for (Renderer renderer : {Renderer::Poppler, Renderer::Mupdf}) {
-        if (!HaveTool(ToolOf(renderer))) continue;
+        REQUIRE_TOOL(ToolOf(renderer));
         SCOPED_TRACE(ToolOf(renderer));
         const int scale = renderer == Renderer::Poppler ? 4 : 1;
         Rendering rendering;
@@ -100,9 +100,8 @@ TEST_F(WriterTest, ToolkitJpegPagesAreEmbeddedAsTheyAre) {
     EXPECT_EQ(image.kind, 1);
     const std::vector<std::uint8_t> original = ReadBytes(page.path);
     EXPECT_EQ(text.substr(image.streamOffset, image.streamLength), std::string(original.begin(), original.end()));
-    if (HaveTool("qpdf")) {
-        EXPECT_EQ(RunCommand("qpdf --check " + Quote(pdf)).status, 0);
-    }
+    REQUIRE_TOOL("qpdf");
+    EXPECT_EQ(RunCommand("qpdf --check " + Quote(pdf)).status, 0);
 }
 
 }  // namespace

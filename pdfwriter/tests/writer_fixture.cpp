@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <sys/stat.h>
 
 namespace pdfwriter_test {
 
@@ -42,8 +41,22 @@ std::vector<std::string> WriterTest::Names() const {
 }
 
 bool WriterTest::Exists(const std::string& path) {
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0;
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
+std::string AnsiText(const WideString& text) {
+    const int length = WideCharToMultiByte(CP_THREAD_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 1) return {};
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_THREAD_ACP, 0, text.c_str(), -1, bytes.data(), length, nullptr, nullptr);
+    bytes.resize(static_cast<std::size_t>(length) - 1);
+    return bytes;
+}
+
+void ExpectOnlyNames(const std::vector<std::string>& actual, std::vector<std::string> expected) {
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(actual, expected);
 }
 
 }  // namespace pdfwriter_test

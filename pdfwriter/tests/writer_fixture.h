@@ -9,6 +9,7 @@
 #include "outside_tools.h"
 #include "scratch_folder.h"
 #include "page_files.h"
+#include "winapi.h"
 #include "zqimgpdf.h"
 
 namespace pdfwriter_test {
@@ -42,10 +43,18 @@ private:
     const std::string m_dir = m_scratch.Path();
 };
 
-// Skips the calling test when an outside reader is missing.
-#define REQUIRE_TOOL(name)                                              \
-    do {                                                                \
-        if (!::pdfwriter_test::HaveTool(name)) GTEST_SKIP() << name << " is not installed"; \
+// Text in the thread's ANSI code page, which the writer reads names and setup text in (UTF-8
+// with the platform layer, a single-byte code page on a Western Windows).
+std::string AnsiText(const WideString& text);
+
+// The folder holds only these names: no temporary file stays behind.
+void ExpectOnlyNames(const std::vector<std::string>& actual, std::vector<std::string> expected);
+
+// Fails the calling test when an outside reader is missing: the check it makes is part of
+// the test.
+#define REQUIRE_TOOL(name)                                                                   \
+    do {                                                                                     \
+        if (!::pdfwriter_test::HaveTool(name)) GTEST_FAIL() << name << " is not installed"; \
     } while (0)
 
 }  // namespace pdfwriter_test

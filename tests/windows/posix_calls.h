@@ -1,4 +1,5 @@
-// The few POSIX calls the test programs make (scratch folders, environment), on Windows.
+// The few POSIX calls the test programs make (scratch folders, environment, UTC time), on
+// Windows.
 // Included into every test source of the Windows build; the modules never see it.
 #pragma once
 #if defined(__cplusplus)
@@ -7,6 +8,7 @@
 #include <io.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 inline int setenv(const char* name, const char* value, int overwrite) {
     if (overwrite == 0 && getenv(name) != nullptr) return 0;
@@ -21,4 +23,8 @@ inline char* mkdtemp(char* name) {
     if (_mktemp_s(name, strlen(name) + 1) != 0) return nullptr;
     return _mkdir(name) == 0 ? name : nullptr;
 }
+
+#if !defined(_POSIX_THREAD_SAFE_FUNCTIONS)
+inline struct tm* gmtime_r(const time_t* time, struct tm* out) { return gmtime_s(out, time) == 0 ? out : nullptr; }
+#endif
 #endif
