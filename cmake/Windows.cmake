@@ -32,7 +32,6 @@ set(ZQ_POSIX_ONLY_TESTS
   toolkit_file_truncated_input_test   # runs loads in forked children
   toolkit_tiff_directory_index_test   # sets file times with utimensat
   output_xps_output_test              # XPS printing: Wine's spooler offers no XPS Document Writer
-  output_transparency_test            # reads outputs back with the native netpbm, libtiff, poppler, mupdf
   output_split_zero_pages_test        # its stand-in module comes through SetDllDirectoryW, which
                                       # Windows searches after the application folder
 )
@@ -40,11 +39,13 @@ set(ZQ_POSIX_ONLY_TESTS
 # Test cases of programs that run on Windows, left out there (gtest filter patterns): cases
 # that cannot run there, each with its reason.
 set(ZQ_WINDOWS_EXCLUDED_CASES
-  # Made or checked with the native tools (ImageMagick, libtiff's tools, djpeg, pngcheck …),
-  # which a Windows test program cannot start.
-  "Variants/TiffDecode.*" "TiffDecodeInfo.EveryPageOfAMultiPageFile" "TiffWrite.AppendedPagesFollowInOrder"
-  "TiffWrite.FaxPageIsOneStripOfGroup3OneDimensionalData" "Variants/DibMagick.*" "Variants/DibHandMadeMagick.*"
-  "Variants/FileForeignFiles.*" "Variants/JpegFromTools.*" "JpegResolutionFromTools.*" "Variants/PngFromTools.*"
-  "PngResolution.PhysChunkGivesDotsPerInch" "Types/SaveEveryTypeTest.*"
-  "SaveMultiImageFileTest.ThreeFilesAsTiffGiveOneFileOfThreePagesInListOrder"
+  # Reads the ELF module's dynamic symbols (Modules.WindowsExportsAreExactlyTheNamedFunctions
+  # checks the DLLs').
+  "WriterModule.ExportsExactlyTheFiveFunctions"
+  # The writer reads names and setup text in the ANSI code page: with the platform layer that
+  # is UTF-8, which these bytes are not (or are, four-byte sequences included); Wine's 1252
+  # holds every byte string. InfoStringsAreHexadecimal checks code-page text on both.
+  "WriterTest.BytesThatAreNoTextInTheCodePageAreRefused" "Texts/InfoTest.SetupTextGivesTheDocumentInformation/non_ascii"
+  # XPS outputs are printed (Wine's spooler offers no XPS Document Writer).
+  "AlphaKindsByOutput/TransparencyTest.*_xps_*"
 )

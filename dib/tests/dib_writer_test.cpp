@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "bmp_builder.h"
+#include "outside_shell.h"
+#include "scratch_folder.h"
 #include "zqdib/reader.h"
 #include "zqdib/writer.h"
 
@@ -155,7 +157,8 @@ TEST(DibWriter, RefusesViewsItCannotWriteAndReportsWriterFailure) {
 }
 
 // ImageMagick's own BMP writer, read by us, against ImageMagick's own decoding to raw RGB.
-std::string Shell(const std::string& cmd) { return std::system(cmd.c_str()) == 0 ? "ok" : "fail"; }
+std::string Shell(const std::string& cmd) { return zqsupport::RunShell(cmd).status == 0 ? "ok" : "fail"; }
+std::string Q(const std::string& path) { return zqsupport::ShellQuotePath(path); }
 
 std::vector<std::uint8_t> ReadAll(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
@@ -173,12 +176,14 @@ void PrintTo(const MagickVariant& c, std::ostream* os) { *os << c.name; }
 class DibMagick : public ::testing::TestWithParam<MagickVariant> {};
 
 TEST_P(DibMagick, OurDecodingEqualsImageMagicks) {
-    if (std::system("convert -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick convert not installed";
-    const std::string base = std::string("zqdib_magick_") + GetParam().name;
+    ASSERT_TRUE(zqsupport::HaveNativeTool("convert")) << "ImageMagick convert not installed";
+    const zqsupport::ScratchFolder scratch("zqdib_magick");
+    ASSERT_TRUE(scratch.Made());
+    const std::string base = scratch.File(GetParam().name);
     // A gradient with few colours, so that palette variants hold it exactly.
     ASSERT_EQ(Shell(std::string("convert -size 37x19 gradient:red-blue -colors 14 ") + GetParam().options + " " +
-                  GetParam().coder + ":" + base + ".bmp 2>/dev/null"), "ok");
-    ASSERT_EQ(Shell("convert " + base + ".bmp -depth 8 rgb:" + base + ".rgb 2>/dev/null"), "ok");
+                  GetParam().coder + ":" + Q(base + ".bmp") + " 2>/dev/null"), "ok");
+    ASSERT_EQ(Shell("convert " + Q(base + ".bmp") + " -depth 8 rgb:" + Q(base + ".rgb") + " 2>/dev/null"), "ok");
     const std::vector<std::uint8_t> file = ReadAll(base + ".bmp");
     const std::vector<std::uint8_t> rgb = ReadAll(base + ".rgb");
     DibDescription d;
@@ -206,8 +211,6 @@ TEST_P(DibMagick, OurDecodingEqualsImageMagicks) {
                 ++mismatches;
         }
     EXPECT_EQ(mismatches, 0);
-    std::remove((base + ".bmp").c_str());
-    std::remove((base + ".rgb").c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -265,14 +268,16 @@ std::vector<std::uint8_t> HandMade(int which) {
 }
 
 TEST_P(DibHandMadeMagick, OurDecodingEqualsImageMagicks) {
-    if (std::system("convert -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick convert not installed";
-    const std::string base = "zqdib_handmade_" + std::to_string(GetParam());
+    ASSERT_TRUE(zqsupport::HaveNativeTool("convert")) << "ImageMagick convert not installed";
+    const zqsupport::ScratchFolder scratch("zqdib_handmade");
+    ASSERT_TRUE(scratch.Made());
+    const std::string base = scratch.File(std::to_string(GetParam()));
     const std::vector<std::uint8_t> file = HandMade(GetParam());
     {
         std::ofstream f(base + ".bmp", std::ios::binary);
         f.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     }
-    ASSERT_EQ(Shell("convert " + base + ".bmp -depth 8 rgb:" + base + ".rgb 2>/dev/null"), "ok");
+    ASSERT_EQ(Shell("convert " + Q(base + ".bmp") + " -depth 8 rgb:" + Q(base + ".rgb") + " 2>/dev/null"), "ok");
     const std::vector<std::uint8_t> rgb = ReadAll(base + ".rgb");
     DibDescription d;
     ASSERT_EQ(ParseBmpFile(file.data(), file.size(), &d), Status::Ok);
@@ -293,8 +298,6 @@ TEST_P(DibHandMadeMagick, OurDecodingEqualsImageMagicks) {
             EXPECT_LE(std::abs(c.rgbGreen - want[1]), 1) << x << "," << y;
             EXPECT_LE(std::abs(c.rgbBlue - want[2]), 1) << x << "," << y;
         }
-    std::remove((base + ".bmp").c_str());
-    std::remove((base + ".rgb").c_str());
 }
 
 std::string HandMadeName(const ::testing::TestParamInfo<int>& p) {

@@ -6,6 +6,7 @@
 
 #include "file/file_api.h"
 #include "kernel/bitmap_record.h"
+#include "outside_shell.h"
 #include "support/toolkit_test_support.h"
 
 using namespace ltkit_test;
@@ -24,15 +25,19 @@ void PrintTo(const Foreign& c, std::ostream* os) { *os << c.name; }
 class FileForeignFiles : public ::testing::TestWithParam<Foreign> {};
 
 TEST_P(FileForeignFiles, DecodeAsImageMagickDoes) {
-    if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick convert not installed";
+    ASSERT_TRUE(HaveTool("convert")) << "ImageMagick convert not installed";
     const Foreign f = GetParam();
     TempDir dir;
     const std::string file = dir.path(std::string("in.") + f.output);
     const std::string rgb = dir.path("in.rgb");
-    ASSERT_EQ(std::system(("convert -size 53x29 gradient:yellow-navy -colors 40 " + std::string(f.options) + " " +
-                           f.output + ":" + file + " 2>/dev/null").c_str()),
+    ASSERT_EQ(zqsupport::RunShell("convert -size 53x29 gradient:yellow-navy -colors 40 " + std::string(f.options) +
+                                  " " + f.output + ":" + zqsupport::ShellQuotePath(file) + " 2>/dev/null")
+                  .status,
               0);
-    ASSERT_EQ(std::system(("convert '" + file + "[0]' -depth 8 rgb:" + rgb + " 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(zqsupport::RunShell("convert " + zqsupport::ShellQuote(zqsupport::NativePath(file) + "[0]") +
+                                  " -depth 8 rgb:" + zqsupport::ShellQuotePath(rgb) + " 2>/dev/null")
+                  .status,
+              0);
     BitmapRecord bitmap{};
     ASSERT_EQ(ltkit::LoadFile(Wide(file).c_str(), &bitmap, 168, 0, 4, 3, nullptr, nullptr, nullptr, nullptr),
               ltkit::LTKIT_SUCCESS);

@@ -75,17 +75,17 @@ class JpegFromTools : public ::testing::TestWithParam<ToolVariant> {};
 TEST_P(JpegFromTools, DecodesLikeDjpeg) {
     const ToolVariant& v = GetParam();
     const std::string tool = std::string(v.command).substr(0, std::string(v.command).find(' '));
-    if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
-    if (!HaveTool("djpeg")) GTEST_SKIP() << "djpeg is not installed";
+    ASSERT_TRUE(HaveTool(tool)) << tool << " is not installed";
+    ASSERT_TRUE(HaveTool("djpeg")) << "djpeg is not installed";
 
     const ScratchDir scratch;
     const std::string dir = scratch.Dir();
     WritePnm(dir + "src.pnm", Source(v.channels));
     std::string command = v.command;
-    command.replace(command.find("%s"), 2, dir + "src.pnm");
-    command.replace(command.find("%o"), 2, dir + "out.jpg");
+    command.replace(command.find("%s"), 2, ToolPath(dir + "src.pnm"));
+    command.replace(command.find("%o"), 2, ToolPath(dir + "out.jpg"));
     ASSERT_TRUE(RunQuietly(command));
-    ASSERT_TRUE(RunQuietly("djpeg -pnm " + dir + "out.jpg > " + dir + "ref.pnm"));
+    ASSERT_TRUE(RunQuietly("djpeg -pnm " + ToolPath(dir + "out.jpg") + " > " + ToolPath(dir + "ref.pnm")));
     Pnm reference;
     ASSERT_TRUE(ReadPnm(dir + "ref.pnm", &reference));
 
@@ -209,12 +209,13 @@ TEST_P(JpegCmyk, ConvertsToBgrByTheMarkersConvention) {
             ASSERT_EQ(sink.Bgra(x, y), want) << x << "," << y;
         }
     }
-    if (c.adobe && HaveTool("djpeg")) {
+    if (c.adobe) {
         // djpeg takes Adobe files the same way.
+        ASSERT_TRUE(HaveTool("djpeg")) << "djpeg is not installed";
         const ScratchDir scratch;
         const std::string dir = scratch.Dir();
         WriteAll(dir + "c.jpg", file);
-        ASSERT_TRUE(RunQuietly("djpeg -pnm " + dir + "c.jpg > " + dir + "c.ppm"));
+        ASSERT_TRUE(RunQuietly("djpeg -pnm " + ToolPath(dir + "c.jpg") + " > " + ToolPath(dir + "c.ppm")));
         Pnm reference;
         ASSERT_TRUE(ReadPnm(dir + "c.ppm", &reference));
         ExpectSamePixels(sink, reference);
@@ -304,11 +305,12 @@ INSTANTIATE_TEST_SUITE_P(
     RowName());
 
 TEST(JpegResolutionFromTools, ImageMagickDensity) {
-    if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+    ASSERT_TRUE(HaveTool("convert")) << "ImageMagick is not installed";
     const ScratchDir scratch;
     const std::string dir = scratch.Dir();
     WritePnm(dir + "src.ppm", Source(3, 16, 16));
-    ASSERT_TRUE(RunQuietly("convert " + dir + "src.ppm -units PixelsPerInch -density 400 " + dir + "out.jpg"));
+    ASSERT_TRUE(RunQuietly("convert " + ToolPath(dir + "src.ppm") + " -units PixelsPerInch -density 400 " +
+                           ToolPath(dir + "out.jpg")));
     const std::vector<std::uint8_t> file = ReadAll(dir + "out.jpg");
     ltkit::FileDescription description;
     ASSERT_EQ(kJpegCodec.describe({file.data(), file.size()}, 1, &description), ltkit::LTKIT_SUCCESS);

@@ -106,7 +106,7 @@ class PngFromTools : public ::testing::TestWithParam<ToolVariant> {};
 TEST_P(PngFromTools, DecodesToTheToolsInputPixels) {
     const ToolVariant& v = GetParam();
     const std::string tool = std::string(v.command).substr(0, std::string(v.command).find(' '));
-    if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+    ASSERT_TRUE(HaveTool(tool)) << tool << " is not installed";
 
     const ScratchDir scratch;
     const std::string dir = scratch.Dir();
@@ -114,7 +114,8 @@ TEST_P(PngFromTools, DecodesToTheToolsInputPixels) {
     const Pnm alpha = MakeAlpha(v, kWidth, kHeight);
     WritePnm(dir + "src.pnm", source);
     WritePnm(dir + "alpha.pgm", alpha);
-    ASSERT_TRUE(RunQuietly(Expand(v.command, dir + "src.pnm", dir + "alpha.pgm", dir + "out.png")));
+    ASSERT_TRUE(RunQuietly(
+        Expand(v.command, ToolPath(dir + "src.pnm"), ToolPath(dir + "alpha.pgm"), ToolPath(dir + "out.png"))));
     const std::vector<std::uint8_t> file = ReadAll(dir + "out.png");
 
     const Ihdr made = ReadIhdr(file);
@@ -196,12 +197,13 @@ INSTANTIATE_TEST_SUITE_P(
     RowName());
 
 TEST(PngResolution, PhysChunkGivesDotsPerInch) {
-    if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+    ASSERT_TRUE(HaveTool("convert")) << "ImageMagick is not installed";
     const ScratchDir scratch;
     const std::string dir = scratch.Dir();
     ToolVariant v{"rgb8", 3, 255, 0, false, "", {}, 24};
     WritePnm(dir + "src.ppm", MakeSource(v, 16, 8));
-    ASSERT_TRUE(RunQuietly("convert " + dir + "src.ppm -units PixelsPerInch -density 300x150 " + dir + "out.png"));
+    ASSERT_TRUE(RunQuietly("convert " + ToolPath(dir + "src.ppm") + " -units PixelsPerInch -density 300x150 " +
+                           ToolPath(dir + "out.png")));
     const std::vector<std::uint8_t> file = ReadAll(dir + "out.png");
     ltkit::FileDescription description;
     ASSERT_EQ(kPngCodec.describe({file.data(), file.size()}, 1, &description), ltkit::LTKIT_SUCCESS);

@@ -18,6 +18,7 @@
 
 #include "file/codec.h"
 #include "ltkit/status.h"
+#include "outside_shell.h"
 #include "raster.h"
 #include "scratch_folder.h"
 
@@ -73,14 +74,16 @@ inline void WriteAll(const std::string& path, const std::vector<std::uint8_t>& b
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-inline bool HaveTool(const std::string& name) {
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+inline bool HaveTool(const std::string& name) { return zqsupport::HaveNativeTool(name); }
+
+// Runs a command line of the machine's shell quietly; true when it succeeded. Paths of ours
+// in it go through ToolPath.
+inline bool RunQuietly(const std::string& command) {
+    return zqsupport::RunShell("(" + command + ") >/dev/null 2>&1").status == 0;
 }
 
-// Runs a shell command quietly; true when it succeeded.
-inline bool RunQuietly(const std::string& command) {
-    return std::system(("(" + command + ") >/dev/null 2>&1").c_str()) == 0;
-}
+// A path of ours as the outside tool sees it, quoted for its shell.
+inline std::string ToolPath(const std::string& path) { return zqsupport::ShellQuotePath(path); }
 
 // A fresh folder for one test's files, removed with them when the test's scope ends.
 class ScratchDir : public zqsupport::ScratchFolder {

@@ -254,7 +254,9 @@ class TiffDecode : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(TiffDecode, PixelsEqualLibtiffsOwnReading) {
     const DecodeCase& c = GetParam();
-    if (*c.tool && !HaveTool(c.tool)) GTEST_SKIP() << c.tool << " is not installed";
+    if (*c.tool) {
+        ASSERT_TRUE(HaveTool(c.tool)) << c.tool << " is not installed";
+    }
     ScratchDir dir(c.name);
     const std::string in = dir.File("in.tif");
     WriteFixture(in, Fixture(c.fixture));
@@ -262,8 +264,8 @@ TEST_P(TiffDecode, PixelsEqualLibtiffsOwnReading) {
     if (*c.command) {
         path = dir.File("out.tif");
         std::string command = c.command;
-        command = std::regex_replace(command, std::regex("%in"), in);
-        command = std::regex_replace(command, std::regex("%out"), path);
+        command = std::regex_replace(command, std::regex("%in"), zqsupport::ShellQuotePath(in));
+        command = std::regex_replace(command, std::regex("%out"), zqsupport::ShellQuotePath(path));
         ASSERT_EQ(RunTool(command), 0) << command;
     }
     ExpectMatchesReference(path, c.bits);
@@ -293,14 +295,15 @@ TEST(TiffDecodeInfo, ResolutionInDotsPerInchFromInchOrCentimetre) {
 }
 
 TEST(TiffDecodeInfo, EveryPageOfAMultiPageFile) {
-    if (!HaveTool("tiffcp")) GTEST_SKIP() << "tiffcp is not installed";
+    ASSERT_TRUE(HaveTool("tiffcp")) << "tiffcp is not installed";
     ScratchDir dir("pages");
     const char* names[] = {"bilevel", "palette8", "rgb8"};
     for (const char* n : names) WriteFixture(dir.File(std::string(n) + ".tif"), Fixture(n));
     const std::string joined = dir.File("joined.tif");
-    ASSERT_EQ(RunTool("tiffcp -c g4 " + dir.File("bilevel.tif") + " " + dir.File("g4.tif")), 0);
-    ASSERT_EQ(RunTool("tiffcp " + dir.File("g4.tif") + " " + dir.File("palette8.tif") + " " +
-                  dir.File("rgb8.tif") + " " + joined),
+    const auto file = [&](const std::string& name) { return zqsupport::ShellQuotePath(dir.File(name)); };
+    ASSERT_EQ(RunTool("tiffcp -c g4 " + file("bilevel.tif") + " " + file("g4.tif")), 0);
+    ASSERT_EQ(RunTool("tiffcp " + file("g4.tif") + " " + file("palette8.tif") + " " + file("rgb8.tif") + " " +
+                      zqsupport::ShellQuotePath(joined)),
               0);
     const int bits[] = {1, 8, 24};
     for (int page = 1; page <= 3; ++page) {

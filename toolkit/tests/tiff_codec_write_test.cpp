@@ -217,8 +217,8 @@ TEST(TiffWrite, AppendedPagesFollowInOrder) {
         ExpectSamePixels(pages[i].view, sink);
     }
 
-    if (!HaveTool("tiffinfo")) GTEST_SKIP() << "tiffinfo is not installed";
-    const std::string info = Capture("tiffinfo " + path);
+    ASSERT_TRUE(HaveTool("tiffinfo")) << "tiffinfo is not installed";
+    const std::string info = Capture("tiffinfo " + zqsupport::ShellQuotePath(path));
     const std::regex size("Image Width: (\\d+) Image Length: (\\d+)");
     std::vector<std::string> sizes;
     for (auto it = std::sregex_iterator(info.begin(), info.end(), size); it != std::sregex_iterator(); ++it)
@@ -310,13 +310,13 @@ TEST(TiffWrite, FaxPageIsOneStripOfGroup3OneDimensionalData) {
     EXPECT_EQ(bits.compare(lastOne + 1 - rtc.size(), rtc.size(), rtc), 0) << "the strip ends with the RTC";
     EXPECT_LT(bits.size() - lastOne - 1, 16u) << "nothing follows the RTC but zero padding";
 
-    if (!HaveTool("tiffinfo") || !HaveTool("tiffdump")) GTEST_SKIP() << "libtiff tools are not installed";
-    const std::string info = Capture("tiffinfo " + path);
+    ASSERT_TRUE(HaveTool("tiffinfo") && HaveTool("tiffdump")) << "libtiff tools are not installed";
+    const std::string info = Capture("tiffinfo " + zqsupport::ShellQuotePath(path));
     EXPECT_NE(info.find("Compression Scheme: CCITT Group 3"), std::string::npos) << info;
     EXPECT_NE(info.find("FillOrder: msb-to-lsb"), std::string::npos) << info;
     EXPECT_NE(info.find("Rows/Strip: 97"), std::string::npos) << info;
     EXPECT_TRUE(std::regex_search(info, std::regex("Group 3 Options:\\s*\\(0 = 0x0\\)"))) << info;
-    const std::string dump = Capture("tiffdump " + path);
+    const std::string dump = Capture("tiffdump " + zqsupport::ShellQuotePath(path));
     EXPECT_TRUE(std::regex_search(dump, std::regex("StripOffsets \\(273\\) (SHORT|LONG) \\(\\d\\) 1<"))) << dump;
 }
 

@@ -19,6 +19,7 @@
 
 #include "file/codec.h"
 #include "ltkit/status.h"
+#include "outside_shell.h"
 #include "scratch_folder.h"
 
 namespace ltkit {
@@ -94,22 +95,13 @@ inline void WriteBytes(const std::string& path, const std::vector<std::uint8_t>&
 
 inline ltkit::ByteSpan Span(const std::vector<std::uint8_t>& bytes) { return {bytes.data(), bytes.size()}; }
 
-inline bool HaveTool(const std::string& name) {
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
+inline bool HaveTool(const std::string& name) { return zqsupport::HaveNativeTool(name); }
 
-inline int RunTool(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+// Runs a command line of the machine's shell quietly; its exit status. Paths of ours in it
+// go through zqsupport::ShellQuotePath.
+inline int RunTool(const std::string& command) { return zqsupport::RunShell(command + " >/dev/null 2>&1").status; }
 
-inline std::string Capture(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
+inline std::string Capture(const std::string& command) { return zqsupport::RunShell(command + " 2>/dev/null").output; }
 
 // A folder of its own per test, removed afterwards.
 class ScratchDir : public zqsupport::ScratchFolder {

@@ -54,7 +54,7 @@ protected:
 };
 
 int TiffinfoDirectories(const std::string& path) {
-    const std::string report = RunCommand("tiffinfo '" + path + "'");
+    const std::string report = RunCommand("tiffinfo " + ToolPath(path));
     int count = 0;
     for (std::size_t at = report.find("TIFF Directory at offset"); at != std::string::npos;
          at = report.find("TIFF Directory at offset", at + 1)) {
@@ -74,7 +74,7 @@ TEST_F(SaveMultiImageFileTest, ThreeFilesAsTiffGiveOneFileOfThreePagesInListOrde
         EXPECT_EQ(TiffCompression(book, page), COMPRESSION_LZW) << "page " << page + 1;
         EXPECT_EQ(MaxChannelDifference(LoadWithLibrary(object_, Wide(book), page + 1), sources_[page]), 0);
     }
-    if (!HaveTool("tiffinfo")) GTEST_SKIP() << "tiffinfo is not installed";
+    ASSERT_TRUE(HaveTool("tiffinfo")) << "tiffinfo is not installed";
     EXPECT_EQ(TiffinfoDirectories(book), 3);
 }
 

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "outside_shell.h"
+
 namespace output_test {
 
 WideString Wide(const std::string& s) { return WideString(s.begin(), s.end()); }
@@ -250,28 +252,23 @@ int TiffCompression(const std::string& path, int directory) {
     return compression;
 }
 
-bool HaveTool(const char* name) {
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
+bool HaveTool(const char* name) { return zqsupport::HaveNativeTool(name); }
 
 std::string RunCommand(const std::string& command) {
-    std::string out;
-    std::FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-    if (pclose(pipe) != 0) return std::string();
-    return out;
+    const zqsupport::ShellResult run = zqsupport::RunShell(command + " 2>/dev/null");
+    return run.status == 0 ? run.output : std::string();
 }
+
+std::string ToolPath(const std::string& path) { return zqsupport::ShellQuotePath(path); }
 
 Pixels DecodeWithImageMagick(const std::string& path) {
     Pixels p;
     if (!HaveTool("convert") || !HaveTool("identify")) return p;
-    const std::string size = RunCommand("identify -format '%w %h' '" + path + "[0]'");
+    const std::string firstPage = zqsupport::ShellQuote(zqsupport::NativePath(path) + "[0]");
+    const std::string size = RunCommand("identify -format '%w %h' " + firstPage);
     int width = 0, height = 0;
     if (std::sscanf(size.c_str(), "%d %d", &width, &height) != 2) return p;
-    const std::string raw = RunCommand("convert '" + path + "[0]' -depth 8 rgb:-");
+    const std::string raw = RunCommand("convert " + firstPage + " -depth 8 rgb:-");
     if (raw.size() != static_cast<std::size_t>(width) * height * 3) return p;
     p.width = width;
     p.height = height;

@@ -54,8 +54,10 @@ int TiffCompression(const std::string& path, int directory = 0);
 // Through ImageMagick's convert; empty when it is not installed or fails.
 Pixels DecodeWithImageMagick(const std::string& path);
 bool HaveTool(const char* name);
-// Output of a command (stdout), empty on failure.
+// Output of a command line of the machine's shell (stdout), empty on failure.
 std::string RunCommand(const std::string& command);
+// A path of ours as the outside program sees it, quoted for its shell.
+std::string ToolPath(const std::string& path);
 
 // Largest per-channel difference; -1 when the sizes differ.
 int MaxChannelDifference(const Pixels& a, const Pixels& b);

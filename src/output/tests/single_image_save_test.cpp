@@ -77,7 +77,7 @@ TEST_P(SaveEveryTypeTest, TheFileDecodesToTheDibsPixels) {
     ASSERT_EQ(loaded.height, 23);
     Pixels outside = DecodeOutside(c.reader, written);
     if (c.reader == Reader::kImageMagick && outside.width == 0) {
-        if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+        ASSERT_TRUE(HaveTool("convert")) << "ImageMagick is not installed";
         FAIL() << "ImageMagick could not read " << written;
     }
     ASSERT_EQ(outside.width, 37);

@@ -20,6 +20,7 @@
 #include <tiffio.h>
 
 #include "output_test_support.h"
+#include "outside_shell.h"
 #include "raster.h"
 #include "tiff_file.h"
 
@@ -233,9 +234,11 @@ Raster ReadRgba(const std::string& path, Raster* alpha) {
     return colour;
 }
 
-bool Shell(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()) == 0; }
+// A command line of the machine's shell, quietly; true when it succeeded.
+bool Shell(const std::string& command) { return zqsupport::RunShell(command + " 2>/dev/null").status == 0; }
 
-std::string Q(const std::string& s) { return "'" + s + "'"; }
+// A path of ours as the outside tool sees it, quoted for its shell.
+std::string Q(const std::string& path) { return ToolPath(path); }
 
 // ---------------------------------------------------------------------------------------
 // Output paths.

@@ -29,8 +29,8 @@ protected:
     int XpsPages(const std::string& path) {
         if (!HaveTool("xpstopdf") || !HaveTool("pdfinfo")) return -1;
         const std::string pdf = path + ".pdf";
-        if (RunCommand("xpstopdf '" + path + "' '" + pdf + "' && echo done") != "done\n") return 0;
-        const std::string info = RunCommand("pdfinfo '" + pdf + "'");
+        if (RunCommand("xpstopdf " + ToolPath(path) + " " + ToolPath(pdf) + " && echo done") != "done\n") return 0;
+        const std::string info = RunCommand("pdfinfo " + ToolPath(pdf));
         const std::size_t at = info.find("Pages:");
         return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + 6);
     }

@@ -13,6 +13,7 @@
 
 #include "kernel/dib_block.h"
 #include "kernel/kernel_api.h"
+#include "outside_shell.h"
 
 namespace ltkit_test {
 
@@ -152,8 +153,6 @@ int MaxChannelDifference(const std::vector<std::uint32_t>& a, const std::vector<
 
 Shape ShapeOf(const BitmapRecord& bitmap) { return Shape{bitmap.width, bitmap.height, bitmap.bitsPerPixel}; }
 
-bool HaveTool(const std::string& name) {
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
+bool HaveTool(const std::string& name) { return zqsupport::HaveNativeTool(name); }
 
 }  // namespace ltkit_test
