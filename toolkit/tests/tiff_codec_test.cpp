@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "ltkit/formats.h"
+#include "tiff_file.h"
 #include "winapi.h"
 
 using namespace tiff_test;
@@ -347,24 +348,15 @@ TEST(TiffDecodeInfo, AnA0PageAt1200DpiInOneGroup4StripLoads) {
     ScratchDir dir("a0");
     const std::string path = dir.File("a0.tif");
     const std::uint32_t width = 39732, height = 56173;
-    TIFF* tif = TIFFOpen(path.c_str(), "w");
-    ASSERT_NE(tif, nullptr);
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
-    std::vector<std::uint8_t> row((width + 7) / 8);
+    zqsupport::TiffPage page = zqsupport::OneBitTiffPage(width, height, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4);
     auto black = [](std::uint32_t x, std::uint32_t y) { return (y % 1000 < 3) || (x % 4000 < 2) || x == y; };
-    for (std::uint32_t y = 0; y < height; ++y) {
-        std::fill(row.begin(), row.end(), y % 1000 < 3 ? 0xFF : 0);
-        auto set = [&row](std::uint32_t x) { row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8)); };
+    page.rows = [width](std::uint32_t y, std::uint8_t* row) {
+        std::fill(row, row + (width + 7) / 8, y % 1000 < 3 ? 0xFF : 0);
+        auto set = [row](std::uint32_t x) { row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8)); };
         for (std::uint32_t x = 0; x < width; x += 4000) set(x), set(x + 1);
         if (y < width) set(y);
-        ASSERT_GE(TIFFWriteScanline(tif, row.data(), y, 0), 0);
-    }
-    TIFFClose(tif);
+    };
+    ASSERT_TRUE(zqsupport::WriteTiff(path, {page}));
 
     Decoded d;
     DecodeFile(path, 1, d);

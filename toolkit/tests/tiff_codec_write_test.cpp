@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "ltkit/formats.h"
+#include "tiff_file.h"
 #include "winapi.h"
 
 using namespace tiff_test;
@@ -230,18 +231,13 @@ TEST(TiffWrite, AppendingKeepsABigEndianFilesPages) {
     ScratchDir dir("append_big_endian");
     const std::string path = dir.File("pages.tif");
     const Bitmap first(24, 16, 8, Kind::Gray);
-    {
-        TIFF* tif = TIFFOpen(path.c_str(), "wb");
-        ASSERT_NE(tif, nullptr);
-        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 24u);
-        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 16u);
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-        for (std::uint32_t y = 0; y < 16; ++y)
-            ASSERT_GE(TIFFWriteScanline(tif, const_cast<std::uint8_t*>(first.view.Row(static_cast<int>(y))), y, 0), 0);
-        TIFFClose(tif);
-    }
+    zqsupport::TiffPage page;
+    page.width = 24;
+    page.height = 16;
+    page.photometric = PHOTOMETRIC_MINISBLACK;
+    page.compression = COMPRESSION_LZW;
+    page.rows = [&first](std::uint32_t y, std::uint8_t* row) { std::copy_n(first.view.Row(static_cast<int>(y)), 24, row); };
+    ASSERT_TRUE(zqsupport::WriteTiff(path, {page}, true));
     const Bitmap second(40, 30, 24, Kind::Color);
     ASSERT_EQ(Encode(path, second.view, ltkit::FORMAT_TIFF, 2, true), ltkit::LTKIT_SUCCESS);
     const auto bytes = ReadBytes(path);
