@@ -22,6 +22,7 @@
 
 #include "file/codecs/png_codec.h"
 #include "file/file_api.h"
+#include "gdi_test_images.h"
 #include "jpeg_file.h"
 #include "png_file.h"
 #include "tiff_file.h"
@@ -70,20 +71,14 @@ struct Page {
                 row[x * 3 + 2] = std::uint8_t(std::clamp(r + n, 0, 255));
             }
         }
-        std::vector<std::uint8_t> dib(sizeof(BITMAPINFOHEADER) + bgr.size());
-        BITMAPINFOHEADER h{};
-        h.biSize = sizeof h;
-        h.biWidth = kWidth;
-        h.biHeight = kHeight;
-        h.biPlanes = 1;
-        h.biBitCount = 24;
-        h.biXPelsPerMeter = h.biYPelsPerMeter = 11811;
-        std::memcpy(dib.data(), &h, sizeof h);
-        for (int y = 0; y < kHeight; ++y)
-            std::memcpy(dib.data() + sizeof h + std::size_t(kHeight - 1 - y) * stride, bgr.data() + std::size_t(y) * stride,
-                        stride);
+        gdi_test::Dib picture;
+        picture.width = kWidth;
+        picture.height = kHeight;
+        picture.pixels.resize(bgr.size());
+        for (int y = 0; y < kHeight; ++y) std::memcpy(picture.RowFromTop(y), bgr.data() + std::size_t(y) * stride, stride);
+        const std::vector<std::uint8_t> dib = picture.Packed();
         ltkit::ConvertFromDib(&colour, sizeof colour, reinterpret_cast<const BITMAPINFO*>(dib.data()),
-                              dib.data() + sizeof h);
+                              dib.data() + sizeof(BITMAPINFOHEADER));
         ltkit::ColorResBitmap(&colour, &bilevel, sizeof bilevel, 1, COLORRES_OTSU, nullptr, nullptr, 0, nullptr, nullptr);
         bits1.resize(stride1 * kHeight);
         for (int y = 0; y < kHeight; ++y)

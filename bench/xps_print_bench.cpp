@@ -2,6 +2,7 @@
 // 100 in the same run, bilevel and colour: the time should grow linearly with the pages and
 // the peak memory stay that of one page, since the writer streams each page into the
 // package. Prints both ratios at the end.
+#include "gdi_test_images.h"
 #include "scratch_folder.h"
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -29,40 +30,27 @@ zqsupport::ScratchFolder& TheScratch() {
 
 // A packed DIB: text-like lines for the bilevel page, gradients and blocks for the colour one.
 std::vector<std::uint8_t> MakePage(bool bilevel) {
-    const int bits = bilevel ? 1 : 24;
-    const std::size_t stride = ((static_cast<std::size_t>(kWidth) * bits + 31) / 32) * 4;
-    const std::size_t colours = bilevel ? 2 : 0;
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = kWidth;
-    header.biHeight = kHeight;
-    header.biPlanes = 1;
-    header.biBitCount = static_cast<WORD>(bits);
-    header.biClrUsed = static_cast<DWORD>(colours);
-    std::vector<std::uint8_t> dib(sizeof header + colours * 4 + stride * kHeight, 0);
-    std::memcpy(dib.data(), &header, sizeof header);
-    if (bilevel) {
-        const RGBQUAD palette[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
-        std::memcpy(dib.data() + sizeof header, palette, sizeof palette);
-    }
-    std::uint8_t* pixels = dib.data() + sizeof header + colours * 4;
+    gdi_test::Dib page;
+    page.width = kWidth;
+    page.height = kHeight;
+    page.bits = bilevel ? 1 : 24;
+    if (bilevel) page.palette = {gdi_test::Quad(0, 0, 0), gdi_test::Quad(255, 255, 255)};
+    page.pixels.assign(page.Stride() * kHeight, 0);
     unsigned seed = 12345;
     for (int y = 0; y < kHeight; ++y) {
-        std::uint8_t* row = pixels + static_cast<std::size_t>(kHeight - 1 - y) * stride;
         for (int x = 0; x < kWidth; ++x) {
             if (bilevel) {
                 seed = seed * 1103515245u + 12345u;
                 const bool ink = y % 60 < 40 && y > 300 && y < kHeight - 300 && x > 250 &&
                                  x < kWidth - 300 && (x / 30) % 4 != 3 && ((seed >> 16) & 3) != 0;
-                if (!ink) row[x / 8] = static_cast<std::uint8_t>(row[x / 8] | (0x80 >> (x % 8)));
+                page.SetIndex(x, y, ink ? 0 : 1);
             } else {
-                row[3 * x] = static_cast<std::uint8_t>((x + y) / 24);
-                row[3 * x + 1] = static_cast<std::uint8_t>((x * 3 + y) / 40);
-                row[3 * x + 2] = static_cast<std::uint8_t>(((x / 50 + y / 50) % 2) ? 220 : 40);
+                page.SetColour(x, y, {static_cast<std::uint8_t>(((x / 50 + y / 50) % 2) ? 220 : 40),
+                                      static_cast<std::uint8_t>((x * 3 + y) / 40), static_cast<std::uint8_t>((x + y) / 24)});
             }
         }
     }
-    return dib;
+    return page.Packed();
 }
 
 const std::vector<std::uint8_t>& PageOf(bool bilevel) {
