@@ -13,6 +13,10 @@ struct ProcBinding {
     void** target;
 };
 
+// Loads a run-time module (the toolkit's, the writer) by its file name from the folders the
+// platform allows: never from the current directory (one file per platform).
+HMODULE LoadRunTimeModule(const WCHAR* name);
+
 // Resolves every binding of `module`; false when any is missing (those left null).
 bool ResolveProcs(HMODULE module, std::initializer_list<ProcBinding> bindings);
 

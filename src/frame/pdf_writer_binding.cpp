@@ -38,7 +38,7 @@ std::initializer_list<ProcBinding> WriterBindings() {
 
 bool BindPdfWriter() {
     if (g_writerModule != nullptr) return true;
-    g_writerModule = LoadLibraryW(WIDE("ZqImgPdf.dll"));
+    g_writerModule = LoadRunTimeModule(WIDE("ZqImgPdf.dll"));
     if (g_writerModule == nullptr) return false;
     if (ResolveProcs(g_writerModule, WriterBindings())) return true;
     UnbindPdfWriter();

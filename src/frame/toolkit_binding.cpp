@@ -42,7 +42,7 @@ std::initializer_list<ProcBinding> KernelBindings() {
 bool BindToolkitModule(const WCHAR* name, HMODULE& module,
                        std::initializer_list<ProcBinding> bindings) {
     if (module != nullptr) return true;
-    module = LoadLibraryW(name);
+    module = LoadRunTimeModule(name);
     if (module == nullptr) return false;
     return ResolveProcs(module, bindings);
 }

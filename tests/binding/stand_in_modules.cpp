@@ -1,13 +1,18 @@
 // Stand-ins for the toolkit's two modules and the PDF writer, for the binding tests only:
 // the same export names, trivial bodies. A build option leaves one export out. Each load
-// appends the module's name to the file named by ZQ_STAND_IN_LOG, so tests count loads.
+// appends the module's name to the file named by ZQ_STAND_IN_LOG (from a constructor, which
+// runs at every load of an ELF module or a DLL), so tests count loads.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdarg>
 #include <cstring>
 
+#if defined(_WIN32)
+#define STAND_IN_EXPORT extern "C" __declspec(dllexport)
+#else
 #define STAND_IN_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace {
 
