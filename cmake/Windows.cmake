@@ -48,4 +48,12 @@ set(ZQ_WINDOWS_EXCLUDED_CASES
   "WriterTest.BytesThatAreNoTextInTheCodePageAreRefused" "Texts/InfoTest.SetupTextGivesTheDocumentInformation/non_ascii"
   # XPS outputs are printed (Wine's spooler offers no XPS Document Writer).
   "AlphaKindsByOutput/TransparencyTest.*_xps_*"
+  # fcnv: XPS output is printed, and Wine's spooler offers no XPS Document Writer.
+  "FcnvXpsTest.*"
+  # fcnv: Windows hands a program its arguments in UTF-16, so no argument is bytes that are
+  # not UTF-8.
+  "BadCommandLines/FcnvUsageTest.ExitsWithTwoAndWritesNothing/NameNotUtf8"
+  # fcnv's loader: a buffer for the largest DIB (1 GiB), which a 32-bit process has no room
+  # for (the loader then reports that it is out of memory without asking the library).
+  "DibLoader.NoBufferIsLargerThanTheLargestDibTheLibraryDelivers" "DibLoader.ARefusedLoadLeavesTheBufferUntouched"
 )

@@ -5,6 +5,7 @@
 
 #include "input_check.h"
 #include "output_staging.h"
+#include "path_parts.h"
 #include "quality_level.h"
 #include "run_guard.h"
 
@@ -43,12 +44,12 @@ int RunWriting(const char* command, const std::vector<std::string>& inputs, cons
         return kExitUsage;
     }
     std::error_code error;
-    const bool isFolder = std::filesystem::is_directory(output, error);
-    if (!folderOutput && (isFolder || output.empty() || output.back() == '/')) {
+    const bool isFolder = std::filesystem::is_directory(std::filesystem::u8path(output), error);
+    if (!folderOutput && (isFolder || output.empty() || EndsWithSeparator(output))) {
         ReportProblem(command, output + ": is a folder; -o names the file to write");
         return kExitUsage;
     }
-    if (folderOutput && !isFolder && std::filesystem::exists(output, error)) {
+    if (folderOutput && !isFolder && std::filesystem::exists(std::filesystem::u8path(output), error)) {
         ReportProblem(command, output + ": is a file; -o names the folder to write into");
         return kExitUsage;
     }

@@ -1,18 +1,11 @@
 #include "host_paths.h"
 
 #include <climits>
-#include <filesystem>
 
+#include "path_parts.h"
 #include "winapi.h"
 
 namespace fcnv {
-
-std::string AbsolutePath(const std::string& path) {
-    std::error_code error;
-    std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::u8path(path), error);
-    if (error) absolute = std::filesystem::u8path(path);
-    return absolute.lexically_normal().u8string();
-}
 
 bool ToWide(const std::string& text, WideString& wide) {
     wide.clear();
@@ -28,51 +21,79 @@ bool ToWide(const std::string& text, WideString& wide) {
 WideString WidePath(const std::string& path) {
     if (path.empty()) throw PathError{path, "an empty path"};
     WideString wide;
-    if (!ToWide(AbsolutePath(path), wide)) throw PathError{path, "the name is not valid UTF-8"};
+    // Checked before the path is made absolute, which reads it as UTF-8.
+    if (!ToWide(path, wide) || !ToWide(AbsolutePath(path), wide)) throw PathError{path, "the name is not valid UTF-8"};
     return wide;
 }
 
 namespace {
 
-// The folder part of an absolute path, as its components.
-std::vector<std::string> FolderComponents(const std::filesystem::path& file) {
-    std::vector<std::string> parts;
-    for (const auto& part : file.parent_path().relative_path()) parts.push_back(part.u8string());
-    return parts;
+// An absolute path as its root and the components after it (separators of either kind,
+// repeated ones counting once).
+struct SplitPath {
+    std::string root;
+    std::vector<std::string> components;
+};
+
+SplitPath Split(const std::string& absolute) {
+    SplitPath split;
+    const std::size_t root = PathRootLength(absolute);
+    split.root = absolute.substr(0, root);
+    std::size_t start = root;
+    for (std::size_t at = root; at <= absolute.size(); ++at) {
+        if (at < absolute.size() && !IsPathSeparator(absolute[at])) continue;
+        if (at > start) split.components.push_back(absolute.substr(start, at - start));
+        start = at + 1;
+    }
+    return split;
+}
+
+std::string Joined(std::string text, const std::vector<std::string>& components, std::size_t from,
+                   std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+        if (!text.empty() && !IsPathSeparator(text.back())) text += PreferredSeparator();
+        text += components[i];
+    }
+    return text;
 }
 
 }  // namespace
 
 FileGroup::FileGroup(const std::vector<std::string>& paths) {
-    std::vector<std::filesystem::path> files;
+    std::vector<SplitPath> files;
     files.reserve(paths.size());
     for (const std::string& path : paths) {
+        WideString checked;
         if (path.empty()) throw PathError{path, "an empty path"};
-        files.emplace_back(std::filesystem::u8path(AbsolutePath(path)));
+        if (!ToWide(path, checked)) throw PathError{path, "the name is not valid UTF-8"};
+        files.push_back(Split(AbsolutePath(path)));
+        if (files.back().components.empty()) throw PathError{path, "names no file"};
     }
 
-    // Deepest folder that holds every file.
-    std::vector<std::string> common;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const std::vector<std::string> parts = FolderComponents(files[i]);
-        if (i == 0) {
-            common = parts;
-            continue;
-        }
+    // One root for all ("/"; on Windows one drive or share, whatever the case of its letters).
+    const SplitPath& first = files.front();
+    for (std::size_t i = 1; i < files.size(); ++i) {
+        if (!SameComponent(files[i].root, first.root))
+            throw PathError{paths[i], "on another drive than " + paths.front() + "; the files of one job share a drive"};
+    }
+
+    // Deepest folder that holds every file, spelled as the first file spells it.
+    std::size_t common = first.components.size() - 1;
+    for (const SplitPath& file : files) {
         std::size_t shared = 0;
-        while (shared < common.size() && shared < parts.size() && common[shared] == parts[shared]) ++shared;
-        common.resize(shared);
+        while (shared < common && shared + 1 < file.components.size() &&
+               SameComponent(first.components[shared], file.components[shared]))
+            ++shared;
+        common = shared;
     }
+    const std::string folder = Joined(first.root, first.components, 0, common);
+    if (!ToWide(folder, folder_)) throw PathError{folder, "the name is not valid UTF-8"};
 
-    // From the root of the files' paths ("/", or a drive such as "C:\\").
-    std::filesystem::path folder = files.front().root_path();
-    for (const std::string& part : common) folder /= std::filesystem::u8path(part);
-    if (!ToWide(folder.u8string(), folder_)) throw PathError{folder.u8string(), "the name is not valid UTF-8"};
-
+    // Each name: the file's components below the folder.
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const std::string relative = files[i].lexically_relative(folder).u8string();
         WideString name;
-        if (relative.empty() || !ToWide(relative, name)) throw PathError{paths[i], "the name is not valid UTF-8"};
+        if (!ToWide(Joined(std::string(), files[i].components, common, files[i].components.size()), name))
+            throw PathError{paths[i], "the name is not valid UTF-8"};
         names_.push_back(std::move(name));
     }
     for (const WideString& name : names_) pointers_.push_back(name.c_str());

@@ -16,9 +16,6 @@ struct PathError {
     std::string reason;
 };
 
-// Absolute, lexically normalised form of a command-line path (still UTF-8).
-std::string AbsolutePath(const std::string& path);
-
 // UTF-8 to UTF-16 through the platform's conversion; false for text that is not UTF-8.
 bool ToWide(const std::string& text, WideString& wide);
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "path_parts.h"
 #include "result_text.h"
 
 namespace fcnv {
@@ -21,7 +22,7 @@ bool StartsWith(const unsigned char* bytes, std::size_t size, const char* signat
 }  // namespace
 
 FileKind KindOf(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenFileForReading(path);
     if (file == nullptr) return FileKind::kUnknown;
     unsigned char bytes[kSignatureBytes] = {};
     const std::size_t size = std::fread(bytes, 1, sizeof bytes, file);
@@ -39,7 +40,8 @@ FileKind KindOf(const std::string& path) {
 
 bool SameFile(const std::string& first, const std::string& second) {
     std::error_code error;
-    const bool same = std::filesystem::equivalent(first, second, error);
+    const bool same =
+        std::filesystem::equivalent(std::filesystem::u8path(first), std::filesystem::u8path(second), error);
     return !error && same;
 }
 
@@ -51,9 +53,9 @@ int InputThatIsTheOutput(const std::vector<std::string>& inputs, const std::stri
 
 std::string UnreadableReason(const std::string& path) {
     std::error_code error;
-    if (std::filesystem::is_directory(path, error)) return "is a folder, not a file";
+    if (std::filesystem::is_directory(std::filesystem::u8path(path), error)) return "is a folder, not a file";
     errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenFileForReading(path);
     if (file == nullptr) return errno != 0 ? std::strerror(errno) : "cannot be opened";
     std::fclose(file);
     return std::string();
@@ -85,7 +87,7 @@ std::string InputFailure(const std::string& path, const char* operation, FcnvRes
         default: return name + ": " + failure;  // a page, a depth or memory: the code says it
     }
     std::error_code error;
-    if (std::filesystem::file_size(path, error) == 0 && !error)
+    if (std::filesystem::file_size(std::filesystem::u8path(path), error) == 0 && !error)
         reason = "an empty file, not an image";
     else if (KindOf(path) == FileKind::kUnknown)
         reason = "not an image of a format read here";

@@ -20,31 +20,21 @@ std::string RandomTag() {
 
 }  // namespace
 
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string OutputStaging::Create(const std::string& folder, bool makeFolder) {
     namespace fs = std::filesystem;
     std::error_code error;
     target_ = folder;
-    if (makeFolder && !fs::exists(folder, error)) {
-        if (!fs::create_directory(folder, error)) return error ? error.message() : "cannot make the folder";
+    const fs::path target = fs::u8path(folder);
+    if (makeFolder && !fs::exists(target, error)) {
+        if (!fs::create_directory(target, error)) return error ? error.message() : "cannot make the folder";
         madeTarget_ = true;
     }
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const std::string candidate = folder + "/.fcnv-" + RandomTag();
+        // Joined as the platform joins ("C:" and a name give "C:name", that drive's folder).
+        const fs::path candidate = target / (".fcnv-" + RandomTag());
         if (fs::create_directory(candidate, error)) {
             fs::permissions(candidate, fs::perms::owner_all, fs::perm_options::replace, error);
-            staging_ = candidate;
+            staging_ = candidate.u8string();
             return std::string();
         }
         if (error) return error.message();
@@ -55,10 +45,11 @@ std::string OutputStaging::Create(const std::string& folder, bool makeFolder) {
 std::string OutputStaging::Commit() {
     namespace fs = std::filesystem;
     std::error_code error;
-    for (fs::directory_iterator entry(staging_, error), end; !error && entry != end; entry.increment(error)) {
-        const fs::path destination = fs::path(target_) / entry->path().filename();
+    for (fs::directory_iterator entry(fs::u8path(staging_), error), end; !error && entry != end;
+         entry.increment(error)) {
+        const fs::path destination = fs::u8path(target_) / entry->path().filename();
         fs::rename(entry->path(), destination, error);
-        if (error) return destination.string() + ": cannot move the result into place: " + error.message();
+        if (error) return destination.u8string() + ": cannot move the result into place: " + error.message();
     }
     if (error) return target_ + ": " + error.message();
     return std::string();
@@ -66,9 +57,9 @@ std::string OutputStaging::Commit() {
 
 void OutputStaging::Discard() {
     std::error_code error;
-    if (!staging_.empty()) std::filesystem::remove_all(staging_, error);
+    if (!staging_.empty()) std::filesystem::remove_all(std::filesystem::u8path(staging_), error);
     staging_.clear();
-    if (madeTarget_) std::filesystem::remove(target_, error);  // only when empty
+    if (madeTarget_) std::filesystem::remove(std::filesystem::u8path(target_), error);  // only when empty
     madeTarget_ = false;
 }
 

@@ -34,8 +34,4 @@ private:
     bool madeTarget_ = false;
 };
 
-// The folder part of a file path ("." for a bare name), and its last component.
-std::string FolderOf(const std::string& path);
-std::string NameOf(const std::string& path);
-
 }  // namespace fcnv

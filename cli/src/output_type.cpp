@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "path_parts.h"
+
 namespace fcnv {
 
 namespace {
@@ -26,8 +28,7 @@ std::string Lower(std::string text) {
 // The last component's extension without the dot; empty when there is none (or only a
 // trailing dot, which the library treats as none).
 std::string ExtensionOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string name = NameOf(path);
     const std::size_t dot = name.find_last_of('.');
     if (dot == std::string::npos || dot == 0) return std::string();
     return name.substr(dot + 1);

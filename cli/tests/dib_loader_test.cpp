@@ -1,7 +1,5 @@
 // The loader against a stand-in conversion object: buffers sized from the information
 // query, grown while the object answers -4, later pages through the page-by-page slots.
-#include <sys/resource.h>
-
 #include <cstring>
 #include <vector>
 
@@ -9,6 +7,7 @@
 
 #include "ZqPmFcnvDibSize.h"
 #include "dib_loader.h"
+#include "peak_memory.h"
 #include "winapi.h"
 
 namespace fcnv {
@@ -18,7 +17,12 @@ namespace {
 class StandInObject : public IImgFcnv {
 public:
     StandInObject(int width, int height, int reportedBits) : width_(width), height_(height), reportedBits_(reportedBits) {}
+    virtual ~StandInObject() = default;
 
+#if defined(ZQPMFCNV_EXPLICIT_SLOT0)
+    // The interface's slot 0 where the header spells it out; a stand-in on the stack is never freed.
+    void* ScalarDeletingDestructor(unsigned int) override { return this; }
+#endif
     void Release() override {}
     FcnvResult GetImageInfo(const WCHAR* path, std::int32_t* w, std::int32_t* h, std::int16_t* b, std::int32_t* p) override {
         return GetImageInfoEx(path, w, h, b, p, 1);
@@ -157,12 +161,6 @@ TEST(DibLoader, NoBufferIsLargerThanTheLargestDibTheLibraryDelivers) {
     ASSERT_FALSE(object.loadSizes.empty());
     for (const std::uint32_t size : object.loadSizes) EXPECT_LE(size, ZQPMFCNV_MAX_DIB_BYTES);
     EXPECT_EQ(object.loadSizes.back(), ZQPMFCNV_MAX_DIB_BYTES);
-}
-
-long PeakResidentKilobytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 // A file that claims a huge image and is then refused costs the host no memory: the buffer

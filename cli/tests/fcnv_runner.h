@@ -8,15 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "fcnv_process.h"
+#include "outside_shell.h"
 #include "scratch_folder.h"
 
 namespace fcnv_test {
-
-struct Outcome {
-    int status = -1;  // exit status, or -1 when the program did not exit normally
-    std::string out;
-    std::string err;
-};
 
 // One page as the sample generator drew it.
 struct PageSize {
@@ -39,8 +35,7 @@ std::string BinDir();
 std::string SourceDir();
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
-bool ToolAvailable(const std::string& tool);
-// Runs a shell command line and returns its standard output.
+// Runs a native shell command line and returns its standard output.
 std::string Capture(const std::string& command);
 BmpImage ReadBmp(const std::string& path);
 
@@ -51,8 +46,6 @@ protected:
 
     // fcnv with these arguments, run in the scratch folder; stdout and stderr kept apart.
     Outcome Fcnv(const std::vector<std::string>& arguments, const std::string& program = "") const;
-    // The same on a pseudo-terminal: returns everything it showed there (both streams).
-    Outcome FcnvOnTerminal(const std::vector<std::string>& arguments) const;
 
     std::string Path(const std::string& name) const { return folder_ + "/" + name; }
     const std::vector<PageSize>& Pages(const std::string& sample) const;

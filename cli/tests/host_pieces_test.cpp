@@ -1,33 +1,29 @@
 // The host's own pieces without the library: file lists as one folder and relative names,
-// DIB sizes, and the words for every result code.
-#include <unistd.h>
-
+// the parts of a path, DIB sizes, and the words for every result code.
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "dib_layout.h"
 #include "host_paths.h"
+#include "path_cases.h"
+#include "path_parts.h"
 #include "result_text.h"
 #include "winapi.h"
 
 namespace fcnv {
 namespace {
 
-struct GroupCase {
-    const char* name;
-    std::vector<std::string> paths;
-    std::string folder;
-    std::vector<std::string> names;
-};
-
-void PrintTo(const GroupCase& test, std::ostream* out) { *out << test.name; }
-
 class FileGroupTest : public ::testing::TestWithParam<GroupCase> {};
 
-std::string Narrow(const WideString& wide) { return std::string(wide.begin(), wide.end()); }
+std::string Narrow(const WideString& wide) {
+    std::string narrow;
+    for (const auto c : wide) narrow.push_back(static_cast<char>(c));
+    return narrow;
+}
 
 TEST_P(FileGroupTest, DeepestCommonFolderAndNamesInsideIt) {
     const FileGroup group(GetParam().paths);
@@ -41,33 +37,50 @@ TEST_P(FileGroupTest, DeepestCommonFolderAndNamesInsideIt) {
         EXPECT_EQ(Narrow(group.List()->names[i]), GetParam().names[static_cast<std::size_t>(i)]);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lists, FileGroupTest,
-    ::testing::Values(
-        GroupCase{"OneFile", {"/scans/a.tif"}, "/scans", {"a.tif"}},
-        GroupCase{"SameFolder", {"/scans/a.tif", "/scans/b.jpg"}, "/scans", {"a.tif", "b.jpg"}},
-        GroupCase{"Nested", {"/scans/a.tif", "/scans/in/b.jpg", "/scans/in/deep/c.png"}, "/scans",
-                  {"a.tif", "in/b.jpg", "in/deep/c.png"}},
-        GroupCase{"Siblings", {"/s/one/a.tif", "/s/two/b.tif"}, "/s", {"one/a.tif", "two/b.tif"}},
-        GroupCase{"OnlyTheRootInCommon", {"/a/x.tif", "/b/y.tif"}, "/", {"a/x.tif", "b/y.tif"}},
-        GroupCase{"PrefixOfANameIsNoFolder", {"/scan/a.tif", "/scans/b.tif"}, "/", {"scan/a.tif", "scans/b.tif"}},
-        GroupCase{"DotsResolved", {"/s/in/../a.tif", "/s/./b.tif"}, "/s", {"a.tif", "b.tif"}},
-        GroupCase{"OrderKept", {"/s/z.tif", "/s/a.tif", "/s/m.tif"}, "/s", {"z.tif", "a.tif", "m.tif"}}),
-    [](const ::testing::TestParamInfo<GroupCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lists, FileGroupTest, ::testing::ValuesIn(FileGroupCases()),
+                         [](const ::testing::TestParamInfo<GroupCase>& info) { return std::string(info.param.name); });
+
+class RefusedFileGroupTest : public ::testing::TestWithParam<RefusedGroupCase> {};
+
+TEST_P(RefusedFileGroupTest, NamesThePathThatDoesNotFit) {
+    const RefusedGroupCase& test = GetParam();
+    try {
+        const FileGroup group(test.paths);
+        ADD_FAILURE() << "the list was accepted with the folder " << Narrow(group.Folder());
+    } catch (const PathError& error) {
+        EXPECT_EQ(error.path, test.paths[test.refused]);
+        EXPECT_FALSE(error.reason.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, RefusedFileGroupTest, ::testing::ValuesIn(RefusedGroupCases()),
+                         [](const ::testing::TestParamInfo<RefusedGroupCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(FileGroupPaths, RelativePathsStartAtTheWorkingFolder) {
-    char here[4096];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    const std::string here = std::filesystem::current_path().u8string();
     const FileGroup group({"a.tif", "sub/b.tif"});
-    EXPECT_EQ(Narrow(group.Folder()), std::string(here));
-    EXPECT_EQ(Narrow(group.Names()[1]), "sub/b.tif");
+    EXPECT_EQ(Narrow(group.Folder()), here);
+    EXPECT_EQ(Narrow(group.Names()[1]), std::string("sub") + PreferredSeparator() + "b.tif");
 }
 
 TEST(FileGroupPaths, RefusesNamesThatAreNotUtf8) {
-    EXPECT_THROW(FileGroup({"/s/\xC3(.tif"}), PathError);
-    EXPECT_THROW(WidePath("/s/\xFF.tif"), PathError);
+    EXPECT_THROW(WidePath("s/\xFF.tif"), PathError);
     EXPECT_THROW(WidePath(""), PathError);
-    EXPECT_EQ(WidePath("/s/M\xC3\xA4rz.tif"), WIDE("/s/M\u00E4rz.tif"));
+    const WideCase test = AbsoluteWideCase();
+    EXPECT_EQ(WidePath(test.path), test.wide);
+}
+
+TEST(PathParts, FolderAndNameInThePlatformsSpelling) {
+    for (const PartsCase& test : PathPartsCases()) {
+        EXPECT_EQ(FolderOf(test.path), test.folder) << test.path;
+        EXPECT_EQ(NameOf(test.path), test.name) << test.path;
+    }
+    EXPECT_TRUE(EndsWithSeparator(std::string("pages") + PreferredSeparator()));
+    EXPECT_TRUE(EndsWithSeparator("pages/"));
+    EXPECT_FALSE(EndsWithSeparator("pages"));
+    EXPECT_FALSE(EndsWithSeparator(""));
 }
 
 // A packed DIB in memory: header, colour table, rows.

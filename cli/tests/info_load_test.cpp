@@ -1,6 +1,7 @@
 // info and load on the sample scans: what the library reports against what the generator
 // drew, BMP files of the right size and depth, and the failure lines.
 #include <cstdio>
+#include <filesystem>
 
 #include "fcnv_runner.h"
 
@@ -176,7 +177,8 @@ TEST_F(FcnvLoadTest, LoadsEveryPageOfAMultiPageFile) {
 
 // Paths: relative to the working folder, absolute, and with names outside ASCII.
 TEST_F(FcnvLoadTest, TakesRelativeAbsoluteAndUnicodePaths) {
-    ASSERT_EQ(std::rename(Path("scan-06-chart.png").c_str(), Path("Übersicht – März.png").c_str()), 0);
+    std::filesystem::rename(std::filesystem::u8path(Path("scan-06-chart.png")),
+                            std::filesystem::u8path(Path("Übersicht – März.png")));
     Outcome run = Fcnv({"load", "Übersicht – März.png", "-o", "relative.bmp"});
     ASSERT_EQ(run.status, 0) << run.err;
     run = Fcnv({"load", Path("Übersicht – März.png"), "-o", Path("absolute.bmp")});

@@ -3,7 +3,9 @@
 // no output behind.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "fcnv_runner.h"
 
@@ -102,9 +104,9 @@ TEST_F(FcnvOutputTest, BilevelSaveWritesOneBitPerPixel) {
     const BmpImage image = Loaded("bilevel.tif");
     EXPECT_EQ(image.bits, 1);
     EXPECT_EQ(image.width, Pages("scan-01-colour.jpg")[0].width);
-    if (ToolAvailable("tiffinfo")) {
-        EXPECT_NE(Capture("tiffinfo '" + Path("bilevel.tif") + "' 2>/dev/null").find("CCITT Group 4"), std::string::npos);
-    }
+    ASSERT_TRUE(zqsupport::HaveNativeTool("tiffinfo")) << "tiffinfo (libtiff-tools) is not installed";
+    EXPECT_NE(Capture("tiffinfo " + zqsupport::ShellQuotePath(Path("bilevel.tif")) + " 2>/dev/null").find("CCITT Group 4"),
+              std::string::npos);
 }
 
 // An output name without an extension gets the type's; --type names it in any case, and
@@ -179,6 +181,29 @@ TEST_F(FcnvOutputTest, MultiWritesOnePagePerFileFromSeveralFolders) {
     EXPECT_TRUE(Loaded("book.tif").pixels == Loaded("a/first.tif").pixels);
 }
 
+// Paths as the platform writes them (backslashes on Windows): inputs in another folder, an
+// absolute one, and outputs in a folder of their own, with nothing left beside them.
+TEST_F(FcnvOutputTest, PathsInThePlatformsOwnSpelling) {
+    ASSERT_TRUE(std::filesystem::create_directories(Path("in/deep")));
+    ASSERT_TRUE(std::filesystem::create_directory(Path("out")));
+    std::filesystem::copy_file(Path("scan-04-bilevel.tif"), Path("in/deep/first.tif"));
+    Outcome run = Fcnv({"multi", "-o", NativeSpelling(Path("out/book.tif")), NativeSpelling("in/deep/first.tif"),
+                        NativeSpelling(Path("scan-06-chart.png"))});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Parsed("out/book.tif").pages, 2);
+    run = Fcnv({"save", NativeSpelling("in/deep/first.tif"), "-o", NativeSpelling("out/first.png")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    run = Fcnv({"split", NativeSpelling(Path("multipage.tif")), "-o", NativeSpelling("out/pages/")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(Path("out")))
+        written.push_back(entry.path().filename().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"book.tif", "first.png", "pages"}));
+    EXPECT_EQ(Loaded("out/first.png").pixels, Loaded("in/deep/first.tif").pixels);
+    EXPECT_TRUE(ReadBmp(Path("out/pages/multipage_003.BMP")).valid);
+}
+
 // Every page of a multi-page input, in order; --first-page keeps one page per file.
 TEST_F(FcnvOutputTest, MultiTakesEveryPageOfEachFile) {
     Outcome run = Fcnv({"multi", "-o", "book.tif", "scan-04-bilevel.tif", "multipage.tif", "scan-06-chart.png"});
@@ -201,7 +226,7 @@ TEST_F(FcnvOutputTest, MultiTakesEveryPageOfEachFile) {
 
 // A failure names the file and keeps what stood under the output's name.
 TEST_F(FcnvOutputTest, MultiFailureKeepsAnEarlierOutput) {
-    ASSERT_EQ(std::system(("cp '" + Path("multipage.tif") + "' '" + Path("book.tif") + "'").c_str()), 0);
+    std::filesystem::copy_file(Path("multipage.tif"), Path("book.tif"));
     const Outcome run = Fcnv({"multi", "-o", "book.tif", "scan-04-bilevel.tif", "missing.tif"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "fcnv multi: missing.tif: No such file or directory (GetImageInfo failed with -21: the toolkit "

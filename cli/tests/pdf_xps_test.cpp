@@ -19,7 +19,7 @@ protected:
     // The "enc" column of pdfimages -list, one entry per image.
     std::vector<std::string> Encodings() {
         std::vector<std::string> encodings;
-        const std::string listing = Capture("pdfimages -list '" + Path("scans.pdf") + "' 2>/dev/null | tail -n +3");
+        const std::string listing = Capture("pdfimages -list " + zqsupport::ShellQuotePath(Path("scans.pdf")) + " 2>/dev/null | tail -n +3");
         std::size_t start = 0;
         while (start < listing.size()) {
             const std::size_t end = listing.find('\n', start);
@@ -76,7 +76,7 @@ TEST_F(FcnvPdfTest, EveryPageLoadsBackAsABitmap) {
 }
 
 TEST_F(FcnvPdfTest, EncodingsAsAnOutsideReaderSeesThem) {
-    if (!ToolAvailable("pdfimages")) GTEST_SKIP() << "pdfimages (poppler-utils) is not installed";
+    ASSERT_TRUE(zqsupport::HaveNativeTool("pdfimages")) << "pdfimages (poppler-utils) is not installed";
     ASSERT_EQ(Pdf({"--quality", "5"}).status, 0);
     EXPECT_EQ(Encodings(), (std::vector<std::string>{"jpeg", "jpeg", "jpeg", "ccitt", "ccitt", "jpeg"}));
     ASSERT_EQ(Pdf({"--bilevel"}).status, 0);
@@ -96,10 +96,10 @@ void PrintTo(const SetupCase& test, std::ostream* out) { *out << test.name; }
 class FcnvPdfSetupTest : public FcnvPdfTest, public ::testing::WithParamInterface<SetupCase> {};
 
 TEST_P(FcnvPdfSetupTest, DocumentInformationAndPageSize) {
-    if (!ToolAvailable("pdfinfo")) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+    ASSERT_TRUE(zqsupport::HaveNativeTool("pdfinfo")) << "pdfinfo (poppler-utils) is not installed";
     const SetupCase& test = GetParam();
     ASSERT_EQ(Pdf(test.options).status, 0);
-    const std::string info = "\n" + Capture("pdfinfo -f 1 -l 6 '" + Path("scans.pdf") + "' 2>/dev/null");
+    const std::string info = "\n" + Capture("pdfinfo -f 1 -l 6 " + zqsupport::ShellQuotePath(Path("scans.pdf")) + " 2>/dev/null");
     EXPECT_NE(info.find("Pages:           6"), std::string::npos) << info;
     auto field = [&](const std::string& key) {
         const std::size_t at = info.find("\n" + key + ":");
@@ -194,11 +194,12 @@ TEST_F(FcnvXpsTest, MultiAndSaveWriteXpsPackages) {
     // Other inputs reach the XPS printer as BMP pages made on the way, every page of each.
     run = Fcnv({"multi", "-o", "mixed.xps", "scan-01-colour.jpg", "multipage.tif"});
     ASSERT_EQ(run.status, 0) << run.err;
-    if (!ToolAvailable("xpstopng")) GTEST_SKIP() << "xpstopng (libgxps-utils) is not installed";
+    ASSERT_TRUE(zqsupport::HaveNativeTool("xpstopng")) << "xpstopng (libgxps-utils) is not installed";
     // The pages an outside reader renders.
     auto pages = [&](const std::string& file) {
         const std::string prefix = Path(file + "-page");
-        std::system(("xpstopng -r 10 '" + Path(file) + "' '" + prefix + "' >/dev/null 2>&1").c_str());
+        zqsupport::RunShell("xpstopng -r 10 " + zqsupport::ShellQuotePath(Path(file)) + " " +
+                            zqsupport::ShellQuotePath(prefix) + " >/dev/null 2>&1");
         std::size_t count = 0;
         while (Exists(prefix + "-" + std::to_string(count + 1) + ".png")) ++count;
         return count;

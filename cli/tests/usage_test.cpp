@@ -1,8 +1,6 @@
 // Command lines that are wrong exit with 2 before the library is asked anything; a host
 // without the library says so and exits with 3.
-#include <sys/stat.h>
-
-#include <fstream>
+#include <filesystem>
 
 #include "ZqPmFcnvVersion.h"
 #include "fcnv_runner.h"
@@ -86,14 +84,10 @@ TEST_F(FcnvUsageTest, HelpExitsWithZero) {
 // The program alone in a folder, with the platform layer but without the library.
 TEST_F(FcnvUsageTest, MissingLibraryExitsWithThree) {
     const std::string alone = Path("alone");
-    ASSERT_EQ(mkdir(alone.c_str(), 0700), 0);
-    for (const char* file : {"fcnv", "libwinapi.so"}) {
-        std::ifstream in(BinDir() + "/" + file, std::ios::binary);
-        std::ofstream out(alone + "/" + file, std::ios::binary);
-        out << in.rdbuf();
-    }
-    chmod((alone + "/fcnv").c_str(), 0755);
-    const Outcome run = Fcnv({"info", "scan-01-colour.jpg"}, alone + "/fcnv");
+    ASSERT_TRUE(std::filesystem::create_directory(alone));
+    for (const std::string& file : HostFilesWithoutTheLibrary())
+        std::filesystem::copy_file(BinDir() + "/" + file, alone + "/" + file);
+    const Outcome run = Fcnv({"info", "scan-01-colour.jpg"}, ProgramFile(alone, "fcnv"));
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("fcnv info: the library ZqPmFcnv could not be loaded"), std::string::npos) << run.err;

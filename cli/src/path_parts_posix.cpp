@@ -1,0 +1,25 @@
+// POSIX paths: "/" separates, "/" is the only root, names are compared byte for byte.
+#include "path_parts.h"
+
+#include <filesystem>
+
+namespace fcnv {
+
+bool IsPathSeparator(char c) { return c == '/'; }
+
+char PreferredSeparator() { return '/'; }
+
+std::size_t PathRootLength(const std::string& path) { return !path.empty() && path[0] == '/' ? 1 : 0; }
+
+bool SameComponent(const std::string& first, const std::string& second) { return first == second; }
+
+std::string AbsolutePath(const std::string& path) {
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error) absolute = path;
+    return absolute.lexically_normal().string();
+}
+
+std::FILE* OpenFileForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
+
+}  // namespace fcnv
