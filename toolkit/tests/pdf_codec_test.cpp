@@ -1,6 +1,6 @@
 // The toolkit's PDF format on PDFs written here object by object: every sample layout,
-// colour space, /Decode and mask it delivers (pixels checked one by one), CCITT and JBIG2
-// coding, and hostile files, which end in a negative status in bounded time and memory.
+// colour space, /Decode and mask it delivers (pixels checked one by one), CCITT, JBIG2 and
+// JPEG 2000 coding, and hostile files, which end in a negative status in bounded time and memory.
 #include <gtest/gtest.h>
 #include <tiffio.h>
 #include <zlib.h>
@@ -293,6 +293,64 @@ TEST_P(PdfBilevelTest, DecodesThePage) {
 
 INSTANTIATE_TEST_SUITE_P(Codings, PdfBilevelTest, ::testing::ValuesIn(BilevelCases()),
                          [](const ::testing::TestParamInfo<BilevelCase>& info) { return std::string(info.param.name); });
+
+// --- JPEG 2000 -----------------------------------------------------------------------------
+
+struct JpxCase {
+    const char* name;
+    const char* extension;     // what the machine's ImageMagick writes: j2k a bare codestream, jp2 the file format
+    int components;            // 1 gray, 3 RGB
+    int maximum;               // the netpbm source's largest sample: 255, or 65535 (16-bit samples)
+    std::string colourSpace;   // the image dictionary's entries; without them the codestream tells
+};
+
+void PrintTo(const JpxCase& c, std::ostream* out) { *out << c.name; }
+
+class PdfJpxTest : public ::testing::TestWithParam<JpxCase> {};
+
+// ImageMagick codes a netpbm image without loss (OpenJPEG's reversible wavelet); the page
+// delivers its samples, 16-bit ones scaled to 8 bits.
+TEST_P(PdfJpxTest, DeliversTheLosslesslyCodedSamples) {
+    const JpxCase& c = GetParam();
+    const int width = 9, height = 5;
+    std::string pnm = std::string(c.components == 3 ? "P6" : "P5") + "\n" + std::to_string(width) + " " +
+                      std::to_string(height) + "\n" + std::to_string(c.maximum) + "\n";
+    std::vector<std::uint32_t> expected;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t colour = 0;
+            for (int k = 0; k < c.components; ++k) {
+                const int v = ((x * 7 + y * 13 + k * 5) * 1237) % (c.maximum + 1);
+                if (c.maximum > 255) pnm += static_cast<char>(v >> 8);
+                pnm += static_cast<char>(v & 0xFF);
+                const auto sample = static_cast<std::uint32_t>((v * 255 + c.maximum / 2) / c.maximum);
+                colour = c.components == 3 ? colour << 8 | sample : sample * 0x010101u;
+            }
+            expected.push_back(colour);
+        }
+    }
+    TempDir dir;
+    const std::string source = dir.path("source.pnm");
+    const std::string coded = dir.path(std::string("coded.") + c.extension);
+    WriteBytes(source, Bytes(pnm.begin(), pnm.end()));
+    ASSERT_EQ(zqsupport::RunShell("convert " + zqsupport::ShellQuotePath(source) + " " +
+                                  zqsupport::ShellQuotePath(coded)).status, 0)
+        << "ImageMagick codes the JPEG 2000 image";
+    const Loaded loaded = Load(ImagePdf("/Width 9 /Height 5 /Filter /JPXDecode " + c.colourSpace,
+                                        Str(ReadBytes(coded))));
+    ASSERT_EQ(loaded.infoStatus, ltkit::LTKIT_SUCCESS);
+    ASSERT_EQ(loaded.status, ltkit::LTKIT_SUCCESS);
+    EXPECT_EQ(loaded.info.bitsPerPixel, c.components * 8);
+    EXPECT_EQ(loaded.shape.bits, c.components * 8);
+    EXPECT_EQ(loaded.colours, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codings, PdfJpxTest,
+                         ::testing::Values(JpxCase{"gray8_codestream", "j2k", 1, 255, "/ColorSpace /DeviceGray"},
+                                           JpxCase{"rgb8_file_format_colour_space_from_the_image", "jp2", 3, 255, ""},
+                                           JpxCase{"gray16_codestream", "j2k", 1, 65535,
+                                                   "/ColorSpace /DeviceGray /BitsPerComponent 16"}),
+                         [](const ::testing::TestParamInfo<JpxCase>& info) { return std::string(info.param.name); });
 
 // --- the page's image -----------------------------------------------------------------------
 
