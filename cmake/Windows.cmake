@@ -30,7 +30,6 @@ set(ZQ_POSIX_ONLY_TESTS
   toolkit_module_exports_test         # dlopen of the ELF modules
   toolkit_file_load_save_test         # lowers rlimits
   toolkit_file_truncated_input_test   # runs loads in forked children
-  toolkit_tiff_directory_index_test   # sets file times with utimensat
   output_xps_output_test              # XPS printing: Wine's spooler offers no XPS Document Writer
   output_split_zero_pages_test        # its stand-in module comes through SetDllDirectoryW, which
                                       # Windows searches after the application folder

@@ -1,13 +1,13 @@
 // Pages of long multi-page TIFF files reached through the remembered directory offsets:
 // every page is the right one in any order of access, in each byte order and in BigTIFF,
 // and a file rewritten or replaced on disk is read as it now is.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <tiffio.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -133,29 +133,30 @@ TEST_P(TiffDirectoryIndexTest, EveryPageIsTheRightOneInAnyOrder) {
     EXPECT_EQ(SeePage(path, kPages).width, kPages + 10);
 }
 
-// The same size, the same inode and the same modification time, other directories: the
+// The same file, the same size and the same modification time, other directories: the
 // remembered offsets no longer agree with the bytes and the file is read afresh.
 TEST_P(TiffDirectoryIndexTest, AFileRewrittenInPlaceUnderTheSameTimeIsReadAsItNowIs) {
     const std::string path = folder_ + "/long.tif";
     WriteTiff(path, GetParam().mode, kPages, 10);
     for (int page : GetParam().order) ASSERT_EQ(SeePage(path, page).width, page + 10);
-    struct stat before;
-    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    const auto size = std::filesystem::file_size(path);
+    const auto time = std::filesystem::last_write_time(path);
 
-    // The same pages in the other order of widths: the same size, other offsets throughout.
+    // The same pages in the other order of widths: the same size, other offsets throughout,
+    // written over the old bytes of the same file.
     const std::string other = folder_ + "/other.tif";
     WriteTiff(other, GetParam().mode, kPages, 10, true);
-    struct stat written;
-    ASSERT_EQ(stat(other.c_str(), &written), 0);
-    ASSERT_EQ(written.st_size, before.st_size);
-    ASSERT_EQ(std::system(("dd status=none conv=notrunc if=" + other + " of=" + path).c_str()), 0);
-    const struct timespec times[2] = {before.st_atim, before.st_mtim};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-    struct stat after;
-    ASSERT_EQ(stat(path.c_str(), &after), 0);
-    ASSERT_EQ(after.st_ino, before.st_ino);
-    ASSERT_EQ(after.st_size, before.st_size);
-    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    ASSERT_EQ(std::filesystem::file_size(other), size);
+    {
+        std::ifstream in(other, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        ASSERT_TRUE(out.good());
+    }
+    std::filesystem::last_write_time(path, time);
+    ASSERT_EQ(std::filesystem::file_size(path), size);
+    ASSERT_EQ(std::filesystem::last_write_time(path), time);
 
     for (int page : GetParam().order) {
         const PageSeen seen = SeePage(path, page);
@@ -171,7 +172,7 @@ TEST_P(TiffDirectoryIndexTest, AFileReplacedOnDiskIsReadAsItNowIs) {
     for (int page : GetParam().order) ASSERT_EQ(SeePage(path, page).width, page + 10);
     const std::string fewer = folder_ + "/fewer.tif";
     WriteTiff(fewer, GetParam().mode, kPages - 70, 20);
-    ASSERT_EQ(std::rename(fewer.c_str(), path.c_str()), 0);
+    std::filesystem::rename(fewer, path);
     for (int page : GetParam().order) {
         const PageSeen seen = SeePage(path, page);
         if (page > kPages - 70) {
