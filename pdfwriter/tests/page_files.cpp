@@ -2,8 +2,6 @@
 #include "page_files.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include <tiffio.h>
 
@@ -31,20 +29,9 @@ std::vector<std::uint8_t> RawStrip(const std::string& path) {
     return bytes;
 }
 
-std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::string ReadText(const std::string& path) {
     const std::vector<std::uint8_t> bytes = ReadBytes(path);
     return std::string(bytes.begin(), bytes.end());
-}
-
-bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
 }
 
 }  // namespace pdfwriter_test

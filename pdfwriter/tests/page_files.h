@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "jpeg_file.h"
 #include "raster.h"
 
@@ -31,8 +32,8 @@ bool WriteBilevelTiff(const std::string& path, const Bilevel& image, const TiffO
 // The coded bytes of strip 0, as stored in the file.
 std::vector<std::uint8_t> RawStrip(const std::string& path);
 
-std::vector<std::uint8_t> ReadBytes(const std::string& path);
+using zqsupport::ReadBytes;
+using zqsupport::WriteBytes;
 std::string ReadText(const std::string& path);  // the same bytes as text
-bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace pdfwriter_test

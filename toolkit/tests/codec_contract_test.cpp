@@ -37,7 +37,7 @@ OwnedImage Pattern() {
 TEST_P(CodecContract, AHandleThatCannotBeWrittenGivesTheWriteError) {
     const ScratchDir scratch;
     const std::string path = scratch.Dir() + "readonly";
-    WriteAll(path, {1, 2, 3});
+    WriteBytes(path, {1, 2, 3});
     HANDLE readOnly = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(readOnly, INVALID_HANDLE_VALUE);
@@ -49,7 +49,7 @@ TEST_P(CodecContract, AHandleThatCannotBeWrittenGivesTheWriteError) {
     request.formatCode = GetParam().formatCode;
     EXPECT_EQ(GetParam().codec->encode(request), ltkit::LTKIT_ERROR_FILE_WRITE);
     CloseHandle(readOnly);
-    EXPECT_EQ(ReadAll(path), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(ReadBytes(path), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
 TEST_P(CodecContract, SinkRefusalAndMissingPagesPassThrough) {
@@ -57,7 +57,7 @@ TEST_P(CodecContract, SinkRefusalAndMissingPagesPassThrough) {
     const ScratchDir scratch;
     const std::string path = scratch.Dir() + "valid";
     ASSERT_EQ(SaveThrough(codec, path, Pattern().View(), GetParam().formatCode), ltkit::LTKIT_SUCCESS);
-    const std::vector<std::uint8_t> file = ReadAll(path);
+    const std::vector<std::uint8_t> file = ReadBytes(path);
     const ltkit::ByteSpan span{file.data(), file.size()};
     VectorSink small(1000);
     EXPECT_EQ(codec.decode(span, 1, small), ltkit::LTKIT_ERROR_IMAGE_TOO_LARGE);

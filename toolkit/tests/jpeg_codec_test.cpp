@@ -89,7 +89,7 @@ TEST_P(JpegFromTools, DecodesLikeDjpeg) {
     Pnm reference;
     ASSERT_TRUE(ReadPnm(dir + "ref.pnm", &reference));
 
-    const std::vector<std::uint8_t> file = ReadAll(dir + "out.jpg");
+    const std::vector<std::uint8_t> file = ReadBytes(dir + "out.jpg");
     const ltkit::ByteSpan span{file.data(), file.size()};
     ASSERT_TRUE(kJpegCodec.sniff(file.data(), file.size()));
     ltkit::FileDescription description;
@@ -214,7 +214,7 @@ TEST_P(JpegCmyk, ConvertsToBgrByTheMarkersConvention) {
         ASSERT_TRUE(HaveTool("djpeg")) << "djpeg is not installed";
         const ScratchDir scratch;
         const std::string dir = scratch.Dir();
-        WriteAll(dir + "c.jpg", file);
+        WriteBytes(dir + "c.jpg", file);
         ASSERT_TRUE(RunQuietly("djpeg -pnm " + ToolPath(dir + "c.jpg") + " > " + ToolPath(dir + "c.ppm")));
         Pnm reference;
         ASSERT_TRUE(ReadPnm(dir + "c.ppm", &reference));
@@ -311,7 +311,7 @@ TEST(JpegResolutionFromTools, ImageMagickDensity) {
     WritePnm(dir + "src.ppm", Source(3, 16, 16));
     ASSERT_TRUE(RunQuietly("convert " + ToolPath(dir + "src.ppm") + " -units PixelsPerInch -density 400 " +
                            ToolPath(dir + "out.jpg")));
-    const std::vector<std::uint8_t> file = ReadAll(dir + "out.jpg");
+    const std::vector<std::uint8_t> file = ReadBytes(dir + "out.jpg");
     ltkit::FileDescription description;
     ASSERT_EQ(kJpegCodec.describe({file.data(), file.size()}, 1, &description), ltkit::LTKIT_SUCCESS);
     EXPECT_EQ(description.image.xResolution, 400);
@@ -353,7 +353,7 @@ TEST(JpegQuality, FileShrinksAsTheFactorGrows) {
     std::size_t previous = SIZE_MAX;
     for (int factor : {10, 50, 120, 255}) {
         ASSERT_EQ(SaveThrough(kJpegCodec, dir + "q.jpg", image.View(), ltkit::FORMAT_JPEG, factor), ltkit::LTKIT_SUCCESS);
-        const std::size_t size = ReadAll(dir + "q.jpg").size();
+        const std::size_t size = ReadBytes(dir + "q.jpg").size();
         EXPECT_LT(size, previous) << "factor " << factor;
         previous = size;
     }
@@ -400,7 +400,7 @@ TEST_P(JpegRoundTrip, LoadsBackWithinTheBound) {
     const ScratchDir scratch;
     const std::string path = scratch.Dir() + "r.jpg";
     ASSERT_EQ(SaveThrough(kJpegCodec, path, image.View(), ltkit::FORMAT_JPEG, 1), ltkit::LTKIT_SUCCESS);
-    const std::vector<std::uint8_t> file = ReadAll(path);
+    const std::vector<std::uint8_t> file = ReadBytes(path);
 
     jpeg_decompress_struct info;
     jpeg_error_mgr error;
@@ -551,7 +551,7 @@ TEST(JpegThreads, ConcurrentSavesAndLoadsMatchOneThread) {
     const ScratchDir scratch;
     const std::string dir = scratch.Dir();
     ASSERT_EQ(SaveThrough(kJpegCodec, dir + "one.jpg", image.View(), ltkit::FORMAT_JPEG, 50), ltkit::LTKIT_SUCCESS);
-    const std::vector<std::uint8_t> expected = ReadAll(dir + "one.jpg");
+    const std::vector<std::uint8_t> expected = ReadBytes(dir + "one.jpg");
     VectorSink reference;
     ASSERT_EQ(kJpegCodec.decode({expected.data(), expected.size()}, 1, reference), ltkit::LTKIT_SUCCESS);
     std::vector<std::uint8_t> cut = expected;

@@ -116,7 +116,7 @@ TEST_P(PngFromTools, DecodesToTheToolsInputPixels) {
     WritePnm(dir + "alpha.pgm", alpha);
     ASSERT_TRUE(RunQuietly(
         Expand(v.command, ToolPath(dir + "src.pnm"), ToolPath(dir + "alpha.pgm"), ToolPath(dir + "out.png"))));
-    const std::vector<std::uint8_t> file = ReadAll(dir + "out.png");
+    const std::vector<std::uint8_t> file = ReadBytes(dir + "out.png");
 
     const Ihdr made = ReadIhdr(file);
     ASSERT_EQ(made.depth, v.file.depth) << "the tool made another variant";
@@ -204,7 +204,7 @@ TEST(PngResolution, PhysChunkGivesDotsPerInch) {
     WritePnm(dir + "src.ppm", MakeSource(v, 16, 8));
     ASSERT_TRUE(RunQuietly("convert " + ToolPath(dir + "src.ppm") + " -units PixelsPerInch -density 300x150 " +
                            ToolPath(dir + "out.png")));
-    const std::vector<std::uint8_t> file = ReadAll(dir + "out.png");
+    const std::vector<std::uint8_t> file = ReadBytes(dir + "out.png");
     ltkit::FileDescription description;
     ASSERT_EQ(kPngCodec.describe({file.data(), file.size()}, 1, &description), ltkit::LTKIT_SUCCESS);
     EXPECT_EQ(description.image.xResolution, 300);
@@ -256,7 +256,7 @@ TEST_P(PngRoundTrip, SavedPixelsLoadBackUnchanged) {
     const ScratchDir scratch;
     const std::string path = scratch.Dir() + "round.png";
     ASSERT_EQ(SaveThrough(kPngCodec, path, image.View(), ltkit::FORMAT_PNG), ltkit::LTKIT_SUCCESS);
-    std::vector<std::uint8_t> file = ReadAll(path);
+    std::vector<std::uint8_t> file = ReadBytes(path);
     EXPECT_EQ(ReadIhdr(file).colorType, r.colorType);
 
     VectorSink sink;
@@ -310,7 +310,7 @@ TEST(PngSave, PaletteCoversEveryIndexUsed) {
     const ScratchDir scratch;
     const std::string path = scratch.Dir() + "p.png";
     ASSERT_EQ(SaveThrough(kPngCodec, path, image.View(), ltkit::FORMAT_PNG), ltkit::LTKIT_SUCCESS);
-    const std::vector<std::uint8_t> file = ReadAll(path);
+    const std::vector<std::uint8_t> file = ReadBytes(path);
     VectorSink sink;
     ASSERT_EQ(kPngCodec.decode({file.data(), file.size()}, 1, sink), ltkit::LTKIT_SUCCESS);
     EXPECT_EQ(sink.header.paletteSize, 8);
@@ -338,7 +338,7 @@ std::vector<std::uint8_t> ValidPng() {
     const ScratchDir scratch;
     const std::string path = scratch.Dir() + "valid.png";
     SaveThrough(kPngCodec, path, image.View(), ltkit::FORMAT_PNG);
-    return ReadAll(path);
+    return ReadBytes(path);
 }
 
 void PutBe32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
@@ -425,7 +425,7 @@ TEST(PngThreads, ConcurrentSavesAndLoadsMatchOneThread) {
     const ScratchDir scratch;
     const std::string dir = scratch.Dir();
     ASSERT_EQ(SaveThrough(kPngCodec, dir + "one.png", image.View(), ltkit::FORMAT_PNG), ltkit::LTKIT_SUCCESS);
-    const std::vector<std::uint8_t> expected = ReadAll(dir + "one.png");
+    const std::vector<std::uint8_t> expected = ReadBytes(dir + "one.png");
     const std::vector<std::uint8_t> bad = Declaring(60000, 60000);
     VectorSink reference;
     ASSERT_EQ(kPngCodec.decode({expected.data(), expected.size()}, 1, reference), ltkit::LTKIT_SUCCESS);

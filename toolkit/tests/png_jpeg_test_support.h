@@ -19,6 +19,7 @@
 #include "file/codec.h"
 #include "ltkit/status.h"
 #include "outside_shell.h"
+#include "file_bytes.h"
 #include "raster.h"
 #include "scratch_folder.h"
 
@@ -64,15 +65,8 @@ private:
     std::uint64_t limit_;
 };
 
-inline std::vector<std::uint8_t> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+using zqsupport::ReadBytes;
+using zqsupport::WriteBytes;
 
 inline bool HaveTool(const std::string& name) { return zqsupport::HaveNativeTool(name); }
 
@@ -116,12 +110,12 @@ inline void WritePnm(const std::string& path, const Pnm& image) {
         if (image.maxval > 255) bytes.push_back(std::uint8_t(s >> 8));
         bytes.push_back(std::uint8_t(s & 0xFF));
     }
-    WriteAll(path, bytes);
+    WriteBytes(path, bytes);
 }
 
 // Reads a binary P5/P6 file as the tools write it (single whitespace after the header).
 inline bool ReadPnm(const std::string& path, Pnm* out) {
-    const std::vector<std::uint8_t> bytes = ReadAll(path);
+    const std::vector<std::uint8_t> bytes = ReadBytes(path);
     std::size_t at = 0;
     auto token = [&]() {
         while (at < bytes.size() && (isspace(bytes[at]) || bytes[at] == '#')) {
@@ -222,7 +216,7 @@ inline std::vector<int> RunConcurrently(const ltkit::Codec& codec, const std::st
             for (int round = 0; round < 20; ++round) {
                 const std::string path = dir + "t" + std::to_string(t) + extension;
                 if (SaveThrough(codec, path, view, formatCode, qualityFactor) != ltkit::LTKIT_SUCCESS ||
-                    ReadAll(path) != expected)
+                    ReadBytes(path) != expected)
                     ++failures[t];
                 VectorSink sink;
                 if (codec.decode({expected.data(), expected.size()}, 1, sink) != ltkit::LTKIT_SUCCESS ||

@@ -19,6 +19,7 @@
 
 #include "file/codec.h"
 #include "ltkit/status.h"
+#include "file_bytes.h"
 #include "outside_shell.h"
 #include "scratch_folder.h"
 
@@ -83,15 +84,8 @@ inline std::vector<std::uint32_t> SinkAsRgba(const VectorSink& sink) {
     return out;
 }
 
-inline std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using zqsupport::ReadBytes;
+using zqsupport::WriteBytes;
 
 inline ltkit::ByteSpan Span(const std::vector<std::uint8_t>& bytes) { return {bytes.data(), bytes.size()}; }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ZqPmFcnv.h"
+#include "file_bytes.h"
 #include "scratch_folder.h"
 #include "winapi.h"
 
@@ -26,8 +27,8 @@ public:
 };
 
 bool Exists(const std::string& path);
-std::vector<std::uint8_t> ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+using zqsupport::ReadBytes;
+using zqsupport::WriteBytes;
 // Names in a folder, sorted.
 std::vector<std::string> ListFolder(const std::string& path);
 

@@ -23,16 +23,6 @@ TempDir::TempDir() : ScratchFolder("ltkit_test") {
 
 WideString Wide(const std::string& s) { return WideString(s.begin(), s.end()); }
 
-std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(f), {});
-}
-
-void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 TestImage MakeImage(std::int32_t width, std::int32_t height, int bits, bool gray) {
     TestImage im;
     im.width = width;

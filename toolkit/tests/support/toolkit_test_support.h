@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ltkit.h"
+#include "file_bytes.h"
 #include "scratch_folder.h"
 
 #include <cstdint>
@@ -20,8 +21,8 @@ public:
 
 WideString Wide(const std::string& s);
 
-std::vector<std::uint8_t> ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+using zqsupport::ReadBytes;
+using zqsupport::WriteBytes;
 
 // A synthetic image in DIB layout (rows top-down here) and its description.
 struct TestImage {
