@@ -13,13 +13,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "ZqPmFcnv.h"
 #include "pdf/pdf_reader.h"
+#include "outside_shell.h"
 #include "scanner_pdf.h"
+#include "scratch_folder.h"
 #include "support/ratio_reporter.h"
 #include "tiff_file.h"
 
@@ -40,27 +43,34 @@ void WriteLongTiff(const std::string& path, int pages) {
     zqsupport::WriteTiff(path, tiffPages);
 }
 
+// An empty folder at `path`, whatever was there.
+void RecreateFolder(const std::string& path) {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+    std::filesystem::create_directory(path, ignored);
+}
+
 struct Fixture {
-    std::string folder;
+    zqsupport::ScratchFolder scratch{"zqpdf-bench"};
+    std::string folder = scratch.Path();
     std::map<int, std::string> tiffs;
     std::map<int, std::string> pdfs;
     bool tiffsplit = false;
     bool pdfimages = false;
 
     Fixture() {
-        folder = zqtest::MakeScratchFolder();
+        // The reader's temporary files go to a folder of the benchmark's own.
         ::setenv("TMPDIR", folder.c_str(), 1);
-        const zqtest::PdfPage page = zqtest::JpegPage(zqtest::GrayPattern(16, 16, 1), 75);
+        const zqsupport::PdfPage page = zqsupport::JpegPage(zqsupport::GrayPattern(16, 16, 1), 75);
         for (int pages : {1000, 10000}) {
             tiffs[pages] = folder + "/long" + std::to_string(pages) + ".tif";
             WriteLongTiff(tiffs[pages], pages);
             pdfs[pages] = folder + "/long" + std::to_string(pages) + ".pdf";
-            zqtest::WriteFileBytes(pdfs[pages], zqtest::BuildScannerPdf(std::vector<zqtest::PdfPage>(pages, page)));
+            zqsupport::WriteFileBytes(pdfs[pages], zqsupport::BuildScannerPdf(std::vector<zqsupport::PdfPage>(pages, page)));
         }
-        tiffsplit = zqtest::HaveTool("tiffsplit");
-        pdfimages = zqtest::HaveTool("pdfimages");
+        tiffsplit = zqsupport::HaveNativeTool("tiffsplit");
+        pdfimages = zqsupport::HaveNativeTool("pdfimages");
     }
-    ~Fixture() { zqtest::RemoveTree(folder); }
 };
 
 Fixture& Shared() {
@@ -81,11 +91,11 @@ void TiffSplit(benchmark::State& state) {
     IImgFcnv* object = Library(state);
     if (object == nullptr) return;
     const std::string out = Shared().folder + "/split";
-    const WideString input = zqtest::Wide(Shared().tiffs[pages]);
-    const WideString folder = zqtest::Wide(out);
+    const WideString input = zqsupport::Wide(Shared().tiffs[pages]);
+    const WideString folder = zqsupport::Wide(out);
     for (auto _ : state) {
         state.PauseTiming();
-        zqtest::RunQuiet("rm -rf '" + out + "' && mkdir '" + out + "'");
+        RecreateFolder(out);
         state.ResumeTiming();
         std::int32_t count = 0;
         if (object->SplitToBmpFiles(input.c_str(), folder.c_str(), &count, nullptr, 0) != FCNV_OK || count != pages)
@@ -104,9 +114,9 @@ void TiffSplitPeer(benchmark::State& state) {
     const std::string out = Shared().folder + "/tiffsplit";
     for (auto _ : state) {
         state.PauseTiming();
-        zqtest::RunQuiet("rm -rf '" + out + "' && mkdir '" + out + "'");
+        RecreateFolder(out);
         state.ResumeTiming();
-        if (zqtest::RunQuiet("tiffsplit '" + Shared().tiffs[pages] + "' '" + out + "/p'") != 0)
+        if (std::system(("tiffsplit '" + Shared().tiffs[pages] + "' '" + out + "/p' >/dev/null 2>&1").c_str()) != 0)
             state.SkipWithError("tiffsplit failed");
     }
     PerPage(state, pages);
@@ -115,7 +125,7 @@ void TiffSplitPeer(benchmark::State& state) {
 void WalkPages(benchmark::State& state, const std::string& path, int pages) {
     IImgFcnv* object = Library(state);
     if (object == nullptr) return;
-    const WideString wide = zqtest::Wide(path);
+    const WideString wide = zqsupport::Wide(path);
     std::vector<std::uint8_t> buffer(64 * 1024);
     const auto size = static_cast<std::uint32_t>(buffer.size());
     for (auto _ : state) {
@@ -147,7 +157,7 @@ void PdfWalk(benchmark::State& state) {
 
 void PdfExtract(benchmark::State& state) {
     const int pages = static_cast<int>(state.range(0));
-    const WideString wide = zqtest::Wide(Shared().pdfs[pages]);
+    const WideString wide = zqsupport::Wide(Shared().pdfs[pages]);
     for (auto _ : state) {
         for (int page = 1; page <= pages; ++page) {
             std::int32_t w = 0;
@@ -175,9 +185,9 @@ void PdfExtractPeer(benchmark::State& state) {
     const std::string out = Shared().folder + "/pdfimages";
     for (auto _ : state) {
         state.PauseTiming();
-        zqtest::RunQuiet("rm -rf '" + out + "' && mkdir '" + out + "'");
+        RecreateFolder(out);
         state.ResumeTiming();
-        if (zqtest::RunQuiet("pdfimages -all '" + Shared().pdfs[pages] + "' '" + out + "/p'") != 0)
+        if (std::system(("pdfimages -all '" + Shared().pdfs[pages] + "' '" + out + "/p' >/dev/null 2>&1").c_str()) != 0)
             state.SkipWithError("pdfimages failed");
     }
     PerPage(state, pages);

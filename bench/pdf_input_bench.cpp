@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,7 +27,9 @@
 #include "ZqPmFcnv.h"
 #include "frame/img_fcnv.h"
 #include "pdf/pdf_reader.h"
+#include "outside_shell.h"
 #include "scanner_pdf.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -35,8 +38,8 @@ constexpr int kWidth = 1700;
 constexpr int kHeight = 2200;
 
 // A page as a scanner sees a letter: white paper with dark lines of text.
-zqtest::Raster TextPage() {
-    zqtest::Raster page{kWidth, kHeight, 1, std::vector<std::uint8_t>(std::size_t(kWidth) * kHeight, 250)};
+zqsupport::Raster TextPage() {
+    zqsupport::Raster page{kWidth, kHeight, 1, std::vector<std::uint8_t>(std::size_t(kWidth) * kHeight, 250)};
     for (int y = 200; y + 30 < kHeight - 200; y += 60) {
         for (int x = 200; x < kWidth - 200; ++x) {
             // Words of varying length separated by gaps.
@@ -47,8 +50,17 @@ zqtest::Raster TextPage() {
     return page;
 }
 
+// Removes the files of `folder` whose names start with `prefix` (a peer's outputs).
+void RemoveFiles(const std::string& folder, const std::string& prefix) {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) std::filesystem::remove(entry.path(), ignored);
+    }
+}
+
 struct Fixture {
-    std::string folder;
+    zqsupport::ScratchFolder scratch{"zqpdf-bench"};
+    std::string folder = scratch.Path();
     std::string pdf;
     WideString widePdf;
     std::string pdf17;  // the same pages as PDF 1.7: read by the toolkit
@@ -56,24 +68,22 @@ struct Fixture {
     bool pdfimages = false;
 
     Fixture() {
-        folder = zqtest::MakeScratchFolder();
         // The reader's temporary files go to a folder of the benchmark's own.
         ::setenv("TMPDIR", folder.c_str(), 1);
         pdf = folder + "/scan500.pdf";
-        std::vector<zqtest::PdfPage> pages;
-        const zqtest::PdfPage first = zqtest::JpegPage(TextPage(), 75);
+        std::vector<zqsupport::PdfPage> pages;
+        const zqsupport::PdfPage first = zqsupport::JpegPage(TextPage(), 75);
         pages.assign(kPages, first);
-        zqtest::WriteFileBytes(pdf, zqtest::BuildScannerPdf(pages));
-        zqtest::PdfLayout v17;
+        zqsupport::WriteFileBytes(pdf, zqsupport::BuildScannerPdf(pages));
+        zqsupport::PdfLayout v17;
         v17.header = "%PDF-1.7";
         pdf17 = folder + "/scan500-v17.pdf";
-        zqtest::WriteFileBytes(pdf17, zqtest::BuildScannerPdf(pages, v17));
-        widePdf17 = zqtest::Wide(pdf17);
+        zqsupport::WriteFileBytes(pdf17, zqsupport::BuildScannerPdf(pages, v17));
+        widePdf17 = zqsupport::Wide(pdf17);
         std::printf("%d pages of %zu bytes each\n", kPages, first.data.size());
-        widePdf = zqtest::Wide(pdf);
-        pdfimages = zqtest::HaveTool("pdfimages");
+        widePdf = zqsupport::Wide(pdf);
+        pdfimages = zqsupport::HaveNativeTool("pdfimages");
     }
-    ~Fixture() { zqtest::RemoveTree(folder); }
 };
 
 Fixture& Shared() {
@@ -133,7 +143,7 @@ void BM_ExtractAll_Pdfimages(benchmark::State& state) {
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0) state.SkipWithError("pdfimages failed");
     }
-    zqtest::RunQuiet("rm -f '" + Shared().folder + "'/img-*");
+    RemoveFiles(Shared().folder, "img-");
 }
 
 void BM_WalkAll_Library(benchmark::State& state) {
@@ -205,7 +215,7 @@ void BM_Load_Page500_Pdfimages(benchmark::State& state) {
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0) state.SkipWithError("pdfimages failed");
     }
-    zqtest::RunQuiet("rm -f '" + Shared().folder + "'/p500-*");
+    RemoveFiles(Shared().folder, "p500-");
 }
 
 BENCHMARK(BM_Info_Page500_Library)->Unit(benchmark::kMillisecond);

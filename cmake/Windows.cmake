@@ -56,3 +56,8 @@ set(ZQ_WINDOWS_EXCLUDED_CASES
   # for (the loader then reports that it is out of memory without asking the library).
   "DibLoader.NoBufferIsLargerThanTheLargestDibTheLibraryDelivers" "DibLoader.ARefusedLoadLeavesTheBufferUntouched"
 )
+
+# The PDF reader's cases of the Linux stand-in's own answer to a temporary root that is a file
+# (a folder of the process under /tmp); Windows names the variable's value as it is.
+list(APPEND ZQ_WINDOWS_EXCLUDED_CASES "PathBufferTempTest.TempRootThatIsAFileGivesAFolderOfTheProcess"
+  "ExtractionTest.WithoutTempFolderTheCurrentDirectoryIsNeverUsed")

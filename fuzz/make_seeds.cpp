@@ -198,32 +198,32 @@ int main(int argc, char** argv) {
     // Scanner-style PDFs: JPEG and CCITT pages, one and two pages, the layouts the reader
     // takes; and a raster file, which the same calls hand to the toolkit.
     const std::string scratch = (g_root / "ccitt.tmp").string();
-    const zqtest::PdfPage gray = zqtest::JpegPage(zqtest::GrayPattern(16, 8, 1));
-    const zqtest::PdfPage colour = zqtest::JpegPage(zqtest::ColorPattern(12, 10, 2));
-    const zqtest::PdfPage bilevel = zqtest::CcittPage(zqtest::BilevelPattern(40, 12, 3), scratch);
-    zqtest::PdfLayout nested;
+    const zqsupport::PdfPage gray = zqsupport::JpegPage(zqsupport::GrayPattern(16, 8, 1));
+    const zqsupport::PdfPage colour = zqsupport::JpegPage(zqsupport::ColorPattern(12, 10, 2));
+    const zqsupport::PdfPage bilevel = zqsupport::CcittPage(zqsupport::BilevelPattern(40, 12, 3), scratch);
+    zqsupport::PdfLayout nested;
     nested.intermediateNode = true;
-    zqtest::PdfLayout noTrailer;
+    zqsupport::PdfLayout noTrailer;
     noTrailer.omitTrailer = true;
-    Put("pdf_reader", "gray", FromString(zqtest::BuildScannerPdf({gray})));
-    Put("pdf_reader", "colour_ccitt", FromString(zqtest::BuildScannerPdf({colour, bilevel})));
-    Put("pdf_reader", "ccitt_nested", FromString(zqtest::BuildScannerPdf({bilevel, gray}, nested)));
-    Put("pdf_reader", "no_trailer", FromString(zqtest::BuildScannerPdf({gray, colour}, noTrailer)));
-    Put("pdf_reader", "update", FromString(zqtest::AppendRootUpdate(zqtest::BuildScannerPdf({gray, bilevel}), 1)));
+    Put("pdf_reader", "gray", FromString(zqsupport::BuildScannerPdf({gray})));
+    Put("pdf_reader", "colour_ccitt", FromString(zqsupport::BuildScannerPdf({colour, bilevel})));
+    Put("pdf_reader", "ccitt_nested", FromString(zqsupport::BuildScannerPdf({bilevel, gray}, nested)));
+    Put("pdf_reader", "no_trailer", FromString(zqsupport::BuildScannerPdf({gray, colour}, noTrailer)));
+    Put("pdf_reader", "update", FromString(zqsupport::AppendRootUpdate(zqsupport::BuildScannerPdf({gray, bilevel}), 1)));
     Put("pdf_reader", "bmp", bmp[3].second);
 
     // The toolkit's PDF format: the same documents in other versions, and raw samples.
-    zqtest::PdfLayout v17;
+    zqsupport::PdfLayout v17;
     v17.header = "%PDF-1.7";
-    zqtest::PdfPage raw;
+    zqsupport::PdfPage raw;
     raw.width = 8;
     raw.height = 4;
     raw.data = std::string(32, '\x5A');
     raw.filterEntry = " ";
-    Put("toolkit_pdf", "gray", FromString(zqtest::BuildScannerPdf({gray}, v17)));
-    Put("toolkit_pdf", "colour_ccitt", FromString(zqtest::BuildScannerPdf({colour, bilevel})));
-    Put("toolkit_pdf", "ccitt_nested", FromString(zqtest::BuildScannerPdf({bilevel, gray}, nested)));
-    Put("toolkit_pdf", "raw_gray", FromString(zqtest::BuildScannerPdf({raw, gray}, v17)));
+    Put("toolkit_pdf", "gray", FromString(zqsupport::BuildScannerPdf({gray}, v17)));
+    Put("toolkit_pdf", "colour_ccitt", FromString(zqsupport::BuildScannerPdf({colour, bilevel})));
+    Put("toolkit_pdf", "ccitt_nested", FromString(zqsupport::BuildScannerPdf({bilevel, gray}, nested)));
+    Put("toolkit_pdf", "raw_gray", FromString(zqsupport::BuildScannerPdf({raw, gray}, v17)));
 
     // The list and page operations: files cut apart by the separator, behind the target's
     // selector bytes. The batch job and the multi-image save get mixed lists, the split and
@@ -243,7 +243,7 @@ int main(int argc, char** argv) {
         std::exit(1);
     };
     const Bytes& tiffTwoPages = named(tiff, "tif_two_pages");
-    const Bytes pdfTwoPages = FromString(zqtest::BuildScannerPdf({colour, bilevel}));
+    const Bytes pdfTwoPages = FromString(zqsupport::BuildScannerPdf({colour, bilevel}));
     Put("batch", "colour_bilevel_gray", joined({0x04}, {&jpeg[1].second, &tiff[0].second, &png[2].second}));
     Put("batch", "bilevel_flag", joined({0x01}, {&bmp[3].second, &gif[0].second}));
     Put("batch", "two_page_tiff_and_bmp", joined({0x02}, {&tiffTwoPages, &bmp[4].second}));
@@ -256,8 +256,8 @@ int main(int argc, char** argv) {
         Put("split", seed.first, *seed.second);
     Put("page_walk", "tiff_two_pages", tiffTwoPages);
     Put("page_walk", "pdf_two_pages", pdfTwoPages);
-    Put("page_walk", "pdf_update", FromString(zqtest::AppendRootUpdate(zqtest::BuildScannerPdf({gray, bilevel}), 1)));
-    Put("page_walk", "pdf_nested", FromString(zqtest::BuildScannerPdf({bilevel, gray}, nested)));
+    Put("page_walk", "pdf_update", FromString(zqsupport::AppendRootUpdate(zqsupport::BuildScannerPdf({gray, bilevel}), 1)));
+    Put("page_walk", "pdf_nested", FromString(zqsupport::BuildScannerPdf({bilevel, gray}, nested)));
 
     // Images past the other targets' pixel budget, for the any-size toolkit target.
     for (const auto& [name, bytes] : jpeg) Put("toolkit_large", name, bytes);

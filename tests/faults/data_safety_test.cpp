@@ -96,7 +96,8 @@ protected:
     void TearDown() override {
         // A folder made for the process outside the scratch folder goes too.
         const std::string made = TempFolder();
-        if (!made.empty() && made.rfind(m_scratch, 0) != 0) zqtest::RemoveTree(made);
+        std::error_code ignored;
+        if (!made.empty() && made.rfind(m_scratch, 0) != 0) std::filesystem::remove_all(made, ignored);
         DataSafetyTest::TearDown();
     }
 };
@@ -109,7 +110,7 @@ TEST_P(RefusedTempFolderTest, TemporaryFilesGoToAFolderOfTheUsersOwn) {
     std::filesystem::permissions(m_scratch, std::filesystem::perms(0755));
     std::filesystem::permissions(m_in, std::filesystem::perms(0755));
     const std::string victim = Scratch("victim.txt");
-    zqtest::WriteFileBytes(victim, "not for the page image");
+    zqsupport::WriteFileBytes(victim, "not for the page image");
     const std::string cwd = Scratch("cwd");
     std::filesystem::create_directories(cwd);
     std::filesystem::permissions(cwd, std::filesystem::perms(0777));
@@ -149,7 +150,7 @@ TEST_P(RefusedTempFolderTest, TemporaryFilesGoToAFolderOfTheUsersOwn) {
 
     EXPECT_EQ(loaded, FCNV_OK);
     EXPECT_EQ(converted, FCNV_OK);
-    EXPECT_EQ(zqtest::ReadFileBytes(victim), "not for the page image");
+    EXPECT_EQ(zqsupport::ReadFileBytes(victim), "not for the page image");
     EXPECT_EQ(zqrel::ListFolder(cwd), std::vector<std::string>(planted, planted + 3)) << "the current directory was used";
     const std::string folder = TempFolder();
     ASSERT_FALSE(folder.empty());
@@ -177,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Refusals, RefusedTempFolderTest,
 TEST_F(DataSafetyTest, StoppedLockHolderFailsOtherLoadsAfterABoundedWait) {
     const std::string folder = TempFolder();
     ASSERT_FALSE(folder.empty());
-    zqtest::WriteFileBytes(folder + "ZqTemplateFile.tif", "earlier page image");
+    zqsupport::WriteFileBytes(folder + "ZqTemplateFile.tif", "earlier page image");
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t holder = fork();
@@ -207,7 +208,7 @@ TEST_F(DataSafetyTest, StoppedLockHolderFailsOtherLoadsAfterABoundedWait) {
     waitpid(holder, nullptr, 0);
     ASSERT_TRUE(WIFEXITED(status)) << "the load was still waiting for the lock";
     EXPECT_EQ(-WEXITSTATUS(status), FCNV_E_TEMP_IMAGE);
-    EXPECT_EQ(zqtest::ReadFileBytes(folder + "ZqTemplateFile.tif"), "earlier page image");
+    EXPECT_EQ(zqsupport::ReadFileBytes(folder + "ZqTemplateFile.tif"), "earlier page image");
     // The holder's end releases the lock.
     EXPECT_EQ(LoadPdfPage(), FCNV_OK);
     EXPECT_EQ(RunPdfJob(Scratch("all.pdf")), FCNV_OK);
@@ -247,7 +248,7 @@ TEST_P(InputAsOutputTest, IsRefusedBeforeAnythingIsWritten) {
             ASSERT_EQ(symlink((m_in + "/" + target).c_str(), output.c_str()), 0);
             break;
     }
-    const std::string before = zqtest::ReadFileBytes(m_in + "/" + target);
+    const std::string before = zqsupport::ReadFileBytes(m_in + "/" + target);
     const std::vector<std::string> listing = zqrel::ListFolder(m_in);
     const WideString folder = Wide(m_in);
     const WideString targetName = Wide(target);
@@ -266,7 +267,7 @@ TEST_P(InputAsOutputTest, IsRefusedBeforeAnythingIsWritten) {
             break;
     }
     EXPECT_EQ(result, FCNV_E_BAD_ARGUMENT);
-    EXPECT_EQ(zqtest::ReadFileBytes(m_in + "/" + target), before);
+    EXPECT_EQ(zqsupport::ReadFileBytes(m_in + "/" + target), before);
     EXPECT_EQ(zqrel::ListFolder(m_in), listing);
 }
 
@@ -285,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A different file of the same content is no input: the save goes on.
 TEST_F(DataSafetyTest, ACopyOfAnInputIsNoInput) {
     zqrel::WriteTiff(m_in + "/pages.tif", 3, 160, 120);
-    zqtest::WriteFileBytes(m_in + "/copy.tif", zqtest::ReadFileBytes(m_in + "/pages.tif"));
+    zqsupport::WriteFileBytes(m_in + "/copy.tif", zqsupport::ReadFileBytes(m_in + "/pages.tif"));
     const WideString folder = Wide(m_in);
     const WCHAR* names[] = {WIDE("pages.tif")};
     const ImageFileList list{folder.c_str(), 1, 0, names};
@@ -298,7 +299,7 @@ TEST_F(DataSafetyTest, ACopyOfAnInputIsNoInput) {
 // job fails to open (-31) and no file under a substituted name ("out?.pdf") is touched.
 TEST_F(DataSafetyTest, OutputNameTheWriterCannotHoldFailsTheOpen) {
     const std::string substituted = Scratch("out?.pdf");
-    zqtest::WriteFileBytes(substituted, "an unrelated file");
+    zqsupport::WriteFileBytes(substituted, "an unrelated file");
     const std::vector<std::string> listing = zqrel::ListFolder(m_scratch);
     WideString output = Wide(Scratch("out"));
     output += WCHAR(0xD800);
@@ -307,7 +308,7 @@ TEST_F(DataSafetyTest, OutputNameTheWriterCannotHoldFailsTheOpen) {
     static const WCHAR* names[] = {WIDE("scan.bmp")};
     const ImageFileList list{folder.c_str(), 1, 0, names};
     EXPECT_EQ(m_object->ConvertFilesToPdf(&list, 1, false, output.c_str(), 2, nullptr, 0), FCNV_E_PDF_OPEN);
-    EXPECT_EQ(zqtest::ReadFileBytes(substituted), "an unrelated file");
+    EXPECT_EQ(zqsupport::ReadFileBytes(substituted), "an unrelated file");
     EXPECT_EQ(zqrel::ListFolder(m_scratch), listing);
 }
 

@@ -90,10 +90,10 @@ protected:
     }
 
     // A file that is no output of any writer, to show that nothing else is touched.
-    void PutBystander(const std::string& folder) { zqtest::WriteFileBytes(folder + "/keep.txt", "not an output"); }
+    void PutBystander(const std::string& folder) { zqsupport::WriteFileBytes(folder + "/keep.txt", "not an output"); }
     void ExpectOnlyBystander(const std::string& folder, const std::string& context) {
         EXPECT_EQ(zqrel::ListFolder(folder), std::vector<std::string>{"keep.txt"}) << context;
-        EXPECT_EQ(zqtest::ReadFileBytes(folder + "/keep.txt"), "not an output") << context;
+        EXPECT_EQ(zqsupport::ReadFileBytes(folder + "/keep.txt"), "not an output") << context;
     }
 
     IImgFcnv* m_object = nullptr;
@@ -128,7 +128,7 @@ TEST_F(IoFaultTest, FullDiskFailsEveryWriterAndRemovesWhatItWrote) {
         std::filesystem::create_directories(folder);
         PutBystander(folder);
         // An earlier output under the name: the failure rules delete it with the failed write.
-        if (*writer.output != 0) zqtest::WriteFileBytes(folder + "/" + writer.output, "earlier output");
+        if (*writer.output != 0) zqsupport::WriteFileBytes(folder + "/" + writer.output, "earlier output");
         struct rlimit limit = old;
         limit.rlim_cur = 16 * 1024;
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
@@ -190,8 +190,8 @@ TEST_F(IoFaultTest, FolderWithoutWriteAccessKeepsEveryFileAsItWas) {
         const std::string folder = m_out + "/" + writer.name;
         std::filesystem::create_directories(folder);
         PutBystander(folder);
-        if (*writer.output != 0) zqtest::WriteFileBytes(folder + "/" + writer.output, "earlier output");
-        if (std::string(writer.name) == "split_tiff") zqtest::WriteFileBytes(folder + "/pages_001.BMP", "earlier page");
+        if (*writer.output != 0) zqsupport::WriteFileBytes(folder + "/" + writer.output, "earlier output");
+        if (std::string(writer.name) == "split_tiff") zqsupport::WriteFileBytes(folder + "/pages_001.BMP", "earlier page");
         std::filesystem::permissions(m_out, std::filesystem::perms(0755));
         std::filesystem::permissions(folder, std::filesystem::perms(0555));
         const std::vector<std::string> before = zqrel::ListFolder(folder);
@@ -204,9 +204,9 @@ TEST_F(IoFaultTest, FolderWithoutWriteAccessKeepsEveryFileAsItWas) {
         ++tried;
         EXPECT_EQ(writer.codes.count(-status), 1u) << "result " << -status;
         EXPECT_EQ(zqrel::ListFolder(folder), before);
-        EXPECT_EQ(zqtest::ReadFileBytes(folder + "/keep.txt"), "not an output");
+        EXPECT_EQ(zqsupport::ReadFileBytes(folder + "/keep.txt"), "not an output");
         if (*writer.output != 0) {
-            EXPECT_EQ(zqtest::ReadFileBytes(folder + "/" + writer.output), "earlier output");
+            EXPECT_EQ(zqsupport::ReadFileBytes(folder + "/" + writer.output), "earlier output");
         }
     }
     for (const std::string& name : zqrel::ListFolder(childTemp)) {

@@ -104,7 +104,7 @@ protected:
 
     bool Complete(const std::string& path) const {
         if (GetParam().xps) return CompleteXps(path);
-        const std::string pdf = zqtest::ReadFileBytes(path);
+        const std::string pdf = zqsupport::ReadFileBytes(path);
         return pdf == m_reference;
     }
 
@@ -123,7 +123,7 @@ TEST_P(KillTest, NoTruncatedDocumentUnderTheOutputName) {
     ASSERT_EQ(waitpid(first, &status, 0), first);
     const auto duration = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    m_reference = zqtest::ReadFileBytes(reference);
+    m_reference = zqsupport::ReadFileBytes(reference);
     ASSERT_TRUE(Complete(reference));
 
     std::mt19937 random(20261222u);

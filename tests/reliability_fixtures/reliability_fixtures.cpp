@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 namespace zqrel {
 
@@ -107,19 +108,20 @@ void WriteTiff(const std::string& path, int pages, int width, int height, bool b
 }
 
 void WriteJpeg(const std::string& path, int width, int height, int components, int seed) {
-    const zqtest::Raster raster = components == 3 ? zqtest::ColorPattern(width, height, seed)
-                                                  : zqtest::GrayPattern(width, height, seed);
-    zqtest::WriteFileBytes(path, zqtest::EncodeJpeg(raster));
+    const zqsupport::Raster raster = components == 3 ? zqsupport::ColorPattern(width, height, seed)
+                                                  : zqsupport::GrayPattern(width, height, seed);
+    if (!zqsupport::WriteJpeg(path, raster, zqsupport::JpegOptions().Quality(85)))
+        throw std::runtime_error("cannot write " + path);
 }
 
 void WritePdf(const std::string& path, int jpegPages, bool ccittPage, const std::string& scratch) {
-    std::vector<zqtest::PdfPage> pages;
+    std::vector<zqsupport::PdfPage> pages;
     for (int i = 0; i < jpegPages; ++i) {
-        pages.push_back(zqtest::JpegPage(i % 2 == 0 ? zqtest::GrayPattern(24 + i * 4, 16, i)
-                                                    : zqtest::ColorPattern(20, 18 + i * 2, i)));
+        pages.push_back(zqsupport::JpegPage(i % 2 == 0 ? zqsupport::GrayPattern(24 + i * 4, 16, i)
+                                                    : zqsupport::ColorPattern(20, 18 + i * 2, i)));
     }
-    if (ccittPage) pages.push_back(zqtest::CcittPage(zqtest::BilevelPattern(64, 20, 5), scratch));
-    zqtest::WriteFileBytes(path, zqtest::BuildScannerPdf(pages));
+    if (ccittPage) pages.push_back(zqsupport::CcittPage(zqsupport::BilevelPattern(64, 20, 5), scratch));
+    zqsupport::WriteFileBytes(path, zqsupport::BuildScannerPdf(pages));
 }
 
 Bytes ReadBytes(const std::string& path) {

@@ -1,11 +1,11 @@
 #include "batch_fixtures.h"
 
-#include <dirent.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+
+#include "outside_shell.h"
+#include "temp_root.h"
 
 namespace batchtest {
 namespace {
@@ -80,38 +80,33 @@ std::uint32_t ColourPattern(int x, int y) {
 }
 
 std::string RunTool(const std::string& command, int* status) {
-    std::string output;
-    if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-        const int code = pclose(pipe);
-        if (status != nullptr) *status = code;
-    }
-    return output;
+    const zqsupport::ShellResult result = zqsupport::RunShell(command + " 2>&1");
+    if (status != nullptr) *status = result.status;
+    return result.output;
 }
 
-bool HaveTool(const std::string& name) {
-    int status = 0;
-    RunTool("command -v " + name + " >/dev/null", &status);
-    return status == 0;
-}
+bool HaveTool(const std::string& name) { return zqsupport::HaveNativeTool(name); }
+
+std::string Q(const std::string& path) { return zqsupport::ShellQuotePath(path); }
 
 WideString Wide(const std::string& text) { return WideString(text.begin(), text.end()); }
 
 std::vector<std::string> BatchTempFiles() {
-    const char* base = std::getenv("TMPDIR");
-    const std::string folder = std::string(base != nullptr && base[0] == '/' ? base : "/tmp") + "/zq-" +
-                               std::to_string(geteuid());
     std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name.rfind("PMT", 0) == 0) names.push_back(name);
-        }
-        closedir(dir);
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(zqsupport::PlatformTempFolder(), ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("PMT", 0) == 0) names.push_back(name);
     }
     return names;
+}
+
+void SetTempRoot(const std::string& folder) {
+    if (folder.empty()) {
+        ::unsetenv(zqsupport::kTempRootVariable);
+    } else {
+        ::setenv(zqsupport::kTempRootVariable, folder.c_str(), 1);
+    }
 }
 
 }  // namespace batchtest

@@ -21,13 +21,19 @@ std::uint32_t BilevelPattern(int x, int y);
 // A smooth colour gradient.
 std::uint32_t ColourPattern(int x, int y);
 
+// Runs a native command line (paths of ours through Q), standard error with its output.
 std::string RunTool(const std::string& command, int* status = nullptr);
 bool HaveTool(const std::string& name);
+// A path of ours quoted for a native command line.
+std::string Q(const std::string& path);
 
 WideString Wide(const std::string& text);
 
 // The batch job's temporary files currently in the user's temporary folder.
 std::vector<std::string> BatchTempFiles();
+
+// Points the platform's temporary root at `folder`, or (empty) back at the default.
+void SetTempRoot(const std::string& folder);
 
 class TempDir : public zqsupport::ScratchFolder {
 public:

@@ -1,10 +1,9 @@
 // The batch job through a real conversion object, the real toolkit and the real PDF
 // writer; the PDFs are judged by qpdf and poppler and read back by the library itself.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -42,7 +41,7 @@ class BatchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // A temporary folder of this test's own, so that counts of leftovers are exact.
-        setenv("TMPDIR", tmp_.Path().c_str(), 1);
+        SetTempRoot(tmp_.Path());
         // The writer's documents carry their creation time; fixed, the same pages give the same bytes.
         setenv("SOURCE_DATE_EPOCH", "1767225600", 1);
         object_ = CreateImgFcnvClass();
@@ -54,7 +53,7 @@ protected:
     }
     void TearDown() override {
         if (object_ != nullptr) object_->Release();
-        unsetenv("TMPDIR");
+        SetTempRoot("");
     }
 
     FcnvResult Convert(std::vector<WideString> names, const std::string& output,
@@ -71,7 +70,7 @@ protected:
         return object_->ConvertFilesToPdf(&list, count, bilevel, out.c_str(), quality, setup, mode);
     }
 
-    static std::string PdfImages(const std::string& pdf) { return Squeezed(RunTool("pdfimages -list " + pdf)); }
+    static std::string PdfImages(const std::string& pdf) { return Squeezed(RunTool("pdfimages -list " + Q(pdf))); }
 
     TempDir tmp_;
     TempDir in_;
@@ -83,12 +82,12 @@ protected:
 };
 
 TEST_F(BatchTest, BilevelAndColourScansBecomeCcittAndJpegPagesInListOrder) {
-    if (!HaveTool("pdfimages") || !HaveTool("qpdf")) GTEST_SKIP() << "poppler-utils/qpdf missing";
+    ASSERT_TRUE(HaveTool("pdfimages") && HaveTool("qpdf")) << "poppler-utils/qpdf missing";
     const std::string pdf = out_.File("out.pdf");
     ASSERT_EQ(Convert({WIDE("text.bmp"), WIDE("photo.bmp"), WIDE("photo2.bmp")}, pdf), FCNV_OK);
 
     int status = 0;
-    const std::string check = RunTool("qpdf --check " + pdf, &status);
+    const std::string check = RunTool("qpdf --check " + Q(pdf), &status);
     EXPECT_EQ(status, 0) << check;
 
     const std::string images = PdfImages(pdf);
@@ -98,7 +97,7 @@ TEST_F(BatchTest, BilevelAndColourScansBecomeCcittAndJpegPagesInListOrder) {
     EXPECT_NE(images.find(" 3 2 image 160 120 rgb 3 8 jpeg"), std::string::npos) << images;
 
     // Page sizes follow the resolution: 320 px at 200 dpi is 115.2 pt, at 150 dpi 153.6 pt.
-    const std::string info = Squeezed(RunTool("pdfinfo -f 1 -l 3 " + pdf));
+    const std::string info = Squeezed(RunTool("pdfinfo -f 1 -l 3 " + Q(pdf)));
     EXPECT_NE(info.find("Page 1 size: 115.2 x 86.4 pts"), std::string::npos) << info;
     EXPECT_NE(info.find("Page 2 size: 153.6 x 115.2 pts"), std::string::npos) << info;
     EXPECT_NE(info.find("Page 3 size: 38.4 x 28.8 pts"), std::string::npos) << info;
@@ -130,21 +129,21 @@ int WrongPixels(const std::string& pbmPath) {
 // page at its resolution pixel for pixel. (Poppler's renderer smooths 1-bit images when it
 // maps them to the page, whoever wrote the PDF, so its rendering is no exact judge.)
 TEST_F(BatchTest, BilevelPagesDecodeAndRenderExactly) {
-    if (!HaveTool("pdfimages") || !HaveTool("mutool")) GTEST_SKIP() << "poppler-utils/mupdf-tools missing";
+    ASSERT_TRUE(HaveTool("pdfimages") && HaveTool("mutool")) << "poppler-utils/mupdf-tools missing";
     const std::string pdf = out_.File("text.pdf");
     ASSERT_EQ(Convert({WIDE("text.bmp")}, pdf), FCNV_OK);
-    RunTool("pdfimages " + pdf + " " + out_.File("image"));
+    RunTool("pdfimages " + Q(pdf) + " " + Q(out_.File("image")));
     EXPECT_EQ(WrongPixels(out_.File("image-000.pbm")), 0);
-    RunTool("mutool draw -r 200 -c mono -o " + out_.File("page.pbm") + " " + pdf + " 1");
+    RunTool("mutool draw -r 200 -c mono -o " + Q(out_.File("page.pbm")) + " " + Q(pdf) + " 1");
     EXPECT_EQ(WrongPixels(out_.File("page.pbm")), 0);
 }
 
 // Colour pages render within the JPEG error of the chosen quality.
 TEST_F(BatchTest, ColourPagesRenderWithinTheJpegError) {
-    if (!HaveTool("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
+    ASSERT_TRUE(HaveTool("pdftoppm")) << "poppler-utils missing";
     const std::string pdf = out_.File("photo.pdf");
     ASSERT_EQ(Convert({WIDE("photo.bmp")}, pdf, false, 5), FCNV_OK);
-    RunTool("pdftoppm -r 150 " + pdf + " " + out_.File("page"));
+    RunTool("pdftoppm -r 150 " + Q(pdf) + " " + Q(out_.File("page")));
     std::ifstream ppm(out_.File("page-1.ppm"), std::ios::binary);
     std::string magic;
     int width = 0, height = 0, maxValue = 0;
@@ -194,7 +193,7 @@ TEST_F(BatchTest, TheLibraryReadsBackEveryPageItWrote) {
 }
 
 TEST_F(BatchTest, BilevelFlagAndLoadSettingChooseTheEncoding) {
-    if (!HaveTool("pdfimages")) GTEST_SKIP() << "poppler-utils missing";
+    ASSERT_TRUE(HaveTool("pdfimages")) << "poppler-utils missing";
     const std::string all = out_.File("all.pdf");
     ASSERT_EQ(Convert({WIDE("text.bmp"), WIDE("photo.bmp")}, all, true), FCNV_OK);
     std::string images = PdfImages(all);
@@ -214,7 +213,7 @@ TEST_F(BatchTest, BilevelFlagAndLoadSettingChooseTheEncoding) {
 }
 
 TEST_F(BatchTest, SetupTextAndModeFlag) {
-    if (!HaveTool("pdfinfo")) GTEST_SKIP() << "poppler-utils missing";
+    ASSERT_TRUE(HaveTool("pdfinfo")) << "poppler-utils missing";
     struct Case {
         const WCHAR* text;
         std::uint8_t mode;
@@ -232,7 +231,7 @@ TEST_F(BatchTest, SetupTextAndModeFlag) {
     for (const Case& c : cases) {
         const std::string pdf = out_.File("setup.pdf");
         ASSERT_EQ(Convert({WIDE("photo.bmp")}, pdf, false, 3, c.text, c.mode), FCNV_OK);
-        const std::string info = Squeezed(RunTool("pdfinfo " + pdf));
+        const std::string info = Squeezed(RunTool("pdfinfo " + Q(pdf)));
         if (c.title != nullptr) {
             EXPECT_NE(info.find(std::string("Title: ") + c.title), std::string::npos) << info;
         } else {
@@ -273,7 +272,7 @@ TEST_F(BatchTest, ArgumentsAreCheckedBeforeAnythingIsWritten) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(object_->ConvertFilesToPdf(c.list, c.count, false, c.output, 3, nullptr, 0), c.expected) << c.what;
-        EXPECT_NE(access(pdf.c_str(), F_OK), 0) << c.what << ": nothing written";
+        EXPECT_FALSE(std::filesystem::exists(pdf)) << c.what << ": nothing written";
     }
     EXPECT_EQ(object_->ConvertFilesToPdf(&good, 1, false, out.c_str(), 3, nullptr, 0), FCNV_OK)
         << "a null name after the ones used is accepted";
@@ -283,7 +282,7 @@ TEST_F(BatchTest, AnUnreadableFileFailsTheFirstPassAndRemovesTheOutput) {
     const std::string pdf = out_.File("old.pdf");
     std::ofstream(pdf) << "an older document";
     EXPECT_EQ(Convert({WIDE("photo.bmp"), WIDE("broken.bmp"), WIDE("text.bmp")}, pdf), FCNV_E_DIB_CONVERSION);
-    EXPECT_NE(access(pdf.c_str(), F_OK), 0) << "the output is deleted";
+    EXPECT_FALSE(std::filesystem::exists(pdf)) << "the output is deleted";
     EXPECT_TRUE(BatchTempFiles().empty());
 }
 
@@ -292,19 +291,19 @@ TEST_F(BatchTest, PdfInputsBecomePagesAndOneTheToolkitRefusesStopsTheAssembly) {
     // conversion hands the PDF itself to the toolkit, which reads the image the page draws.
     const std::string source = out_.File("source.pdf");
     ASSERT_EQ(Convert({WIDE("photo.bmp")}, source), FCNV_OK);
-    RunTool("cp " + source + " " + in_.File("scan.pdf"));
+    std::filesystem::copy_file(source, in_.File("scan.pdf"));
     const std::string pdf = out_.File("mixed.pdf");
     ASSERT_EQ(Convert({WIDE("photo.bmp"), WIDE("scan.pdf"), WIDE("text.bmp")}, pdf), FCNV_OK);
-    EXPECT_NE(Squeezed(RunTool("pdfinfo " + pdf)).find("Pages: 3"), std::string::npos);
+    EXPECT_NE(Squeezed(RunTool("pdfinfo " + Q(pdf))).find("Pages: 3"), std::string::npos);
 
     // An image dictionary one pixel wider than its JPEG data: the reader's extraction copies
     // the data as it is, the toolkit refuses the page.
-    zqtest::PdfPage lying = zqtest::JpegPage(zqtest::GrayPattern(40, 30, 2));
+    zqsupport::PdfPage lying = zqsupport::JpegPage(zqsupport::GrayPattern(40, 30, 2));
     lying.width += 1;
-    zqtest::WriteFileBytes(in_.File("lying.pdf"), zqtest::BuildScannerPdf({lying}));
+    zqsupport::WriteFileBytes(in_.File("lying.pdf"), zqsupport::BuildScannerPdf({lying}));
     const std::string refused = out_.File("refused.pdf");
     EXPECT_EQ(Convert({WIDE("photo.bmp"), WIDE("lying.pdf"), WIDE("text.bmp")}, refused), FCNV_E_FILE_INFO);
-    EXPECT_NE(access(refused.c_str(), F_OK), 0);
+    EXPECT_FALSE(std::filesystem::exists(refused));
     EXPECT_TRUE(BatchTempFiles().empty()) << "the items after the failing one are removed too";
 }
 
@@ -336,12 +335,12 @@ TEST_F(BatchTest, Group4KeyGivesBilevelPagesTheSizeTiff2pdfGivesAndTheyReadBack)
         RunTool("convert -size 827x1169 xc:white -fill black -pointsize 16 -annotate +60+" + y +
                 " 'Page " + std::to_string(i) + " of a letter, with a line of text on it' -draw 'rectangle 100,300 " +
                 std::to_string(300 + 10 * i) + ",340' -draw 'circle 600,900 600," + std::to_string(700 + i) +
-                "' -type bilevel -depth 1 -density 100 -units PixelsPerInch -compress Group4 " + in_.File(name));
+                "' -type bilevel -depth 1 -density 100 -units PixelsPerInch -compress Group4 " + Q(in_.File(name)));
         names.push_back(Wide(name));
-        tiffs += " " + in_.File(name);
+        tiffs += " " + Q(in_.File(name));
     }
-    RunTool("tiffcp" + tiffs + " " + out_.File("all.tif"));
-    RunTool("tiff2pdf -o " + out_.File("tiff2pdf.pdf") + " " + out_.File("all.tif"));
+    RunTool("tiffcp" + tiffs + " " + Q(out_.File("all.tif")));
+    RunTool("tiff2pdf -o " + Q(out_.File("tiff2pdf.pdf")) + " " + Q(out_.File("all.tif")));
     const std::string g4 = out_.File("g4.pdf");
     ASSERT_EQ(Convert(names, g4, true, 3, WIDE("BilevelCoding=G4"), 0), FCNV_OK);
     const auto size = [](const std::string& path) {
@@ -374,8 +373,8 @@ TEST_F(BatchTest, Group4KeyGivesBilevelPagesTheSizeTiff2pdfGivesAndTheyReadBack)
 TEST_F(BatchTest, AnOutputPathWithoutExtensionIsUsedAsItIs) {
     const std::string pdf = out_.File("document");
     ASSERT_EQ(Convert({WIDE("photo.bmp")}, pdf), FCNV_OK);
-    EXPECT_EQ(access(pdf.c_str(), F_OK), 0);
-    EXPECT_NE(access((pdf + ".pdf").c_str(), F_OK), 0);
+    EXPECT_TRUE(std::filesystem::exists(pdf));
+    EXPECT_FALSE(std::filesystem::exists(pdf + ".pdf"));
 }
 
 // The writer holds one document per process: a job started while another document is open
@@ -422,7 +421,7 @@ TEST_F(BatchTest, ASecondJobWhileADocumentIsOpenGetsOpenFailure) {
     EXPECT_NE(close(), 0) << "the first document is still the writer's and closes";
     if (HaveTool("qpdf")) {
         int status = 0;
-        RunTool("qpdf --check " + first, &status);
+        RunTool("qpdf --check " + Q(first), &status);
         EXPECT_EQ(status, 0);
     }
     FreeLibrary(writer);
@@ -435,9 +434,8 @@ TEST_F(BatchTest, TheResultDoesNotDependOnTheNumberOfThreads) {
     ASSERT_EQ(Convert(names, out_.File("serial.pdf")), FCNV_OK);
     omp_set_num_threads(8);
     ASSERT_EQ(Convert(names, out_.File("parallel.pdf")), FCNV_OK);
-    int status = 0;
-    RunTool("cmp " + out_.File("serial.pdf") + " " + out_.File("parallel.pdf"), &status);
-    EXPECT_EQ(status, 0) << "the same document, byte for byte";
+    EXPECT_TRUE(zqsupport::ReadFileBytes(out_.File("serial.pdf")) == zqsupport::ReadFileBytes(out_.File("parallel.pdf")))
+        << "the same document, byte for byte";
 }
 
 }  // namespace

@@ -1,12 +1,9 @@
 // The batch job's first pass on one thread and on many: for every kind of job the result,
 // the toolkit status the object keeps, the document and what is left in the temporary
 // folder are the same.
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -22,6 +19,7 @@
 #include "ZqPmFcnv.h"
 #include "batch_fixtures.h"
 #include "frame/img_fcnv.h"
+#include "temp_root.h"
 
 namespace {
 
@@ -54,14 +52,9 @@ std::string ReadAll(const std::string& path) {
 
 std::map<std::string, std::string> FolderContents(const std::string& folder) {
     std::map<std::string, std::string> contents;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name == "." || name == "..") continue;
-            contents[name] = ReadAll(folder + "/" + name);
-        }
-        closedir(dir);
-    }
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+        contents[entry.path().filename().string()] = ReadAll(entry.path().string());
     return contents;
 }
 
@@ -80,18 +73,18 @@ protected:
         std::ofstream(in_.File("refused.pdf")) << "%PDF-1.3\nno dictionaries at all\n";
         // PDFs written by the job itself, whose first pages differ: a bilevel page first, a
         // small and a large colour page.
-        setenv("TMPDIR", sourceTmp_.Path().c_str(), 1);
+        SetTempRoot(sourceTmp_.Path());
         IImgFcnv* object = CreateImgFcnvClass();
         ASSERT_NE(object, nullptr) << "the library and its modules must load";
         const std::vector<std::pair<const char*, std::vector<WideString>>> pdfs = {
             {"scan.pdf", {WIDE("text.bmp"), WIDE("photo.bmp")}}, {"scan2.pdf", {WIDE("photo2.bmp")}}, {"scan3.pdf", {WIDE("photo.bmp")}}};
         for (const auto& [name, pages] : pdfs) {
             ASSERT_EQ(Run(*object, pages, false, out_.File(name)), FCNV_OK);
-            ASSERT_EQ(std::rename(out_.File(name).c_str(), in_.File(name).c_str()), 0);
+            std::filesystem::rename(out_.File(name), in_.File(name));
         }
         object->Release();
     }
-    void TearDown() override { unsetenv("TMPDIR"); }
+    void TearDown() override { SetTempRoot(""); }
 
     FcnvResult Run(IImgFcnv& object, const std::vector<WideString>& names, bool bilevel,
                    const std::string& output) {
@@ -106,7 +99,7 @@ protected:
 
     // Runs the case on a new object with `threads` threads and a temporary folder of its own.
     JobOutcome RunWith(int threads, const TempDir& tmp) {
-        setenv("TMPDIR", tmp.Path().c_str(), 1);
+        SetTempRoot(tmp.Path());
         omp_set_num_threads(threads);
         JobOutcome outcome;
         IImgFcnv* object = CreateImgFcnvClass();
@@ -118,9 +111,9 @@ protected:
         outcome.result = Run(conversion, GetParam().files, GetParam().bilevel, output);
         outcome.lastToolkitResult = conversion.LastToolkitResult();
         object->Release();
-        outcome.documentExists = access(output.c_str(), F_OK) == 0;
+        outcome.documentExists = std::filesystem::exists(output);
         if (outcome.documentExists) outcome.document = ReadAll(output);
-        outcome.tempFolder = FolderContents(tmp.Path() + "/zq-" + std::to_string(geteuid()));
+        outcome.tempFolder = FolderContents(zqsupport::PlatformTempFolder());
         return outcome;
     }
 

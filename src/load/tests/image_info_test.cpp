@@ -19,13 +19,13 @@ protected:
                                         &info.pages, page);
     }
     WideString ThreePageTiff() {
-        return WriteTiff("three.tif", {zqtest::GrayPattern(30, 20, 1), zqtest::ColorPattern(44, 12, 2),
-                                       zqtest::GrayPattern(9, 50, 3)});
+        return WriteTiff("three.tif", {zqsupport::GrayPattern(30, 20, 1), zqsupport::ColorPattern(44, 12, 2),
+                                       zqsupport::GrayPattern(9, 50, 3)});
     }
     WideString ThreePagePdf(const std::string& name = "three.pdf") {
-        return WritePdf(name, {zqtest::JpegPage(zqtest::GrayPattern(30, 20, 1)),
-                               zqtest::JpegPage(zqtest::ColorPattern(44, 12, 2)),
-                               zqtest::CcittPage(zqtest::BilevelPattern(64, 50, 3), Scratch("g3.tif"))});
+        return WritePdf(name, {zqsupport::JpegPage(zqsupport::GrayPattern(30, 20, 1)),
+                               zqsupport::JpegPage(zqsupport::ColorPattern(44, 12, 2)),
+                               zqsupport::CcittPage(zqsupport::BilevelPattern(64, 50, 3), Scratch("g3.tif"))});
     }
 };
 
@@ -60,7 +60,7 @@ TEST_F(ImageInfoTest, MissingTiffPageIsBadArgument) {
 }
 
 TEST_F(ImageInfoTest, ToolkitFailureKeepsItsStatus) {
-    zqtest::WriteFileBytes(Scratch("noise.bin"), std::string(300, '\x17'));
+    zqsupport::WriteFileBytes(Scratch("noise.bin"), std::string(300, '\x17'));
     Info info;
     EXPECT_EQ(Query(Path("noise.bin"), info, 1), FCNV_E_FILE_INFO);
     EXPECT_LT(Object().LastToolkitResult(), 1);
@@ -90,7 +90,7 @@ TEST_F(ImageInfoTest, PdfPagesThroughTheReader) {
 
 TEST_F(ImageInfoTest, ContentDecidesNotTheName) {
     // A JPEG named .pdf goes to the toolkit; a PDF named .jpg to the reader.
-    WriteJpeg("picture.pdf", zqtest::GrayPattern(21, 13, 1));
+    WriteJpeg("picture.pdf", zqsupport::GrayPattern(21, 13, 1));
     Info jpeg;
     ASSERT_EQ(Query(Path("picture.pdf"), jpeg, 1), FCNV_OK);
     EXPECT_EQ(jpeg.width, 21);
@@ -100,15 +100,15 @@ TEST_F(ImageInfoTest, ContentDecidesNotTheName) {
     ASSERT_EQ(Query(Path("document.jpg"), pdf, 2), FCNV_OK);
     EXPECT_EQ(pdf.width, 44);
     // The PDF signature with another version: the reader refuses it, the toolkit reads it.
-    zqtest::PdfLayout v17;
+    zqsupport::PdfLayout v17;
     v17.header = "%PDF-1.7";
-    const auto other = WritePdf("v17.pdf", {zqtest::JpegPage(zqtest::GrayPattern(8, 8, 1))}, v17);
+    const auto other = WritePdf("v17.pdf", {zqsupport::JpegPage(zqsupport::GrayPattern(8, 8, 1))}, v17);
     Info second;
     ASSERT_EQ(Query(other, second, 1), FCNV_OK);
     EXPECT_EQ(second.width, 8);
     EXPECT_EQ(second.pages, 1);
     // A file that neither reader takes keeps the reader's code.
-    zqtest::WriteFileBytes(Scratch("junk.pdf"), "%PDF-1.7\nno objects, no trailer\n");
+    zqsupport::WriteFileBytes(Scratch("junk.pdf"), "%PDF-1.7\nno objects, no trailer\n");
     Info refused;
     EXPECT_EQ(Query(Path("junk.pdf"), refused, 1), FCNV_E_NOT_ACCEPTED_PDF);
 }

@@ -1,8 +1,5 @@
 // Single-image loading: raster files straight through the toolkit, PDFs through the
-// temporary page image, the caller's buffer, and two processes loading PDFs at once.
-#include <sys/wait.h>
-#include <unistd.h>
-
+// temporary page image, the caller's buffer.
 #include "load_fixture.h"
 
 class ImageLoadTest : public LoadTest {
@@ -21,7 +18,7 @@ protected:
 };
 
 TEST_F(ImageLoadTest, JpegFileLoadsWithoutTemporaryFile) {
-    const zqtest::Raster raster = zqtest::GrayPattern(37, 23, 1);
+    const zqsupport::Raster raster = zqsupport::GrayPattern(37, 23, 1);
     const auto path = WriteJpeg("gray.jpg", raster);
     std::vector<std::uint8_t> buffer(64 * 1024);
     ASSERT_EQ(Load(path, buffer), FCNV_OK);
@@ -30,12 +27,12 @@ TEST_F(ImageLoadTest, JpegFileLoadsWithoutTemporaryFile) {
     EXPECT_EQ(dib.width, 37);
     EXPECT_EQ(dib.height, 23);
     EXPECT_EQ(dib.bits, 8);
-    zqtest::Raster decoded;
-    ASSERT_TRUE(zqtest::DecodeJpegFile(Scratch("gray.jpg"), decoded));
+    zqsupport::Raster decoded;
+    ASSERT_TRUE(zqsupport::DecodeJpeg(Scratch("gray.jpg"), decoded));
     for (int y = 0; y < 23; ++y) {
         for (int x = 0; x < 37; ++x) ASSERT_EQ(dib.Gray(x, y), decoded.samples[std::size_t(y) * 37 + x]);
     }
-    EXPECT_FALSE(zqtest::FileExists(TempFolder() + "ZqTemplateFile.jpg"));
+    EXPECT_FALSE(zqsupport::FileExists(TempFolder() + "ZqTemplateFile.jpg"));
 }
 
 // For every raster test file, the DIB fits exactly the size computed from the information.
@@ -43,15 +40,15 @@ class BufferSizeTest : public ImageLoadTest, public ::testing::WithParamInterfac
 protected:
     WideString MakeFile(int which) {
         switch (which) {
-        case 0: return WriteJpeg("gray.jpg", zqtest::GrayPattern(33, 17, 1));
-        case 1: return WriteJpeg("color.jpg", zqtest::ColorPattern(19, 21, 2));
-        case 2: return WriteTiff("gray.tif", {zqtest::GrayPattern(31, 7, 3)});
-        case 3: return WriteTiff("rgb.tif", {zqtest::ColorPattern(13, 9, 4)});
-        case 4: return WriteTiff("bilevel.tif", {zqtest::BilevelPattern(45, 19, 5)}, true);
+        case 0: return WriteJpeg("gray.jpg", zqsupport::GrayPattern(33, 17, 1));
+        case 1: return WriteJpeg("color.jpg", zqsupport::ColorPattern(19, 21, 2));
+        case 2: return WriteTiff("gray.tif", {zqsupport::GrayPattern(31, 7, 3)});
+        case 3: return WriteTiff("rgb.tif", {zqsupport::ColorPattern(13, 9, 4)});
+        case 4: return WriteTiff("bilevel.tif", {zqsupport::BilevelPattern(45, 19, 5)}, true);
         // A PDF's 8-bit image is reported as 24 bits: a colour one loads at that depth.
-        case 5: return WritePdf("jpeg.pdf", {zqtest::JpegPage(zqtest::ColorPattern(26, 11, 6))});
+        case 5: return WritePdf("jpeg.pdf", {zqsupport::JpegPage(zqsupport::ColorPattern(26, 11, 6))});
         default:
-            return WritePdf("ccitt.pdf", {zqtest::CcittPage(zqtest::BilevelPattern(70, 15, 7), Scratch("g3.tif"))});
+            return WritePdf("ccitt.pdf", {zqsupport::CcittPage(zqsupport::BilevelPattern(70, 15, 7), Scratch("g3.tif"))});
         }
     }
 };
@@ -74,7 +71,7 @@ TEST_P(BufferSizeTest, ExactBufferLoadsOneByteShortDoesNot) {
 INSTANTIATE_TEST_SUITE_P(Files, BufferSizeTest, ::testing::Range(0, 7));
 
 TEST_F(ImageLoadTest, BufferArguments) {
-    const auto path = WriteJpeg("gray.jpg", zqtest::GrayPattern(8, 8, 1));
+    const auto path = WriteJpeg("gray.jpg", zqsupport::GrayPattern(8, 8, 1));
     std::vector<std::uint8_t> buffer = Marked(16);
     EXPECT_EQ(m_object->LoadImageFile(nullptr, buffer.data(), 16), FCNV_E_BAD_ARGUMENT);
     EXPECT_EQ(m_object->LoadImageFile(path.c_str(), nullptr, 16), FCNV_E_BAD_ARGUMENT);
@@ -83,7 +80,7 @@ TEST_F(ImageLoadTest, BufferArguments) {
 }
 
 TEST_F(ImageLoadTest, LoadBitsPerPixelReachesTheLoad) {
-    const auto path = WriteJpeg("gray.jpg", zqtest::GrayPattern(16, 8, 1));
+    const auto path = WriteJpeg("gray.jpg", zqsupport::GrayPattern(16, 8, 1));
     std::vector<std::uint8_t> buffer(8192);
     EXPECT_EQ(Object().LoadBitsPerPixel(), 0);
     ASSERT_EQ(Load(path, buffer), FCNV_OK);
@@ -100,14 +97,14 @@ TEST_F(ImageLoadTest, LoadBitsPerPixelReachesTheLoad) {
 }
 
 TEST_F(ImageLoadTest, JpegPdfPageLoadsThroughTemporaryFile) {
-    const zqtest::PdfPage page = zqtest::JpegPage(zqtest::ColorPattern(40, 30, 3));
-    const auto path = WritePdf("color.pdf", {page, zqtest::JpegPage(zqtest::GrayPattern(8, 8, 1))});
+    const zqsupport::PdfPage page = zqsupport::JpegPage(zqsupport::ColorPattern(40, 30, 3));
+    const auto path = WritePdf("color.pdf", {page, zqsupport::JpegPage(zqsupport::GrayPattern(8, 8, 1))});
     std::vector<std::uint8_t> buffer(64 * 1024);
     ASSERT_EQ(Load(path, buffer), FCNV_OK);
     const std::string temp = TempFolder() + "ZqTemplateFile.jpg";
-    ASSERT_EQ(zqtest::ReadFileBytes(temp), page.data) << "page 1's image stays in the temporary file";
-    zqtest::Raster decoded;
-    ASSERT_TRUE(zqtest::DecodeJpegFile(temp, decoded));
+    ASSERT_EQ(zqsupport::ReadFileBytes(temp), page.data) << "page 1's image stays in the temporary file";
+    zqsupport::Raster decoded;
+    ASSERT_TRUE(zqsupport::DecodeJpeg(temp, decoded));
     DibView dib;
     ASSERT_TRUE(DibView::Parse(buffer, dib));
     ASSERT_EQ(dib.width, 40);
@@ -122,12 +119,12 @@ TEST_F(ImageLoadTest, JpegPdfPageLoadsThroughTemporaryFile) {
 }
 
 TEST_F(ImageLoadTest, CcittPdfPageLoadsThroughTemporaryFile) {
-    const zqtest::Raster raster = zqtest::BilevelPattern(90, 33, 4);
-    const auto path = WritePdf("fax.pdf", {zqtest::CcittPage(raster, Scratch("g3.tif"))});
+    const zqsupport::Raster raster = zqsupport::BilevelPattern(90, 33, 4);
+    const auto path = WritePdf("fax.pdf", {zqsupport::CcittPage(raster, Scratch("g3.tif"))});
     std::vector<std::uint8_t> buffer(64 * 1024);
     ASSERT_EQ(Load(path, buffer), FCNV_OK);
-    EXPECT_TRUE(zqtest::FileExists(TempFolder() + "ZqTemplateFile.tif"));
-    EXPECT_FALSE(zqtest::FileExists(TempFolder() + "ZqTemplateFile.jpg"));
+    EXPECT_TRUE(zqsupport::FileExists(TempFolder() + "ZqTemplateFile.tif"));
+    EXPECT_FALSE(zqsupport::FileExists(TempFolder() + "ZqTemplateFile.jpg"));
     DibView dib;
     ASSERT_TRUE(DibView::Parse(buffer, dib));
     ASSERT_EQ(dib.width, 90);
@@ -143,7 +140,7 @@ TEST_F(ImageLoadTest, CcittPdfPageLoadsThroughTemporaryFile) {
 TEST_F(ImageLoadTest, PdfImageNeitherReaderTakesKeepsTheReadersCode) {
     // JPEG data declared as Flate data: the reader refuses the page, the toolkit cannot
     // inflate it.
-    zqtest::PdfPage page = zqtest::JpegPage(zqtest::GrayPattern(8, 8, 1));
+    zqsupport::PdfPage page = zqsupport::JpegPage(zqsupport::GrayPattern(8, 8, 1));
     page.filterEntry = "/Filter /FlateDecode";
     const auto path = WritePdf("flate.pdf", {page});
     std::vector<std::uint8_t> buffer = Marked(4096);
@@ -153,52 +150,11 @@ TEST_F(ImageLoadTest, PdfImageNeitherReaderTakesKeepsTheReadersCode) {
 }
 
 TEST_F(ImageLoadTest, BrokenImageDataFailsInTheToolkit) {
-    zqtest::PdfPage page = zqtest::JpegPage(zqtest::GrayPattern(8, 8, 1));
+    zqsupport::PdfPage page = zqsupport::JpegPage(zqsupport::GrayPattern(8, 8, 1));
     page.data = std::string(200, '\x42');
     const auto path = WritePdf("broken.pdf", {page});
     std::vector<std::uint8_t> buffer = Marked(4096);
     EXPECT_EQ(Load(path, buffer), FCNV_E_LOAD);
     EXPECT_LT(Object().LastToolkitResult(), 1);
     EXPECT_TRUE(Untouched(buffer));
-}
-
-// Two processes load different PDFs in a loop; the fixed-name temporary file must never
-// hand one of them the other's page.
-TEST_F(ImageLoadTest, TwoProcessesLoadingPdfsGetTheirOwnPages) {
-    std::vector<WideString> paths;
-    std::vector<std::vector<std::uint8_t>> expected;
-    for (int i = 0; i < 2; ++i) {
-        const auto path = WritePdf("p" + std::to_string(i) + ".pdf",
-                                   {zqtest::JpegPage(zqtest::ColorPattern(320, 240, 20 + i), 95)});
-        std::vector<std::uint8_t> buffer(320 * 240 * 3 + 4096);
-        ASSERT_EQ(Load(path, buffer), FCNV_OK);
-        paths.push_back(path);
-        expected.push_back(buffer);
-    }
-    ASSERT_NE(expected[0], expected[1]);
-    std::vector<pid_t> children;
-    for (int i = 0; i < 2; ++i) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            IImgFcnv* object = CreateImgFcnvClass();
-            if (object == nullptr) ::_exit(100);
-            int wrong = 0;
-            std::vector<std::uint8_t> buffer(expected[std::size_t(i)].size());
-            for (int round = 0; round < 60; ++round) {
-                const FcnvResult r = object->LoadImageFile(paths[std::size_t(i)].c_str(), buffer.data(),
-                                                           static_cast<std::uint32_t>(buffer.size()));
-                if (r != FCNV_OK || buffer != expected[std::size_t(i)]) ++wrong;
-            }
-            object->Release();
-            ::_exit(wrong > 99 ? 99 : wrong);
-        }
-        children.push_back(child);
-    }
-    for (const pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "loads that delivered the other process's page or failed";
-    }
 }

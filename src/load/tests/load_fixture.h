@@ -87,23 +87,23 @@ protected:
     }
     zq::CImgFcnv& Object() { return *static_cast<zq::CImgFcnv*>(m_object); }
 
-    WideString Path(const std::string& name) const { return zqtest::Wide(Scratch(name)); }
+    WideString Path(const std::string& name) const { return zqsupport::Wide(Scratch(name)); }
 
-    WideString WritePdf(const std::string& name, const std::vector<zqtest::PdfPage>& pages,
-                            const zqtest::PdfLayout& layout = {}) {
-        zqtest::WriteFileBytes(Scratch(name), zqtest::BuildScannerPdf(pages, layout));
+    WideString WritePdf(const std::string& name, const std::vector<zqsupport::PdfPage>& pages,
+                            const zqsupport::PdfLayout& layout = {}) {
+        zqsupport::WriteFileBytes(Scratch(name), zqsupport::BuildScannerPdf(pages, layout));
         return Path(name);
     }
-    WideString WriteJpeg(const std::string& name, const zqtest::Raster& raster) {
-        zqtest::WriteFileBytes(Scratch(name), zqtest::EncodeJpeg(raster));
+    WideString WriteJpeg(const std::string& name, const zqsupport::Raster& raster) {
+        EXPECT_TRUE(zqsupport::WriteJpeg(Scratch(name), raster, zqsupport::JpegOptions().Quality(85)));
         return Path(name);
     }
     // One page per raster: 8-bit gray, RGB or (components 1 with bilevel samples) 1-bit.
-    WideString WriteTiff(const std::string& name, const std::vector<zqtest::Raster>& pages,
+    WideString WriteTiff(const std::string& name, const std::vector<zqsupport::Raster>& pages,
                              bool bilevel = false) {
         TIFF* tif = TIFFOpen(Scratch(name).c_str(), "w");
         EXPECT_NE(tif, nullptr);
-        for (const zqtest::Raster& r : pages) {
+        for (const zqsupport::Raster& r : pages) {
             TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(r.width));
             TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(r.height));
             TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(r.components));

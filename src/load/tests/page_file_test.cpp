@@ -6,10 +6,10 @@ protected:
     void SetUp() override {
         LoadTest::SetUp();
         if (m_object == nullptr) return;
-        m_pages = {zqtest::GrayPattern(30, 20, 1), zqtest::GrayPattern(44, 12, 2), zqtest::GrayPattern(9, 50, 3)};
+        m_pages = {zqsupport::GrayPattern(30, 20, 1), zqsupport::GrayPattern(44, 12, 2), zqsupport::GrayPattern(9, 50, 3)};
         m_tiff = WriteTiff("three.tif", m_pages);
-        m_pdf = WritePdf("three.pdf", {zqtest::JpegPage(m_pages[0]), zqtest::JpegPage(m_pages[1]),
-                                       zqtest::CcittPage(zqtest::BilevelPattern(64, 50, 3), Scratch("g3.tif"))});
+        m_pdf = WritePdf("three.pdf", {zqsupport::JpegPage(m_pages[0]), zqsupport::JpegPage(m_pages[1]),
+                                       zqsupport::CcittPage(zqsupport::BilevelPattern(64, 50, 3), Scratch("g3.tif"))});
         m_buffer.assign(64 * 1024, 0);
     }
     FcnvResult Open(const WideString& path) {
@@ -25,7 +25,7 @@ protected:
         return {dib.width, dib.height};
     }
 
-    std::vector<zqtest::Raster> m_pages;
+    std::vector<zqsupport::Raster> m_pages;
     WideString m_tiff;
     WideString m_pdf;
     std::vector<std::uint8_t> m_buffer;
@@ -63,7 +63,7 @@ TEST_F(PageFileTest, SinglePageFiles) {
     const auto single = WriteTiff("one.tif", {m_pages[0]});
     EXPECT_EQ(Open(single), FCNV_E_SINGLE_PAGE);
     EXPECT_EQ(Page(1), FCNV_E_NO_PAGE_FILE) << "a refused open leaves the object closed";
-    const auto onePdf = WritePdf("one.pdf", {zqtest::JpegPage(m_pages[1])});
+    const auto onePdf = WritePdf("one.pdf", {zqsupport::JpegPage(m_pages[1])});
     ASSERT_EQ(Open(onePdf), FCNV_OK) << "a single-page PDF is accepted";
     EXPECT_EQ(Size(), std::make_pair(44, 12));
 }
@@ -110,7 +110,7 @@ TEST_F(PageFileTest, InformationQueryBetweenPagesDoesNotDisturb) {
         std::int32_t h = 0;
         std::int16_t bits = 0;
         std::int32_t pages = 0;
-        const auto other = WriteTiff("other.tif", {zqtest::GrayPattern(5, 5, 9), zqtest::GrayPattern(6, 6, 9)});
+        const auto other = WriteTiff("other.tif", {zqsupport::GrayPattern(5, 5, 9), zqsupport::GrayPattern(6, 6, 9)});
         ASSERT_EQ(m_object->GetImageInfo(other.c_str(), &w, &h, &bits, &pages), FCNV_OK);
         ASSERT_EQ(m_object->GetImageInfoEx(path->c_str(), &w, &h, &bits, &pages, 3), FCNV_OK);
         ASSERT_EQ(Page(3), FCNV_OK);
@@ -125,28 +125,28 @@ TEST_F(PageFileTest, PdfRefusals) {
     EXPECT_EQ(Page(1), FCNV_E_NO_PAGE_FILE);
     // A root that counts no pages over a page: the reader goes by the count, the toolkit
     // by the page tree itself.
-    zqtest::PdfLayout noPages;
+    zqsupport::PdfLayout noPages;
     noPages.rootCount = 0;
-    EXPECT_EQ(Open(WritePdf("uncounted.pdf", {zqtest::JpegPage(m_pages[0])}, noPages)), FCNV_OK);
+    EXPECT_EQ(Open(WritePdf("uncounted.pdf", {zqsupport::JpegPage(m_pages[0])}, noPages)), FCNV_OK);
     m_object->ClosePageFile();
     // Another version header: the reader counts the pages but does not load them, the
     // toolkit does.
-    zqtest::PdfLayout v17;
+    zqsupport::PdfLayout v17;
     v17.header = "%PDF-1.7";
-    EXPECT_EQ(Open(WritePdf("v17.pdf", {zqtest::JpegPage(m_pages[0]), zqtest::JpegPage(m_pages[1])}, v17)),
+    EXPECT_EQ(Open(WritePdf("v17.pdf", {zqsupport::JpegPage(m_pages[0]), zqsupport::JpegPage(m_pages[1])}, v17)),
               FCNV_OK);
     EXPECT_EQ(Page(2), FCNV_OK);
     EXPECT_EQ(Page(3), FCNV_E_NO_PDF_PAGE);
-    zqtest::PdfPage broken = zqtest::JpegPage(m_pages[0]);
+    zqsupport::PdfPage broken = zqsupport::JpegPage(m_pages[0]);
     broken.data = std::string(300, '\x42');
-    ASSERT_EQ(Open(WritePdf("broken.pdf", {zqtest::JpegPage(m_pages[1]), broken})), FCNV_OK);
+    ASSERT_EQ(Open(WritePdf("broken.pdf", {zqsupport::JpegPage(m_pages[1]), broken})), FCNV_OK);
     EXPECT_EQ(Page(2), FCNV_E_LOAD);
     EXPECT_EQ(Page(1), FCNV_OK);
 }
 
 TEST_F(PageFileTest, RasterRefusalsKeepEarlierFile) {
     ASSERT_EQ(Open(m_pdf), FCNV_OK);
-    zqtest::WriteFileBytes(Scratch("noise.bin"), std::string(300, '\x17'));
+    zqsupport::WriteFileBytes(Scratch("noise.bin"), std::string(300, '\x17'));
     EXPECT_EQ(Open(Path("noise.bin")), FCNV_E_FILE_INFO);
     // The earlier PDF is still remembered; its pages are counted again.
     ASSERT_EQ(Page(3), FCNV_OK);

@@ -3,15 +3,15 @@
 // page count that pdfinfo gives, and every page loaded through OpenPageFile and LoadPage
 // equals the image pdfimages decodes for it, exactly for lossless encodings and within a
 // small bound for JPEG and JPEG 2000; the 10-page files split into ten BMP files of those pages.
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 #include "load_fixture.h"
+#include "outside_shell.h"
 
 namespace {
 
@@ -19,16 +19,7 @@ namespace {
 // edges); a wrong colour space, page or component order is off by far more.
 constexpr int kLossyBound = 16;
 
-std::string RunTool(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
+std::string RunTool(const std::string& command) { return zqsupport::RunShell(command).output; }
 
 std::string SetFolder() {
     const char* folder = std::getenv("ZQ_TOOL_PDFS");
@@ -36,7 +27,7 @@ std::string SetFolder() {
 }
 
 // pdfimages' PBM (P4: 1 is black) as gray samples.
-bool ReadPbm(const std::string& path, zqtest::Raster& out) {
+bool ReadPbm(const std::string& path, zqsupport::Raster& out) {
     std::ifstream in(path, std::ios::binary);
     std::string magic;
     int width = 0, height = 0;
@@ -45,7 +36,7 @@ bool ReadPbm(const std::string& path, zqtest::Raster& out) {
     if (magic != "P4" || width <= 0 || height <= 0) return false;
     const std::size_t rowBytes = (std::size_t(width) + 7) / 8;
     std::vector<unsigned char> row(rowBytes);
-    out = zqtest::Raster{width, height, 1, {}};
+    out = zqsupport::Raster(width, height, 1, std::vector<std::uint8_t>());
     out.samples.resize(std::size_t(width) * height);
     for (int y = 0; y < height; ++y) {
         if (!in.read(reinterpret_cast<char*>(row.data()), std::streamsize(rowBytes))) return false;
@@ -76,9 +67,9 @@ protected:
     }
 
     // pdfimages' image of the page, and whether its encoding loses detail.
-    bool Reference(const std::string& pdf, int page, zqtest::Raster& out, bool* lossy) {
+    bool Reference(const std::string& pdf, int page, zqsupport::Raster& out, bool* lossy) {
         const std::string p = std::to_string(page);
-        std::istringstream list(RunTool("pdfimages -list -f " + p + " -l " + p + " '" + pdf + "'"));
+        std::istringstream list(RunTool("pdfimages -list -f " + p + " -l " + p + " " + zqsupport::ShellQuotePath(pdf)));
         std::string line;
         std::getline(list, line);
         std::getline(list, line);
@@ -88,8 +79,9 @@ protected:
         fields >> pageField >> num >> type >> width >> height >> color >> comp >> bpc >> enc;
         *lossy = enc == "jpeg" || enc == "jpx";
         const std::string prefix = Scratch("ref-" + p);
-        RunTool("pdfimages -f " + p + " -l " + p + " '" + pdf + "' '" + prefix + "'");
-        if (zqtest::ReadPnm(prefix + "-000.ppm", out) || zqtest::ReadPnm(prefix + "-000.pgm", out)) return true;
+        RunTool("pdfimages -f " + p + " -l " + p + " " + zqsupport::ShellQuotePath(pdf) + " " +
+                zqsupport::ShellQuotePath(prefix));
+        if (zqsupport::ReadPnm(prefix + "-000.ppm", out) || zqsupport::ReadPnm(prefix + "-000.pgm", out)) return true;
         return ReadPbm(prefix + "-000.pbm", out);
     }
 
@@ -114,18 +106,18 @@ TEST_P(ToolPdfSetTest, PageCountsAndEveryPageMatchOutsideReaders) {
         const std::string pdf = SetFolder() + "/" + GetParam().tool + "-" + GetParam().kind + "-" +
                                 std::to_string(pages) + ".pdf";
         SCOPED_TRACE(pdf);
-        const std::string info = RunTool("pdfinfo '" + pdf + "'");
+        const std::string info = RunTool("pdfinfo " + zqsupport::ShellQuotePath(pdf));
         ASSERT_NE(info.find("Pages:"), std::string::npos) << "pdfinfo reads the file";
         const int expected = std::atoi(info.c_str() + info.find("Pages:") + 6);
         ASSERT_EQ(expected, pages);
-        const WideString path = zqtest::Wide(pdf);
+        const WideString path = zqsupport::Wide(pdf);
         std::vector<std::vector<std::uint8_t>> pageDibs;
         std::int32_t w = 0, h = 0, count = 0;
         std::int16_t bits = 0;
         ASSERT_EQ(m_object->GetImageInfoEx(path.c_str(), &w, &h, &bits, &count, 1), FCNV_OK);
         EXPECT_EQ(count, expected);
         for (int page = 1; page <= pages; ++page) {
-            zqtest::Raster reference;
+            zqsupport::Raster reference;
             bool lossy = false;
             ASSERT_TRUE(Reference(pdf, page, reference, &lossy)) << "page " << page;
             const std::vector<std::uint8_t> dib = LoadPage(path, page);
@@ -152,9 +144,10 @@ TEST_P(ToolPdfSetTest, PageCountsAndEveryPageMatchOutsideReaders) {
         if (pages != 10) continue;
         // Split into BMP files: one per page, each the page's pixels.
         const std::string folder = Scratch("split");
-        RunTool("rm -rf '" + folder + "' && mkdir '" + folder + "'");
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
         std::int32_t splitCount = 0;
-        ASSERT_EQ(m_object->SplitToBmpFiles(path.c_str(), zqtest::Wide(folder).c_str(), &splitCount, nullptr, 0), FCNV_OK);
+        ASSERT_EQ(m_object->SplitToBmpFiles(path.c_str(), zqsupport::Wide(folder).c_str(), &splitCount, nullptr, 0), FCNV_OK);
         EXPECT_EQ(splitCount, 10);
         const std::string base = std::string(GetParam().tool) + "-" + GetParam().kind + "-10";
         for (int page = 1; page <= 10; ++page) {

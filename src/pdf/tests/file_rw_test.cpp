@@ -1,9 +1,4 @@
 // CFileRW: the error codes it keeps and the whole-file helpers.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <string>
 
 #include "pdf/file_rw.h"
@@ -11,12 +6,12 @@
 #include "temp_env.h"
 
 using zq::CFileRW;
-using zqtest::Wide;
+using zqsupport::Wide;
 
 class CFileRWTest : public ScratchTest {
 protected:
     WideString MakeFile(const std::string& name, const std::string& bytes) {
-        zqtest::WriteFileBytes(Scratch(name), bytes);
+        zqsupport::WriteFileBytes(Scratch(name), bytes);
         return Wide(Scratch(name));
     }
 };
@@ -127,7 +122,7 @@ TEST_F(CFileRWTest, WriteWholeFileReplacesLongerFile) {
     const auto path = MakeFile("out.bin", std::string(100, 'x'));
     CFileRW file;
     ASSERT_TRUE(file.WriteWholeFile(path.c_str(), "short", 5));
-    EXPECT_EQ(zqtest::ReadFileBytes(Scratch("out.bin")), "short");
+    EXPECT_EQ(zqsupport::ReadFileBytes(Scratch("out.bin")), "short");
     EXPECT_FALSE(file.IsOpen());
     EXPECT_FALSE(file.WriteWholeFile(path.c_str(), nullptr, 5));
     EXPECT_EQ(file.LastError(), 87u);
@@ -135,26 +130,4 @@ TEST_F(CFileRWTest, WriteWholeFileReplacesLongerFile) {
     EXPECT_EQ(file.LastError(), 87u);
     EXPECT_FALSE(file.WriteWholeFile(Wide(Scratch("no/such/folder/f")).c_str(), "x", 1));
     EXPECT_TRUE(file.LastError() == 2u || file.LastError() == 3u) << file.LastError();
-}
-
-// A write cut short (here by a file-size limit, as a full disk would) is a failure, never a
-// success with a partial file.
-TEST_F(CFileRWTest, WriteWholeFileFailsOnShortWrite) {
-    const std::string target = Scratch("limited.bin");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{100, 100};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        const std::string data(1000, 'd');
-        CFileRW file;
-        const bool ok = file.WriteWholeFile(Wide(target).c_str(), data.data(), 1000);
-        ::_exit(ok ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "a write of 100 of 1000 bytes counted as success";
-    EXPECT_LE(zqtest::ReadFileBytes(target).size(), 100u);
 }

@@ -1,5 +1,6 @@
 // PathBuffer: the allocation rule, reuse of the allocation, copies and the temporary folder.
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "pdf/path_buffer.h"
@@ -143,12 +144,13 @@ TEST_F(PathBufferTempTest, AssignTempFolderNamesTheUsersFolder) {
 TEST_F(PathBufferTempTest, TempRootThatIsAFileGivesAFolderOfTheProcess) {
     // A temporary root that is a plain file: the platform names a folder under /tmp.
     const std::string blocker = Scratch("not-a-folder");
-    zqtest::WriteFileBytes(blocker, "x");
-    ::setenv("TMPDIR", blocker.c_str(), 1);
+    zqsupport::WriteFileBytes(blocker, "x");
+    SetTempRoot(blocker);
     PathBuffer b(WIDE("previous text"));
     ASSERT_TRUE(b.AssignTempFolder());
     const WideString folder(b.Data());
     EXPECT_EQ(folder.rfind(WIDE("/tmp/zq-"), 0), 0u);
     EXPECT_EQ(folder.back(), WIDE('/'));
-    zqtest::RemoveTree(std::string(folder.begin(), folder.end()));
+    std::error_code ignored;
+    std::filesystem::remove_all(std::string(folder.begin(), folder.end()), ignored);
 }

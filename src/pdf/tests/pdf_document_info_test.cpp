@@ -8,8 +8,8 @@
 
 using zq::CPdfReader;
 using zq::PdfImageQuery;
-using zqtest::PdfLayout;
-using zqtest::PdfPage;
+using zqsupport::PdfLayout;
+using zqsupport::PdfPage;
 
 namespace {
 
@@ -31,13 +31,13 @@ class DocumentInfoTest : public ScratchTest {
 protected:
     // Three JPEG pages of distinct sizes (gray, colour, gray) and their file.
     std::vector<PdfPage> ThreePages() {
-        return {zqtest::JpegPage(zqtest::GrayPattern(40, 30, 1)),
-                zqtest::JpegPage(zqtest::ColorPattern(24, 50, 2)),
-                zqtest::JpegPage(zqtest::GrayPattern(64, 16, 3))};
+        return {zqsupport::JpegPage(zqsupport::GrayPattern(40, 30, 1)),
+                zqsupport::JpegPage(zqsupport::ColorPattern(24, 50, 2)),
+                zqsupport::JpegPage(zqsupport::GrayPattern(64, 16, 3))};
     }
     WideString Write(const std::string& bytes, const std::string& name = "doc.pdf") {
-        zqtest::WriteFileBytes(Scratch(name), bytes);
-        return zqtest::Wide(Scratch(name));
+        zqsupport::WriteFileBytes(Scratch(name), bytes);
+        return zqsupport::Wide(Scratch(name));
     }
     std::int32_t PageCount(const WideString& path, FcnvResult* result = nullptr) {
         CPdfReader reader;
@@ -49,7 +49,7 @@ protected:
 };
 
 TEST_F(DocumentInfoTest, EachPageDescribesItsOwnImage) {
-    const auto path = Write(zqtest::BuildScannerPdf(ThreePages()));
+    const auto path = Write(zqsupport::BuildScannerPdf(ThreePages()));
     const int widths[] = {40, 24, 64};
     const int heights[] = {30, 50, 16};
     for (int page = 1; page <= 3; ++page) {
@@ -67,7 +67,7 @@ TEST_F(DocumentInfoTest, EachPageDescribesItsOwnImage) {
 }
 
 TEST_F(DocumentInfoTest, PageBelowOneDescribesPageOne) {
-    const auto path = Write(zqtest::BuildScannerPdf(ThreePages()));
+    const auto path = Write(zqsupport::BuildScannerPdf(ThreePages()));
     for (const std::int32_t page : {0, -5}) {
         Info info;
         CPdfReader reader;
@@ -80,7 +80,7 @@ TEST_F(DocumentInfoTest, PageBelowOneDescribesPageOne) {
 }
 
 TEST_F(DocumentInfoTest, PageBeyondCountFailsWithoutSearching) {
-    const auto path = Write(zqtest::BuildScannerPdf(ThreePages()));
+    const auto path = Write(zqsupport::BuildScannerPdf(ThreePages()));
     Info info;
     CPdfReader reader;
     PdfImageQuery query = info.Query(path, 4);
@@ -90,7 +90,7 @@ TEST_F(DocumentInfoTest, PageBeyondCountFailsWithoutSearching) {
 }
 
 TEST_F(DocumentInfoTest, KnownPageCountIsTrusted) {
-    const auto path = Write(zqtest::BuildScannerPdf(ThreePages()));
+    const auto path = Write(zqsupport::BuildScannerPdf(ThreePages()));
     Info info;
     info.pageCount = 2;
     CPdfReader reader;
@@ -104,8 +104,8 @@ TEST_F(DocumentInfoTest, KnownPageCountIsTrusted) {
 }
 
 TEST_F(DocumentInfoTest, CcittPageReportsOneBit) {
-    const auto page = zqtest::CcittPage(zqtest::BilevelPattern(70, 20, 1), Scratch("g3.tif"));
-    const auto path = Write(zqtest::BuildScannerPdf({page}));
+    const auto page = zqsupport::CcittPage(zqsupport::BilevelPattern(70, 20, 1), Scratch("g3.tif"));
+    const auto path = Write(zqsupport::BuildScannerPdf({page}));
     Info info;
     CPdfReader reader;
     PdfImageQuery query = info.Query(path, 1);
@@ -128,8 +128,8 @@ class PageCountTest : public DocumentInfoTest, public ::testing::WithParamInterf
 
 TEST_P(PageCountTest, LargestDirectRootCount) {
     const CountCase c = GetParam();
-    std::string pdf = zqtest::BuildScannerPdf(ThreePages(), c.layout);
-    if (c.appendedRoot != 0) pdf = zqtest::AppendRootUpdate(pdf, c.appendedRoot);
+    std::string pdf = zqsupport::BuildScannerPdf(ThreePages(), c.layout);
+    if (c.appendedRoot != 0) pdf = zqsupport::AppendRootUpdate(pdf, c.appendedRoot);
     EXPECT_EQ(PageCount(Write(pdf)), c.expected);
 }
 
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DocumentInfoTest, PageCountOfMissingFile) {
-    EXPECT_EQ(PageCount(zqtest::Wide(Scratch("none.pdf"))), FCNV_E_NOT_ACCEPTED_PDF);
+    EXPECT_EQ(PageCount(zqsupport::Wide(Scratch("none.pdf"))), FCNV_E_NOT_ACCEPTED_PDF);
     CPdfReader reader;
     std::int32_t count = 0;
     EXPECT_EQ(reader.GetPdfPageCount(nullptr, &count), FCNV_E_NOT_ACCEPTED_PDF);
@@ -177,7 +177,7 @@ TEST_F(DocumentInfoTest, PageCountOfMissingFile) {
 
 TEST_F(DocumentInfoTest, EncryptedAndOtherVersionAreRefusedForImages) {
     for (const PdfLayout& layout : {Encrypted(), OtherVersion()}) {
-        const auto path = Write(zqtest::BuildScannerPdf(ThreePages(), layout));
+        const auto path = Write(zqsupport::BuildScannerPdf(ThreePages(), layout));
         Info info;
         CPdfReader reader;
         PdfImageQuery query = info.Query(path, 1);
@@ -203,12 +203,12 @@ class RefusedImageTest : public DocumentInfoTest, public ::testing::WithParamInt
 
 TEST_P(RefusedImageTest, GivesNoPage) {
     const ImageCase c = GetParam();
-    PdfPage page = c.ccitt ? zqtest::CcittPage(zqtest::BilevelPattern(32, 8, 1), Scratch("g3.tif"))
-                           : zqtest::JpegPage(zqtest::GrayPattern(32, 8, 1));
+    PdfPage page = c.ccitt ? zqsupport::CcittPage(zqsupport::BilevelPattern(32, 8, 1), Scratch("g3.tif"))
+                           : zqsupport::JpegPage(zqsupport::GrayPattern(32, 8, 1));
     page.filterEntry = c.filterEntry;
     page.kValue = c.kValue;
     page.lengthValue = c.lengthValue;
-    const auto path = Write(zqtest::BuildScannerPdf({page}));
+    const auto path = Write(zqsupport::BuildScannerPdf({page}));
     Info info;
     CPdfReader reader;
     PdfImageQuery query = info.Query(path, 1);
@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DocumentInfoTest, NoDictionaryAfterLastImage) {
     PdfLayout layout;
     layout.omitTrailer = true;
-    const auto path = Write(zqtest::BuildScannerPdf(ThreePages(), layout));
+    const auto path = Write(zqsupport::BuildScannerPdf(ThreePages(), layout));
     Info info;
     CPdfReader reader;
     PdfImageQuery query = info.Query(path, 3);
@@ -242,7 +242,7 @@ TEST_F(DocumentInfoTest, NoDictionaryAfterLastImage) {
 }
 
 TEST_F(DocumentInfoTest, ArgumentsAndFiles) {
-    const auto path = Write(zqtest::BuildScannerPdf(ThreePages()));
+    const auto path = Write(zqsupport::BuildScannerPdf(ThreePages()));
     CPdfReader reader;
     Info info;
     PdfImageQuery query = info.Query(path, 1);
@@ -255,7 +255,7 @@ TEST_F(DocumentInfoTest, ArgumentsAndFiles) {
         if (i == 4) broken.pageCount = nullptr;
         EXPECT_EQ(reader.GetPdfImageInfo(&broken), FCNV_E_BAD_ARGUMENT) << i;
     }
-    const auto missing = zqtest::Wide(Scratch("missing.pdf"));
+    const auto missing = zqsupport::Wide(Scratch("missing.pdf"));
     query = info.Query(missing, 1);
     EXPECT_EQ(reader.GetPdfImageInfo(&query), FCNV_E_NOT_ACCEPTED_PDF);
 }

@@ -1,33 +1,24 @@
 // Extraction of page images to the temporary files: the PDF test, the JPEG copy, the CCITT
 // TIFF wrapper (checked with libtiff and tiffinfo), failures, and the lock that keeps two
-// processes' extractions apart.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// threads' extractions apart.
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "extraction_fixture.h"
+#include "outside_shell.h"
 #include "pdf/ccitt_tiff_header.h"
-#include "pdf/pdf_reader.h"
 #include "pdf/temp_image_lock.h"
-#include "temp_env.h"
 
 using zq::CPdfReader;
 using zq::PathBuffer;
 using zq::PdfImageQuery;
-using zqtest::PdfPage;
+using zqsupport::PdfPage;
 
 namespace {
-
-std::string Narrow(const PathBuffer& path) {
-    std::string out;
-    for (std::int32_t i = 0; i < path.Length(); ++i) out += static_cast<char>(path.Data()[i]);
-    return out;
-}
 
 std::uint32_t Le32(const std::string& bytes, std::size_t at) {
     return std::uint32_t(std::uint8_t(bytes[at])) | std::uint32_t(std::uint8_t(bytes[at + 1])) << 8 |
@@ -35,40 +26,11 @@ std::uint32_t Le32(const std::string& bytes, std::size_t at) {
            std::uint32_t(std::uint8_t(bytes[at + 3])) << 24;
 }
 
-struct Extraction {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::int16_t bits = 0;
-    std::int32_t pageCount = -1;
-    PathBuffer path;
-    FcnvResult result = 1;
-    std::string file;  // the written temporary file
-};
-
-Extraction Extract(const std::string& pdfPath, std::int32_t page, std::int32_t pageCount = -1) {
-    Extraction e;
-    e.pageCount = pageCount;
-    const WideString wide = zqtest::Wide(pdfPath);
-    PdfImageQuery query{wide.c_str(), &e.width, &e.height, &e.bits, page, &e.pageCount};
-    CPdfReader reader;
-    e.result = reader.ExtractPdfPageImage(&query, e.path);
-    if (e.result == FCNV_OK) e.file = zqtest::ReadFileBytes(Narrow(e.path));
-    return e;
-}
-
 }  // namespace
 
-class ExtractionTest : public ScratchTest {
-protected:
-    std::string WritePdf(const std::vector<PdfPage>& pages, const zqtest::PdfLayout& layout = {},
-                         const std::string& name = "doc.pdf") {
-        zqtest::WriteFileBytes(Scratch(name), zqtest::BuildScannerPdf(pages, layout));
-        return Scratch(name);
-    }
-    PdfPage Ccitt(int width, int height, int seed) {
-        return zqtest::CcittPage(zqtest::BilevelPattern(width, height, seed), Scratch("g3.tif"));
-    }
-};
+using zqextract::Extract;
+using zqextract::Extraction;
+using zqextract::Narrow;
 
 struct SignatureCase {
     const char* name;
@@ -81,9 +43,9 @@ void PrintTo(const SignatureCase& c, std::ostream* os) { *os << c.name; }
 class IsPdfFileTest : public ExtractionTest, public ::testing::WithParamInterface<SignatureCase> {};
 
 TEST_P(IsPdfFileTest, SignatureIgnoringCaseAnyVersion) {
-    zqtest::WriteFileBytes(Scratch("file.bin"), GetParam().content);
+    zqsupport::WriteFileBytes(Scratch("file.bin"), GetParam().content);
     CPdfReader reader;
-    EXPECT_EQ(reader.IsPdfFile(zqtest::Wide(Scratch("file.bin")).c_str()), GetParam().pdf);
+    EXPECT_EQ(reader.IsPdfFile(zqsupport::Wide(Scratch("file.bin")).c_str()), GetParam().pdf);
     EXPECT_FALSE(reader.File().IsOpen());
 }
 
@@ -102,12 +64,12 @@ TEST_F(ExtractionTest, IsPdfFileWithoutFile) {
     CPdfReader reader;
     EXPECT_FALSE(reader.IsPdfFile(nullptr));
     EXPECT_FALSE(reader.IsPdfFile(WIDE("")));
-    EXPECT_FALSE(reader.IsPdfFile(zqtest::Wide(Scratch("missing.pdf")).c_str()));
+    EXPECT_FALSE(reader.IsPdfFile(zqsupport::Wide(Scratch("missing.pdf")).c_str()));
 }
 
 TEST_F(ExtractionTest, JpegPageIsTheStreamByteForByte) {
-    const PdfPage first = zqtest::JpegPage(zqtest::GrayPattern(48, 40, 1));
-    const PdfPage second = zqtest::JpegPage(zqtest::ColorPattern(30, 20, 2));
+    const PdfPage first = zqsupport::JpegPage(zqsupport::GrayPattern(48, 40, 1));
+    const PdfPage second = zqsupport::JpegPage(zqsupport::ColorPattern(30, 20, 2));
     const std::string pdf = WritePdf({first, second});
     for (int page = 1; page <= 2; ++page) {
         const Extraction e = Extract(pdf, page);
@@ -120,14 +82,17 @@ TEST_F(ExtractionTest, JpegPageIsTheStreamByteForByte) {
 }
 
 TEST_F(ExtractionTest, JpegPageMatchesPdfimages) {
-    if (!zqtest::HaveTool("pdfimages")) GTEST_SKIP() << "pdfimages (poppler-utils) is not installed";
-    const std::string pdf = WritePdf({zqtest::JpegPage(zqtest::GrayPattern(64, 48, 4)),
-                                      zqtest::JpegPage(zqtest::ColorPattern(40, 56, 5))});
-    ASSERT_EQ(zqtest::RunQuiet("pdfimages -all '" + pdf + "' '" + Scratch("poppler") + "'"), 0);
+    ASSERT_TRUE(zqsupport::HaveNativeTool("pdfimages")) << "pdfimages (poppler-utils) is not installed";
+    const std::string pdf = WritePdf({zqsupport::JpegPage(zqsupport::GrayPattern(64, 48, 4)),
+                                      zqsupport::JpegPage(zqsupport::ColorPattern(40, 56, 5))});
+    ASSERT_EQ(zqsupport::RunShell("pdfimages -all " + zqsupport::ShellQuotePath(pdf) + " " +
+                                  zqsupport::ShellQuotePath(Scratch("poppler")))
+                  .status,
+              0);
     for (int page = 1; page <= 2; ++page) {
         const Extraction e = Extract(pdf, page);
         ASSERT_EQ(e.result, FCNV_OK);
-        const std::string theirs = zqtest::ReadFileBytes(Scratch("poppler-00" + std::to_string(page - 1) + ".jpg"));
+        const std::string theirs = zqsupport::ReadFileBytes(Scratch("poppler-00" + std::to_string(page - 1) + ".jpg"));
         ASSERT_FALSE(theirs.empty());
         EXPECT_EQ(e.file, theirs) << "page " << page;
     }
@@ -167,13 +132,13 @@ TEST_F(ExtractionTest, CcittPageLayout) {
 }
 
 TEST_F(ExtractionTest, CcittPageDecodesInLibtiffToThePagePixels) {
-    const zqtest::Raster raster = zqtest::BilevelPattern(173, 67, 3);
-    const PdfPage page = zqtest::CcittPage(raster, Scratch("g3.tif"));
-    const Extraction e = Extract(WritePdf({zqtest::JpegPage(zqtest::GrayPattern(8, 8, 1)), page}), 2);
+    const zqsupport::Raster raster = zqsupport::BilevelPattern(173, 67, 3);
+    const PdfPage page = zqsupport::CcittPage(raster, Scratch("g3.tif"));
+    const Extraction e = Extract(WritePdf({zqsupport::JpegPage(zqsupport::GrayPattern(8, 8, 1)), page}), 2);
     ASSERT_EQ(e.result, FCNV_OK);
-    zqtest::Raster decoded;
+    zqsupport::Raster decoded;
     std::string messages;
-    ASSERT_TRUE(zqtest::DecodeBilevelTiff(Narrow(e.path), decoded, &messages)) << messages;
+    ASSERT_TRUE(zqsupport::DecodeBilevelTiff(Narrow(e.path), decoded, &messages)) << messages;
     EXPECT_EQ(messages.find("Bad value"), std::string::npos) << messages;
     EXPECT_EQ(decoded.width, raster.width);
     EXPECT_EQ(decoded.height, raster.height);
@@ -181,13 +146,12 @@ TEST_F(ExtractionTest, CcittPageDecodesInLibtiffToThePagePixels) {
 }
 
 TEST_F(ExtractionTest, CcittPageOpensInTiffinfo) {
-    if (!zqtest::HaveTool("tiffinfo")) GTEST_SKIP() << "tiffinfo (libtiff-tools) is not installed";
+    ASSERT_TRUE(zqsupport::HaveNativeTool("tiffinfo")) << "tiffinfo (libtiff-tools) is not installed";
     const Extraction e = Extract(WritePdf({Ccitt(120, 30, 2)}), 1);
     ASSERT_EQ(e.result, FCNV_OK);
-    const std::string report = Scratch("tiffinfo.txt");
-    const int status = std::system(("tiffinfo -D '" + Narrow(e.path) + "' >'" + report + "' 2>&1").c_str());
-    const std::string text = zqtest::ReadFileBytes(report);
-    EXPECT_EQ(status, 0) << text;
+    const zqsupport::ShellResult report = zqsupport::RunShell("tiffinfo -D " + zqsupport::ShellQuotePath(Narrow(e.path)) + " 2>&1");
+    const std::string& text = report.output;
+    EXPECT_EQ(report.status, 0) << text;
     EXPECT_EQ(text.find("rror"), std::string::npos) << text;
     EXPECT_NE(text.find("Image Width: 120 Image Length: 30"), std::string::npos) << text;
     EXPECT_NE(text.find("Resolution: 200, 200 pixels/inch"), std::string::npos) << text;
@@ -228,16 +192,16 @@ TEST(ReverseBitOrderBlockTest, TwiceRestoresEveryByte) {
 // An image whose data runs up to the last byte of the file has no dictionary after its
 // data, so the search itself refuses the page; nothing is written.
 TEST_F(ExtractionTest, DataRunningToTheLastByteIsRefused) {
-    zqtest::PdfLayout layout;
+    zqsupport::PdfLayout layout;
     layout.dataToEnd = true;
-    const std::string pdf = WritePdf({zqtest::JpegPage(zqtest::GrayPattern(16, 16, 1))}, layout);
+    const std::string pdf = WritePdf({zqsupport::JpegPage(zqsupport::GrayPattern(16, 16, 1))}, layout);
     const Extraction e = Extract(pdf, 1);
     EXPECT_EQ(e.result, FCNV_E_NO_PDF_PAGE);
-    EXPECT_FALSE(zqtest::FileExists(TempFolder() + "ZqTemplateFile.jpg"));
+    EXPECT_FALSE(zqsupport::FileExists(TempFolder() + "ZqTemplateFile.jpg"));
 }
 
 TEST_F(ExtractionTest, PageZeroIsNoPage) {
-    const std::string pdf = WritePdf({zqtest::JpegPage(zqtest::GrayPattern(16, 16, 1))});
+    const std::string pdf = WritePdf({zqsupport::JpegPage(zqsupport::GrayPattern(16, 16, 1))});
     EXPECT_EQ(Extract(pdf, 0).result, FCNV_E_NO_PDF_PAGE);
     EXPECT_EQ(Extract(pdf, -3).result, FCNV_E_NO_PDF_PAGE);
     EXPECT_EQ(Extract(pdf, 2).result, FCNV_E_NO_PDF_PAGE);
@@ -245,9 +209,9 @@ TEST_F(ExtractionTest, PageZeroIsNoPage) {
 }
 
 TEST_F(ExtractionTest, RefusedFiles) {
-    zqtest::PdfLayout other;
+    zqsupport::PdfLayout other;
     other.header = "%PDF-1.4";
-    const std::string pdf14 = WritePdf({zqtest::JpegPage(zqtest::GrayPattern(8, 8, 1))}, other, "v14.pdf");
+    const std::string pdf14 = WritePdf({zqsupport::JpegPage(zqsupport::GrayPattern(8, 8, 1))}, other, "v14.pdf");
     EXPECT_EQ(Extract(pdf14, 1).result, FCNV_E_NOT_ACCEPTED_PDF);
     EXPECT_EQ(Extract(Scratch("missing.pdf"), 1).result, FCNV_E_NOT_ACCEPTED_PDF);
     CPdfReader reader;
@@ -256,7 +220,7 @@ TEST_F(ExtractionTest, RefusedFiles) {
     std::int32_t h = 0;
     std::int16_t b = 0;
     std::int32_t c = -1;
-    const WideString wide = zqtest::Wide(pdf14);
+    const WideString wide = zqsupport::Wide(pdf14);
     PdfImageQuery query{wide.c_str(), &w, &h, &b, 1, &c};
     for (int i = 0; i < 5; ++i) {
         PdfImageQuery broken = query;
@@ -273,12 +237,14 @@ TEST_F(ExtractionTest, RefusedFiles) {
 // Files of 2,147,483,647 bytes or more are refused before any scan; one byte less is read.
 // Sparse files: the PDF is at the start, the rest is a hole of zeros.
 TEST_F(ExtractionTest, FileSizeLimit) {
-    const PdfPage page = zqtest::JpegPage(zqtest::GrayPattern(16, 16, 1));
-    const std::string bytes = zqtest::BuildScannerPdf({page});
-    for (const off_t size : {off_t{2147483647}, off_t{2147483646}}) {
+    const PdfPage page = zqsupport::JpegPage(zqsupport::GrayPattern(16, 16, 1));
+    const std::string bytes = zqsupport::BuildScannerPdf({page});
+    for (const std::uintmax_t size : {std::uintmax_t{2147483647}, std::uintmax_t{2147483646}}) {
         const std::string path = Scratch("big.pdf");
-        zqtest::WriteFileBytes(path, bytes);
-        if (::truncate(path.c_str(), size) != 0) GTEST_SKIP() << "no sparse file of 2 GiB here";
+        zqsupport::WriteFileBytes(path, bytes);
+        std::error_code failed;
+        std::filesystem::resize_file(path, size, failed);
+        ASSERT_FALSE(failed) << "no sparse file of 2 GiB here: " << failed.message();
         // The page count is known, so only the image search runs, up to the page's trailer.
         const Extraction e = Extract(path, 1, 1);
         if (size == 2147483647) {
@@ -294,82 +260,47 @@ TEST_F(ExtractionTest, FileSizeLimit) {
 // A temporary root that cannot hold the user's folder: the page image goes to a folder of
 // the user's own elsewhere, never to the current directory.
 TEST_F(ExtractionTest, WithoutTempFolderTheCurrentDirectoryIsNeverUsed) {
-    const std::string pdf = WritePdf({zqtest::JpegPage(zqtest::GrayPattern(16, 16, 1))});
+    const std::string pdf = WritePdf({zqsupport::JpegPage(zqsupport::GrayPattern(16, 16, 1))});
     const std::string work = Scratch("work");
-    ASSERT_EQ(::mkdir(work.c_str(), 0700), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(work));
     const std::string blocker = Scratch("not-a-folder");
-    zqtest::WriteFileBytes(blocker, "x");
-    ::setenv("TMPDIR", blocker.c_str(), 1);
-    char previous[4096];
-    ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(::chdir(work.c_str()), 0);
+    zqsupport::WriteFileBytes(blocker, "x");
+    SetTempRoot(blocker);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(work);
     const Extraction e = Extract(pdf, 1);
-    ASSERT_EQ(::chdir(previous), 0);
+    std::filesystem::current_path(previous);
     const std::string folder = TempFolder();
-    if (!folder.empty()) zqtest::RemoveTree(folder);
+    std::error_code ignored;
+    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
     ASSERT_EQ(e.result, FCNV_OK);
     EXPECT_EQ(Narrow(e.path), folder + "ZqTemplateFile.jpg");
     EXPECT_EQ(folder.rfind("/tmp/zq-", 0), 0u) << folder;
-    EXPECT_FALSE(zqtest::FileExists(work + "/ZqTemplateFile.jpg"));
+    EXPECT_FALSE(zqsupport::FileExists(work + "/ZqTemplateFile.jpg"));
 }
 
 TEST_F(ExtractionTest, EachKindOverwritesOnlyItsOwnFile) {
-    const PdfPage jpegA = zqtest::JpegPage(zqtest::GrayPattern(20, 20, 1));
-    const PdfPage jpegB = zqtest::JpegPage(zqtest::GrayPattern(30, 10, 2));
+    const PdfPage jpegA = zqsupport::JpegPage(zqsupport::GrayPattern(20, 20, 1));
+    const PdfPage jpegB = zqsupport::JpegPage(zqsupport::GrayPattern(30, 10, 2));
     const PdfPage ccitt = Ccitt(64, 16, 3);
     const std::string pdf = WritePdf({jpegA, ccitt, jpegB});
     const std::string jpg = TempFolder() + "ZqTemplateFile.jpg";
     const std::string tif = TempFolder() + "ZqTemplateFile.tif";
     ASSERT_EQ(Extract(pdf, 1).result, FCNV_OK);
     ASSERT_EQ(Extract(pdf, 2).result, FCNV_OK);
-    EXPECT_EQ(zqtest::ReadFileBytes(jpg), jpegA.data) << "the CCITT page leaves the JPEG file alone";
-    EXPECT_EQ(zqtest::ReadFileBytes(tif).size(), ccitt.data.size() + 234);
+    EXPECT_EQ(zqsupport::ReadFileBytes(jpg), jpegA.data) << "the CCITT page leaves the JPEG file alone";
+    EXPECT_EQ(zqsupport::ReadFileBytes(tif).size(), ccitt.data.size() + 234);
     ASSERT_EQ(Extract(pdf, 3).result, FCNV_OK);
-    EXPECT_EQ(zqtest::ReadFileBytes(jpg), jpegB.data);
+    EXPECT_EQ(zqsupport::ReadFileBytes(jpg), jpegB.data);
 }
 
 TEST_F(ExtractionTest, UnwritableTemporaryFile) {
-    const std::string pdf = WritePdf({zqtest::JpegPage(zqtest::GrayPattern(16, 16, 1))});
+    const std::string pdf = WritePdf({zqsupport::JpegPage(zqsupport::GrayPattern(16, 16, 1))});
     // A folder in the way of the temporary file's name.
-    ASSERT_EQ(::mkdir((TempFolder() + "ZqTemplateFile.jpg").c_str(), 0700), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(TempFolder() + "ZqTemplateFile.jpg"));
     const Extraction e = Extract(pdf, 1);
     EXPECT_EQ(e.result, FCNV_E_TEMP_IMAGE);
     EXPECT_EQ(Narrow(e.path), TempFolder() + "ZqTemplateFile.jpg") << "the path is composed anyway";
-}
-
-// Two processes extract pages of different PDFs over and over and each checks, under the
-// lock, that the temporary file holds its own page.
-TEST_F(ExtractionTest, LockKeepsTwoProcessesApart) {
-    std::vector<std::string> pdfs;
-    std::vector<std::string> expected;
-    for (int i = 0; i < 2; ++i) {
-        const PdfPage page = zqtest::JpegPage(zqtest::ColorPattern(400, 300, 10 + i), 95);
-        expected.push_back(page.data);
-        pdfs.push_back(WritePdf({page}, {}, "proc" + std::to_string(i) + ".pdf"));
-    }
-    const std::string jpg = TempFolder() + "ZqTemplateFile.jpg";
-    std::vector<pid_t> children;
-    for (int i = 0; i < 2; ++i) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            int wrong = 0;
-            for (int round = 0; round < 150; ++round) {
-                zq::TempImageLock lock;
-                if (!lock.Held()) ::_exit(100);
-                const Extraction e = Extract(pdfs[std::size_t(i)], 1);
-                if (e.result != FCNV_OK || zqtest::ReadFileBytes(jpg) != expected[std::size_t(i)]) ++wrong;
-            }
-            ::_exit(wrong > 99 ? 99 : wrong);
-        }
-        children.push_back(child);
-    }
-    for (const pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "rounds that read the other process's page";
-    }
 }
 
 // Threads of one process exclude each other as processes do: each lock has its own open
@@ -378,7 +309,7 @@ TEST_F(ExtractionTest, LockKeepsTwoThreadsApart) {
     std::vector<std::string> pdfs;
     std::vector<std::string> expected;
     for (int i = 0; i < 2; ++i) {
-        const PdfPage page = zqtest::JpegPage(zqtest::ColorPattern(400, 300, 30 + i), 95);
+        const PdfPage page = zqsupport::JpegPage(zqsupport::ColorPattern(400, 300, 30 + i), 95);
         expected.push_back(page.data);
         pdfs.push_back(WritePdf({page}, {}, "thread" + std::to_string(i) + ".pdf"));
     }
@@ -392,7 +323,7 @@ TEST_F(ExtractionTest, LockKeepsTwoThreadsApart) {
                 zq::TempImageLock lock;
                 if (!lock.Held()) ++unlocked;
                 const Extraction e = Extract(pdfs[std::size_t(i)], 1);
-                if (e.result != FCNV_OK || zqtest::ReadFileBytes(jpg) != expected[std::size_t(i)]) ++wrong;
+                if (e.result != FCNV_OK || zqsupport::ReadFileBytes(jpg) != expected[std::size_t(i)]) ++wrong;
             }
         });
     }

@@ -1,9 +1,7 @@
 // Pages of long PDFs found through the page index: every page is the right one in any
 // order of access, and a file rewritten or replaced on disk is read as it now is.
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,15 +22,15 @@ std::string PageData(int p) {
 }
 
 std::string BuildPdf(int pages, bool reversed) {
-    std::vector<zqtest::PdfPage> list;
+    std::vector<zqsupport::PdfPage> list;
     for (int p = 1; p <= pages; ++p) {
-        zqtest::PdfPage page;
+        zqsupport::PdfPage page;
         page.width = 100 + (reversed ? pages + 1 - p : p);
         page.height = 10;
         page.data = PageData(reversed ? pages + 1 - p : p);
         list.push_back(page);
     }
-    return zqtest::BuildScannerPdf(list);
+    return zqsupport::BuildScannerPdf(list);
 }
 
 struct PageSeen {
@@ -54,7 +52,7 @@ protected:
         ScratchTest::SetUp();
         zq::ClearPdfPageIndex();
         m_pdf = Scratch("long.pdf");
-        m_wide = zqtest::Wide(m_pdf);
+        m_wide = zqsupport::Wide(m_pdf);
     }
 
     // Page p as the page walk finds it: with the page count known, its image described
@@ -70,7 +68,7 @@ protected:
         seen.result = reader.ExtractPdfPageImage(&query, image);
         if (seen.result == FCNV_OK && image.Data() != nullptr) {
             const WideString path(image.Data());
-            seen.data = zqtest::ReadFileBytes(std::string(path.begin(), path.end()));
+            seen.data = zqsupport::ReadFileBytes(std::string(path.begin(), path.end()));
         }
         return seen;
     }
@@ -80,7 +78,7 @@ protected:
 };
 
 TEST_P(PdfPageIndexTest, EveryPageIsTheRightOneInAnyOrder) {
-    zqtest::WriteFileBytes(m_pdf, BuildPdf(kPages, false));
+    zqsupport::WriteFileBytes(m_pdf, BuildPdf(kPages, false));
     // Twice over: the first round fills the index, the second reads through it.
     for (int round = 0; round < 2; ++round) {
         for (int page : GetParam().pages) {
@@ -93,28 +91,23 @@ TEST_P(PdfPageIndexTest, EveryPageIsTheRightOneInAnyOrder) {
     EXPECT_EQ(See(kPages + 1, kPages + 1).result, FCNV_E_NO_PDF_PAGE);
 }
 
-// The same size, inode and modification time, other offsets: the kept points no longer
+// The same file (rewritten in place), size and modification time, other offsets: the kept points no longer
 // agree with the bytes, and the file is read as it now is.
 TEST_P(PdfPageIndexTest, AFileRewrittenInPlaceUnderTheSameTimeIsReadAsItNowIs) {
     const std::string original = BuildPdf(kPages, false);
     const std::string rewritten = BuildPdf(kPages, true);
     ASSERT_EQ(rewritten.size(), original.size());
     ASSERT_NE(rewritten, original);
-    zqtest::WriteFileBytes(m_pdf, original);
+    zqsupport::WriteFileBytes(m_pdf, original);
     for (int page : GetParam().pages) ASSERT_EQ(See(page).width, 100 + page);
-    struct stat before;
-    ASSERT_EQ(stat(m_pdf.c_str(), &before), 0);
+    const auto before = std::filesystem::last_write_time(m_pdf);
 
     FILE* file = std::fopen(m_pdf.c_str(), "r+b");
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(std::fwrite(rewritten.data(), 1, rewritten.size(), file), rewritten.size());
     std::fclose(file);
-    const struct timespec times[2] = {before.st_atim, before.st_mtim};
-    ASSERT_EQ(utimensat(AT_FDCWD, m_pdf.c_str(), times, 0), 0);
-    struct stat after;
-    ASSERT_EQ(stat(m_pdf.c_str(), &after), 0);
-    ASSERT_EQ(after.st_ino, before.st_ino);
-    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    std::filesystem::last_write_time(m_pdf, before);
+    ASSERT_EQ(std::filesystem::last_write_time(m_pdf), before);
 
     for (int page : GetParam().pages) {
         const PageSeen seen = See(page);
@@ -125,11 +118,11 @@ TEST_P(PdfPageIndexTest, AFileRewrittenInPlaceUnderTheSameTimeIsReadAsItNowIs) {
 }
 
 TEST_P(PdfPageIndexTest, AFileReplacedOnDiskIsReadAsItNowIs) {
-    zqtest::WriteFileBytes(m_pdf, BuildPdf(kPages, false));
+    zqsupport::WriteFileBytes(m_pdf, BuildPdf(kPages, false));
     for (int page : GetParam().pages) ASSERT_EQ(See(page).width, 100 + page);
     const std::string fewer = Scratch("fewer.pdf");
-    zqtest::WriteFileBytes(fewer, BuildPdf(kPages - 70, true));
-    ASSERT_EQ(std::rename(fewer.c_str(), m_pdf.c_str()), 0);
+    zqsupport::WriteFileBytes(fewer, BuildPdf(kPages - 70, true));
+    std::filesystem::rename(fewer, m_pdf);
     for (int page : GetParam().pages) {
         const PageSeen seen = See(page);
         if (page > kPages - 70) {

@@ -17,8 +17,8 @@ class ScannerTest : public ScratchTest {
 protected:
     // Opens a reader on a file holding the bytes.
     void Open(CPdfReader& reader, const std::string& bytes, const std::string& name = "scan.pdf") {
-        zqtest::WriteFileBytes(Scratch(name), bytes);
-        ASSERT_TRUE(reader.OpenFile(zqtest::Wide(Scratch(name)).c_str()));
+        zqsupport::WriteFileBytes(Scratch(name), bytes);
+        ASSERT_TRUE(reader.OpenFile(zqsupport::Wide(Scratch(name)).c_str()));
     }
 };
 
@@ -227,7 +227,7 @@ TEST_F(ScannerTest, ReadsNeedAnOpenFile) {
     EXPECT_TRUE(reader.ReadAt(4, 4, buffer)) << "a short read is still a read";
     EXPECT_EQ(std::string(buffer, 2), "ef");
     EXPECT_FALSE(reader.ReadAt(6, 4, buffer)) << "nothing at the end";
-    EXPECT_FALSE(reader.OpenFile(zqtest::Wide(Scratch("scan.pdf")).c_str()));
+    EXPECT_FALSE(reader.OpenFile(zqsupport::Wide(Scratch("scan.pdf")).c_str()));
     EXPECT_EQ(reader.File().LastError(), 12u);
     reader.CloseFile();
     EXPECT_FALSE(reader.File().IsOpen());

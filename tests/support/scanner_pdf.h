@@ -1,29 +1,23 @@
-// Test fixtures of the PDF reader: scanner-style PDFs (one JPEG or CCITT image per page)
-// built at test time, the image encoders they need, and small file helpers.
+// Scanner-style PDFs (one JPEG or CCITT image per page) built at test time, the image
+// encoders they need, and small file helpers: fixtures of the PDF reader's, the loaders',
+// the batch job's and the reliability tests, the benchmarks and the fuzz seeds.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "jpeg_file.h"
+#include "raster.h"
 #include "winapi.h"
 
-namespace zqtest {
+namespace zqsupport {
 
-// Pixels of a test image: 8-bit samples (gray or RGB), or 1 byte per pixel, 1 = black.
-struct Raster {
-    int width = 0;
-    int height = 0;
-    int components = 1;
-    std::vector<std::uint8_t> samples;
-};
-
+// Test images (components 1 or 3; the bilevel one 1 byte per pixel, 1 = black).
 Raster GrayPattern(int width, int height, int seed);
 Raster ColorPattern(int width, int height, int seed);
 Raster BilevelPattern(int width, int height, int seed);
 
-// A baseline JPEG of the raster (libjpeg).
-std::string EncodeJpeg(const Raster& raster, int quality = 85);
 // One-dimensional Group 3 coded data of a bilevel raster, most significant bit first, as a
 // PDF CCITT stream holds it (libtiff's encoder, read back as the raw strip).
 std::string EncodeCcittG3(const Raster& raster, const std::string& scratchPath);
@@ -69,18 +63,11 @@ void WriteFileBytes(const std::string& path, const std::string& bytes);
 std::string ReadFileBytes(const std::string& path);
 bool FileExists(const std::string& path);
 WideString Wide(const std::string& text);
-// A fresh folder under the test's own temporary root, removed by the caller's fixture.
-std::string MakeScratchFolder();
-void RemoveTree(const std::string& path);
-// Runs a shell command, output to /dev/null; its exit status.
-int RunQuiet(const std::string& command);
-bool HaveTool(const std::string& name);
 
-// Decoders for checks.
-bool DecodeJpegFile(const std::string& path, Raster& out);
+// Decoders for checks (JPEG: jpeg_file.h).
 // A bilevel TIFF decoded by libtiff (1 = black in the result); false on any libtiff error.
 bool DecodeBilevelTiff(const std::string& path, Raster& out, std::string* errors = nullptr);
 // A binary PGM (P5) or PPM (P6) file.
 bool ReadPnm(const std::string& path, Raster& out);
 
-}  // namespace zqtest
+}  // namespace zqsupport

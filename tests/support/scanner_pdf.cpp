@@ -1,21 +1,16 @@
 #include "scanner_pdf.h"
 
-#include <ftw.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-#include <jpeglib.h>
 #include <tiffio.h>
 
-namespace zqtest {
+namespace zqsupport {
 
 // ---- test images ----
 
@@ -59,17 +54,6 @@ Raster BilevelPattern(int width, int height, int seed) {
 
 namespace {
 
-struct JpegErrorTrap {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
-
-void JpegErrorExit(j_common_ptr info) {
-    std::longjmp(reinterpret_cast<JpegErrorTrap*>(info->err)->jump, 1);
-}
-
-void JpegSilence(j_common_ptr, int) {}
-
 void TiffSilence(const char*, const char*, va_list) {}
 
 std::string g_tiffErrors;
@@ -81,39 +65,6 @@ void TiffCollect(const char* module, const char* format, va_list args) {
 }
 
 }  // namespace
-
-std::string EncodeJpeg(const Raster& raster, int quality) {
-    jpeg_compress_struct info;
-    JpegErrorTrap trap;
-    info.err = jpeg_std_error(&trap.manager);
-    trap.manager.error_exit = JpegErrorExit;
-    unsigned char* memory = nullptr;
-    unsigned long size = 0;
-    if (setjmp(trap.jump) != 0) {
-        jpeg_destroy_compress(&info);
-        std::free(memory);
-        throw std::runtime_error("jpeg encoding failed");
-    }
-    jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, &memory, &size);
-    info.image_width = static_cast<JDIMENSION>(raster.width);
-    info.image_height = static_cast<JDIMENSION>(raster.height);
-    info.input_components = raster.components;
-    info.in_color_space = raster.components == 3 ? JCS_RGB : JCS_GRAYSCALE;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(
-            &raster.samples[std::size_t(info.next_scanline) * raster.width * raster.components]);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::string out(reinterpret_cast<char*>(memory), size);
-    std::free(memory);
-    return out;
-}
 
 std::string EncodeCcittG3(const Raster& raster, const std::string& scratchPath) {
     TIFFSetErrorHandler(TiffSilence);
@@ -156,7 +107,8 @@ PdfPage JpegPage(const Raster& raster, int quality) {
     page.width = raster.width;
     page.height = raster.height;
     page.colorSpace = raster.components == 3 ? "/DeviceRGB" : "/DeviceGray";
-    page.data = EncodeJpeg(raster, quality);
+    const std::vector<std::uint8_t> jpeg = EncodeJpeg(raster, JpegOptions().Quality(quality));
+    page.data.assign(jpeg.begin(), jpeg.end());
     return page;
 }
 
@@ -309,8 +261,8 @@ std::string ReadFileBytes(const std::string& path) {
 }
 
 bool FileExists(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
+    std::error_code failed;
+    return std::filesystem::exists(path, failed);
 }
 
 WideString Wide(const std::string& text) {
@@ -319,63 +271,7 @@ WideString Wide(const std::string& text) {
     return out;
 }
 
-std::string MakeScratchFolder() {
-    const char* root = std::getenv("TMPDIR");
-    std::string pattern = std::string(root != nullptr && root[0] == '/' ? root : "/tmp") + "/zqpdf-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back(0);
-    if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    return name.data();
-}
-
-namespace {
-
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
-
-}  // namespace
-
-void RemoveTree(const std::string& path) {
-    if (path.size() > 5) ::nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
-int RunQuiet(const std::string& command) {
-    const int status = std::system((command + " >/dev/null 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool HaveTool(const std::string& name) { return RunQuiet("command -v " + name) == 0; }
-
 // ---- decoders ----
-
-bool DecodeJpegFile(const std::string& path, Raster& out) {
-    const std::string bytes = ReadFileBytes(path);
-    if (bytes.empty()) return false;
-    jpeg_decompress_struct info;
-    JpegErrorTrap trap;
-    info.err = jpeg_std_error(&trap.manager);
-    trap.manager.error_exit = JpegErrorExit;
-    trap.manager.emit_message = JpegSilence;
-    if (setjmp(trap.jump) != 0) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
-                 static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&info, TRUE);
-    jpeg_start_decompress(&info);
-    out.width = static_cast<int>(info.output_width);
-    out.height = static_cast<int>(info.output_height);
-    out.components = info.output_components;
-    out.samples.assign(std::size_t(out.width) * out.height * out.components, 0);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = &out.samples[std::size_t(info.output_scanline) * out.width * out.components];
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return true;
-}
 
 bool DecodeBilevelTiff(const std::string& path, Raster& out, std::string* errors) {
     g_tiffErrors.clear();
@@ -430,4 +326,4 @@ bool ReadPnm(const std::string& path, Raster& out) {
     return static_cast<std::size_t>(in.gcount()) == out.samples.size();
 }
 
-}  // namespace zqtest
+}  // namespace zqsupport
