@@ -1,47 +1,37 @@
 // Two processes loading PDFs at once: the fixed-name temporary file must never hand one of
-// them the other's page. POSIX only (forked children).
-#include <sys/wait.h>
-#include <unistd.h>
+// them the other's page.
+#include <string>
+#include <thread>
+#include <vector>
 
+#include "child_program.h"
 #include "load_fixture.h"
 
 class ImageLoadProcessTest : public LoadTest {};
 
 TEST_F(ImageLoadProcessTest, TwoProcessesLoadingPdfsGetTheirOwnPages) {
-    std::vector<WideString> paths;
-    std::vector<std::vector<std::uint8_t>> expected;
+    const std::string helper = zqsupport::HelperProgram("zq_temp_image_rounds");
+    ASSERT_TRUE(zqsupport::FileExists(helper)) << helper << " is not built";
+    std::vector<std::vector<std::string>> arguments;
+    std::vector<std::string> loaded;
     for (int i = 0; i < 2; ++i) {
-        const auto path = WritePdf("p" + std::to_string(i) + ".pdf",
-                                   {zqsupport::JpegPage(zqsupport::ColorPattern(320, 240, 20 + i), 95)});
-        std::vector<std::uint8_t> buffer(320 * 240 * 3 + 4096);
-        ASSERT_EQ(m_object->LoadImageFile(path.c_str(), buffer.data(), static_cast<std::uint32_t>(buffer.size())), FCNV_OK);
-        paths.push_back(path);
-        expected.push_back(buffer);
+        const std::string pdf = "p" + std::to_string(i) + ".pdf";
+        const WideString path = WritePdf(pdf, {zqsupport::JpegPage(zqsupport::ColorPattern(320, 240, 20 + i), 95)});
+        std::string buffer(320 * 240 * 3 + 4096, '\0');
+        ASSERT_EQ(m_object->LoadImageFile(path.c_str(), reinterpret_cast<std::uint8_t*>(buffer.data()),
+                                          static_cast<std::uint32_t>(buffer.size())),
+                  FCNV_OK);
+        const std::string expected = Scratch("p" + std::to_string(i) + ".dib");
+        zqsupport::WriteFileBytes(expected, buffer);
+        loaded.push_back(buffer);
+        arguments.push_back({"load", Scratch(pdf), expected, "60"});
     }
-    ASSERT_NE(expected[0], expected[1]);
-    std::vector<pid_t> children;
-    for (int i = 0; i < 2; ++i) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            IImgFcnv* object = CreateImgFcnvClass();
-            if (object == nullptr) ::_exit(100);
-            int wrong = 0;
-            std::vector<std::uint8_t> buffer(expected[std::size_t(i)].size());
-            for (int round = 0; round < 60; ++round) {
-                const FcnvResult r = object->LoadImageFile(paths[std::size_t(i)].c_str(), buffer.data(),
-                                                           static_cast<std::uint32_t>(buffer.size()));
-                if (r != FCNV_OK || buffer != expected[std::size_t(i)]) ++wrong;
-            }
-            object->Release();
-            ::_exit(wrong > 99 ? 99 : wrong);
-        }
-        children.push_back(child);
-    }
-    for (const pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "loads that delivered the other process's page or failed";
-    }
+    ASSERT_NE(loaded[0], loaded[1]);
+    std::vector<int> status(2, -1);
+    std::vector<std::thread> children;
+    for (int i = 0; i < 2; ++i)
+        children.emplace_back([&, i] { status[std::size_t(i)] = zqsupport::RunProgram(helper, arguments[std::size_t(i)]); });
+    for (auto& child : children) child.join();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(status[std::size_t(i)], 0) << "loads of process " << i << " that delivered the other process's page or failed";
 }
