@@ -266,7 +266,7 @@ std::string ToolOutput(const std::string& cmd) {
 // The page file the PDF writer embeds: Group 3 one-dimensional, fill order 1, one strip,
 // whatever the depth of the bitmap saved.
 TEST(FilePages, FormatTwentySevenIsOneStripOfGroupThreeOneDimensional) {
-    if (!HaveTool("tiffinfo")) GTEST_SKIP() << "tiffinfo (libtiff-tools) not installed";
+    ASSERT_TRUE(HaveTool("tiffinfo")) << "tiffinfo (libtiff-tools) is needed";
     TempDir dir;
     Bitmap bitmap;
     ASSERT_EQ(FillRecord(&bitmap.record, MakeImage(200, 120, 24)), ltkit::LTKIT_SUCCESS);

@@ -74,8 +74,7 @@ class FileRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(FileRoundTrip, LoadsBackTheSavedPixels) {
     const RoundTrip c = GetParam();
-    if (ltkit::FindCodecForFormat(c.format) == nullptr)
-        GTEST_SKIP() << "no codec in the table writes format " << c.format << " yet";
+    ASSERT_NE(ltkit::FindCodecForFormat(c.format), nullptr) << "no codec in the table writes format " << c.format;
     const bool lossy = c.format == ltkit::FORMAT_JPEG;
     TempDir dir;
     BitmapRecord source{};

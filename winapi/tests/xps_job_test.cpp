@@ -168,7 +168,7 @@ TEST_F(PrintJob, AJobWithoutPagesIsAValidDocument) {
     const auto parts = xps_test::ReadZip(m_output);
     EXPECT_EQ(parts.count("[Content_Types].xml"), 1u);
     EXPECT_EQ(parts.count("Documents/1/FixedDocument.fdoc"), 1u);
-    if (!xps_test::HaveXpsToPng()) GTEST_SKIP() << "xpstopng (libgxps-utils) is not installed";
+    ASSERT_TRUE(xps_test::HaveXpsToPng()) << "xpstopng (libgxps-utils) is needed";
     const auto pages = xps_test::Render(m_output, 20, m_folder + "/render");
     ASSERT_EQ(pages.size(), 1u);  // one blank page: a fixed document holds at least one
     for (std::size_t i = 0; i < pages[0].samples.size(); ++i) ASSERT_EQ(pages[0].samples[i], 255);

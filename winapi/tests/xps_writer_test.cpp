@@ -134,9 +134,7 @@ class RenderedDocument : public PrintedDocument,
 
 TEST_P(RenderedDocument, ShowsEachBitmapAtItsRectangle) {
     ASSERT_TRUE(s_printed);
-    if (!xps_test::HaveRenderer(GetParam())) {
-        GTEST_SKIP() << xps_test::RendererName(GetParam()) << " is not installed";
-    }
+    ASSERT_TRUE(xps_test::HaveRenderer(GetParam())) << xps_test::RendererName(GetParam()) << " is needed";
     // At 60 dpi one rendered pixel is ten device pixels.
     const auto pages = xps_test::Render(*s_path, 60, TestPath("render"), GetParam());
     ASSERT_EQ(pages.size(), 3u);

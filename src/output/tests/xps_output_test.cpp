@@ -69,7 +69,7 @@ TEST_F(XpsOutputTest, ADibBecomesAOnePageDocument) {
                   FCNV_OK);
         ASSERT_TRUE(IsZip(out_.path(name + ".xps")));
         const int pages = XpsPages(out_.path(name + ".xps"));
-        if (pages < 0) GTEST_SKIP() << "xpstopdf or pdfinfo is not installed";
+        ASSERT_GE(pages, 0) << "xpstopdf and pdfinfo are needed";
         EXPECT_EQ(pages, 1);
     }
 }
@@ -82,7 +82,7 @@ TEST_F(XpsOutputTest, AListOfBmpFilesBecomesOnePagePerFileWithProgress) {
     EXPECT_EQ(window_.Drain(kProgressMessage), (std::vector<std::int32_t>{0, 33, 66, 100}));
     ASSERT_TRUE(IsZip(out_.path("doc.xps")));
     const int pages = XpsPages(out_.path("doc.xps"));
-    if (pages < 0) GTEST_SKIP() << "xpstopdf or pdfinfo is not installed";
+    ASSERT_GE(pages, 0) << "xpstopdf and pdfinfo are needed";
     EXPECT_EQ(pages, 3);
 }
 

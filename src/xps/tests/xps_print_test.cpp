@@ -157,7 +157,7 @@ TEST_F(XpsPrinting, ColourDibFillsThePageWidth) {
     ASSERT_EQ(parts.count("Documents/1/Resources/Images/1_1.png"), 1u);
     EXPECT_NE(parts.at("Documents/1/Pages/1.fpage").find("Viewport=\"0.00,0.00,793.60,396.80\""),
               std::string::npos);
-    if (!xps_test::HaveXpsToPng()) GTEST_SKIP() << "xpstopng (libgxps-utils) is not installed";
+    ASSERT_TRUE(xps_test::HaveXpsToPng()) << "xpstopng (libgxps-utils) is needed";
     const auto pages = xps_test::Render(m_output, 15, m_folder + "/render");
     ASSERT_EQ(pages.size(), 1u);
     for (int y = 0; y < 62; ++y) {
@@ -252,7 +252,7 @@ TEST_F(XpsPrinting, FourFilesFourPagesInOrderWithProgress) {
         EXPECT_EQ(h.bitDepth, depths[i][0]) << part;
         EXPECT_EQ(h.colourType, depths[i][1]) << part;
     }
-    if (!xps_test::HaveXpsToPng()) GTEST_SKIP() << "xpstopng (libgxps-utils) is not installed";
+    ASSERT_TRUE(xps_test::HaveXpsToPng()) << "xpstopng (libgxps-utils) is needed";
     const auto pages = xps_test::Render(m_output, 15, m_folder + "/render");
     ASSERT_EQ(pages.size(), 4u);
     // Each page shows its own file, scaled back to one rendered pixel per source pixel.
@@ -366,7 +366,7 @@ TEST_F(XpsPrinting, BilevelFilesAreLoadedAsMonochrome) {
     const xps_test::PngHeader h = xps_test::ReadPngHeader(parts.at("Documents/1/Resources/Images/1_1.png"));
     EXPECT_EQ(h.bitDepth, 1);
     EXPECT_EQ(h.colourType, 0);
-    if (!xps_test::HaveXpsToPng()) GTEST_SKIP() << "xpstopng (libgxps-utils) is not installed";
+    ASSERT_TRUE(xps_test::HaveXpsToPng()) << "xpstopng (libgxps-utils) is needed";
     const auto pages = xps_test::Render(m_output, 15, m_folder + "/render");
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0].At(10, 10), (Rgb{0, 0, 0}));
@@ -395,7 +395,7 @@ TEST_F(XpsPrinting, BilevelDibPrintsTheToolkitsOneBitConversion) {
     const auto parts = xps_test::ReadZip(m_output);
     const xps_test::PngHeader h = xps_test::ReadPngHeader(parts.at("Documents/1/Resources/Images/1_1.png"));
     EXPECT_EQ(h.bitDepth, 1);
-    if (!xps_test::HaveXpsToPng()) GTEST_SKIP() << "xpstopng (libgxps-utils) is not installed";
+    ASSERT_TRUE(xps_test::HaveXpsToPng()) << "xpstopng (libgxps-utils) is needed";
     const auto pages = xps_test::Render(m_output, 15, m_folder + "/render");
     ASSERT_EQ(pages.size(), 1u);
     for (int y = 0; y < 62; ++y) {
