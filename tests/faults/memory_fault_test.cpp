@@ -57,7 +57,7 @@ protected:
         ScratchTest::SetUp();
         // The writer's documents carry their creation time; fixed, the same pages give the same bytes.
         setenv("SOURCE_DATE_EPOCH", "1767225600", 1);
-        if (!zqfault::FailingAllocatorActive()) GTEST_SKIP() << "a sanitizer owns the allocator in this build";
+        ASSERT_TRUE(zqfault::FailingAllocatorActive()) << "the failing allocator is not in this program";
         m_object = CreateImgFcnvClass();
         ASSERT_NE(m_object, nullptr) << "the toolkit and PDF-writer modules are not in the output folder";
         // libtiff's directory reader and minizip's entry writer use memory they failed to

@@ -234,7 +234,7 @@ protected:
         zqfault::SpareLibrary("libminizip.so");
     }
     void SetUp() override {
-        if (!zqfault::FailingAllocatorActive()) GTEST_SKIP() << "a sanitizer owns the allocator in this build";
+        ASSERT_TRUE(zqfault::FailingAllocatorActive()) << "the failing allocator is not in this program";
         ASSERT_TRUE(folder_.Made());
         scratch_.folder = Wide(folder_.Path() + "/");
         scratch_.fileA = Wide(folder_.File("a.bin"));
