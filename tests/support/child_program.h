@@ -20,4 +20,8 @@ std::string HelperProgram(const std::string& name);
 // waits for it: its exit status, or -1 when it could not be started or did not exit.
 int RunProgram(const std::string& program, const std::vector<std::string>& arguments);
 
+// Runs `program` once for every list of arguments, all at the same time; their exit statuses
+// in the lists' order (each as RunProgram gives it).
+std::vector<int> RunProgramsAtOnce(const std::string& program, const std::vector<std::vector<std::string>>& argumentLists);
+
 }  // namespace zqsupport

@@ -1,19 +1,12 @@
 // Child programs on Windows: CreateProcessW with a command line quoted as the C runtime
 // splits it, and the wait for the process's end.
 #include "child_program.h"
+#include "utf8_windows.h"
 
 #include <windows.h>
 
 namespace zqsupport {
 namespace {
-
-std::wstring Widen(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-    return wide;
-}
 
 // One argument as CommandLineToArgvW and the C runtime read it back: in quotes, a quote
 // escaped by a backslash, and the backslashes before a quote doubled.
@@ -36,9 +29,9 @@ std::wstring Quoted(const std::wstring& argument) {
 }  // namespace
 
 int RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
-    const std::wstring path = Widen(program);
+    const std::wstring path = WidenUtf8(program);
     std::wstring line = Quoted(path);
-    for (const std::string& argument : arguments) line += L" " + Quoted(Widen(argument));
+    for (const std::string& argument : arguments) line += L" " + Quoted(WidenUtf8(argument));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};

@@ -3,6 +3,7 @@
 // (wine_get_unix_file_name). On a Windows without Wine neither exists, and every command
 // reports that it could not be run.
 #include "outside_shell.h"
+#include "utf8_windows.h"
 
 #include <windows.h>
 
@@ -30,28 +31,11 @@ UnixNameFunction UnixName() {
                     : nullptr;
 }
 
-std::wstring Widen(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-    return wide;
-}
-
-std::string Narrow(const WCHAR* wide) {
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 0) return {};
-    std::string utf8(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8.data(), length, nullptr, nullptr);
-    utf8.resize(static_cast<std::size_t>(length) - 1);
-    return utf8;
-}
-
 // The Unix name of an existing Windows path, or empty.
 std::string ExistingUnixName(const std::string& path) {
     const UnixNameFunction unixName = UnixName();
     if (unixName == nullptr) return {};
-    char* name = unixName(Widen(path).c_str());
+    char* name = unixName(WidenUtf8(path).c_str());
     if (name == nullptr) return {};
     std::string copy = name;
     HeapFree(GetProcessHeap(), 0, name);
@@ -72,7 +56,7 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    std::string Utf8Path() const { return path_.empty() ? std::string() : Narrow(path_.c_str()); }
+    std::string Utf8Path() const { return path_.empty() ? std::string() : NarrowToUtf8(path_.c_str()); }
     std::string Read() const {
         std::ifstream in(path_.c_str(), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -96,7 +80,7 @@ ShellResult RunShell(const std::string& command) {
     WCHAR current[MAX_PATH + 1];
     const DWORD length = GetCurrentDirectoryW(MAX_PATH, current);
     if (length > 0 && length <= MAX_PATH) {
-        if (const std::string folder = ExistingUnixName(Narrow(current)); !folder.empty())
+        if (const std::string folder = ExistingUnixName(NarrowToUtf8(current)); !folder.empty())
             script = "cd " + ShellQuote(folder) + " || exit 127\n";
     }
     script += "( " + command + "\n) </dev/null >" + ShellQuote(outputName);

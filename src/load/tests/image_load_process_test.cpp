@@ -1,7 +1,6 @@
 // Two processes loading PDFs at once: the fixed-name temporary file must never hand one of
 // them the other's page.
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "child_program.h"
@@ -27,11 +26,7 @@ TEST_F(ImageLoadProcessTest, TwoProcessesLoadingPdfsGetTheirOwnPages) {
         arguments.push_back({"load", Scratch(pdf), expected, "60"});
     }
     ASSERT_NE(loaded[0], loaded[1]);
-    std::vector<int> status(2, -1);
-    std::vector<std::thread> children;
-    for (int i = 0; i < 2; ++i)
-        children.emplace_back([&, i] { status[std::size_t(i)] = zqsupport::RunProgram(helper, arguments[std::size_t(i)]); });
-    for (auto& child : children) child.join();
+    const std::vector<int> status = zqsupport::RunProgramsAtOnce(helper, arguments);
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(status[std::size_t(i)], 0) << "loads of process " << i << " that delivered the other process's page or failed";
 }

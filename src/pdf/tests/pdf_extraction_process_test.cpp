@@ -2,7 +2,6 @@
 // different PDFs over and over and each checks, under the lock, that the temporary file
 // holds its own page.
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "child_program.h"
@@ -20,11 +19,7 @@ TEST_F(ExtractionTest, LockKeepsTwoProcessesApart) {
         zqsupport::WriteFileBytes(expected, page.data);
         arguments.push_back({"extract", WritePdf({page}, {}, "proc" + std::to_string(i) + ".pdf"), expected, "150"});
     }
-    std::vector<int> status(2, -1);
-    std::vector<std::thread> children;
-    for (int i = 0; i < 2; ++i)
-        children.emplace_back([&, i] { status[std::size_t(i)] = zqsupport::RunProgram(helper, arguments[std::size_t(i)]); });
-    for (auto& child : children) child.join();
+    const std::vector<int> status = zqsupport::RunProgramsAtOnce(helper, arguments);
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(status[std::size_t(i)], 0) << "rounds of process " << i << " that read the other process's page";
 }
