@@ -47,6 +47,11 @@ set(ZQ_WINDOWS_EXCLUDED_CASES
   "WriterTest.BytesThatAreNoTextInTheCodePageAreRefused" "Texts/InfoTest.SetupTextGivesTheDocumentInformation/non_ascii"
   # XPS outputs are printed (Wine's spooler offers no XPS Document Writer).
   "AlphaKindsByOutput/TransparencyTest.*_xps_*"
+  # The compiler's std::filesystem makes no symbolic links on Windows (where making one needs
+  # a privilege); the hard-link and other spellings run.
+  "Spellings/InputAsOutputTest.IsRefusedBeforeAnythingIsWritten/*_symbolic_link"
+  # "?" cannot stand in a Windows file name: the substituted name this guards cannot exist.
+  "DataSafetyTest.OutputNameTheWriterCannotHoldFailsTheOpen"
   # fcnv: XPS output is printed, and Wine's spooler offers no XPS Document Writer.
   "FcnvXpsTest.*"
   # fcnv: Windows hands a program its arguments in UTF-16, so no argument is bytes that are
