@@ -28,7 +28,7 @@ set(ZQ_REFERENCE_BIN_DIR "${PROJECT_SOURCE_DIR}/build/bin" CACHE PATH "bin folde
 set(ZQ_POSIX_ONLY_TESTS
   exports_test                        # reads the ELF export tables (windows_exports covers the DLLs)
   toolkit_module_exports_test         # dlopen of the ELF modules
-  toolkit_file_load_save_test         # lowers rlimits
+  toolkit_file_write_failure_test     # a file-size rlimit (Windows has none)
   toolkit_file_truncated_input_test   # runs loads in forked children
   output_xps_output_test              # XPS printing: Wine's spooler offers no XPS Document Writer
   output_split_zero_pages_test        # its stand-in module comes through SetDllDirectoryW, which

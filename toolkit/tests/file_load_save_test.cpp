@@ -2,11 +2,7 @@
 // information reports and loading delivers, pages, the save depth rules and the status of
 // each failure.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
-
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +10,7 @@
 #include "file/file_api.h"
 #include "kernel/bitmap_record.h"
 #include "kernel/kernel_api.h"
+#include "outside_shell.h"
 #include "support/toolkit_test_support.h"
 
 using namespace ltkit_test;
@@ -208,15 +205,11 @@ TEST(FileLoad, ConvertsToTheRequestedDepth) {
     EXPECT_EQ(loaded.record.height, 5);
 }
 
+// The pages tiffinfo finds, -1 when it cannot say.
 int TiffPages(const std::string& path) {
-    if (!HaveTool("tiffinfo")) return -1;
-    const std::string cmd = "tiffinfo " + path + " 2>/dev/null | grep -c 'TIFF Directory'";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr) return -1;
-    int n = -1;
-    if (std::fscanf(p, "%d", &n) != 1) n = -1;
-    pclose(p);
-    return n;
+    const zqsupport::ShellResult listed =
+        zqsupport::RunShell("tiffinfo " + zqsupport::ShellQuotePath(path) + " 2>/dev/null | grep -c 'TIFF Directory'");
+    return listed.output.empty() ? -1 : std::atoi(listed.output.c_str());
 }
 
 // The save sequence of a multi-page run: page P of the same output, P = 1, 2, 3.
@@ -247,20 +240,8 @@ TEST(FilePages, SaveSequenceBuildsOneFileOfPagesInOrder) {
     EXPECT_EQ(Info(path, info, 4), ltkit::LTKIT_ERROR_PAGE_NOT_FOUND);
     Bitmap loaded;
     EXPECT_EQ(Load(path, loaded.record, 0, 4), ltkit::LTKIT_ERROR_PAGE_NOT_FOUND);
-    const int pages = TiffPages(path);
-    if (pages >= 0) {
-        EXPECT_EQ(pages, 3);
-    }
-}
-
-std::string ToolOutput(const std::string& cmd) {
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
-        pclose(p);
-    }
-    return out;
+    ASSERT_TRUE(HaveTool("tiffinfo")) << "tiffinfo (libtiff-tools) is needed";
+    EXPECT_EQ(TiffPages(path), 3);
 }
 
 // The page file the PDF writer embeds: Group 3 one-dimensional, fill order 1, one strip,
@@ -271,7 +252,7 @@ TEST(FilePages, FormatTwentySevenIsOneStripOfGroupThreeOneDimensional) {
     Bitmap bitmap;
     ASSERT_EQ(FillRecord(&bitmap.record, MakeImage(200, 120, 24)), ltkit::LTKIT_SUCCESS);
     ASSERT_EQ(Save(dir.path("fax.tif"), bitmap.record, FORMAT_TIFF_CCITT_G3), ltkit::LTKIT_SUCCESS);
-    const std::string info = ToolOutput("tiffinfo " + dir.path("fax.tif") + " 2>&1");
+    const std::string info = zqsupport::RunShell("tiffinfo " + zqsupport::ShellQuotePath(dir.path("fax.tif")) + " 2>&1").output;
     EXPECT_NE(info.find("Compression Scheme: CCITT Group 3"), std::string::npos) << info;
     EXPECT_NE(info.find("Bits/Sample: 1"), std::string::npos) << info;
     EXPECT_NE(info.find("FillOrder: msb-to-lsb"), std::string::npos) << info;
@@ -344,27 +325,6 @@ TEST(FileSave, FailuresHaveTheirStatusAndLeaveNoFile) {
     EXPECT_EQ(ltkit::SaveFile(nullptr, &bitmap.record, FORMAT_BMP, 0, 0, 0, nullptr, nullptr, nullptr),
               ltkit::LTKIT_ERROR_INVALID_PARAMETER);
     EXPECT_FALSE(std::filesystem::exists(dir.path("x.bmp")));
-}
-
-// A file-size limit on the process makes every write past 4 KB fail as a full disk would.
-TEST(FileSave, AWriteFailureIsReportedAndThePartialFileRemoved) {
-    TempDir dir;
-    Bitmap bitmap;
-    ASSERT_EQ(FillRecord(&bitmap.record, MakeImage(300, 300, 24)), ltkit::LTKIT_SUCCESS);
-    struct rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    int status[4];
-    const int formats[4] = {FORMAT_BMP, FORMAT_PNG, FORMAT_JPEG, FORMAT_TIFF};
-    for (int i = 0; i < 4; ++i) status[i] = Save(dir.path("full" + std::to_string(i)), bitmap.record, formats[i]);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(status[i], ltkit::LTKIT_ERROR_FILE_WRITE) << formats[i];
-        EXPECT_FALSE(std::filesystem::exists(dir.path("full" + std::to_string(i)))) << formats[i];
-    }
 }
 
 }  // namespace
