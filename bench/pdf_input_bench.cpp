@@ -104,15 +104,22 @@ void BM_Info_Page500_Library(benchmark::State& state) {
     }
 }
 
-void BM_Info_Page500_Pdfimages(benchmark::State& state) {
+// Times the machine's pdfimages with `arguments` (paths already quoted); the images it
+// writes start with `written`, removed afterwards.
+void TimePdfimages(benchmark::State& state, const std::string& arguments, const std::string& written = {}) {
     if (!Shared().pdfimages) {
         state.SkipWithError("pdfimages is not installed");
         return;
     }
-    const std::string command = "pdfimages -list -f 500 -l 500 '" + Shared().pdf + "' >/dev/null 2>&1";
+    const std::string command = "pdfimages " + arguments + " >/dev/null 2>&1";
     for (auto _ : state) {
-        if (std::system(command.c_str()) != 0) state.SkipWithError("pdfimages failed");
+        if (zqsupport::RunShell(command).status != 0) state.SkipWithError("pdfimages failed");
     }
+    if (!written.empty()) RemoveFiles(Shared().folder, written);
+}
+
+void BM_Info_Page500_Pdfimages(benchmark::State& state) {
+    TimePdfimages(state, "-list -f 500 -l 500 " + zqsupport::ShellQuotePath(Shared().pdf));
 }
 
 void BM_ExtractAll_Library(benchmark::State& state) {
@@ -134,16 +141,10 @@ void BM_ExtractAll_Library(benchmark::State& state) {
 }
 
 void BM_ExtractAll_Pdfimages(benchmark::State& state) {
-    if (!Shared().pdfimages) {
-        state.SkipWithError("pdfimages is not installed");
-        return;
-    }
-    const std::string command =
-        "pdfimages -all '" + Shared().pdf + "' '" + Shared().folder + "/img' >/dev/null 2>&1";
-    for (auto _ : state) {
-        if (std::system(command.c_str()) != 0) state.SkipWithError("pdfimages failed");
-    }
-    RemoveFiles(Shared().folder, "img-");
+    TimePdfimages(state,
+                  "-all " + zqsupport::ShellQuotePath(Shared().pdf) + " " +
+                      zqsupport::ShellQuotePath(Shared().folder + "/img"),
+                  "img-");
 }
 
 void BM_WalkAll_Library(benchmark::State& state) {
@@ -206,16 +207,10 @@ void BM_ToolkitLoad_Page500_Library(benchmark::State& state) {
 }
 
 void BM_Load_Page500_Pdfimages(benchmark::State& state) {
-    if (!Shared().pdfimages) {
-        state.SkipWithError("pdfimages is not installed");
-        return;
-    }
-    const std::string command =
-        "pdfimages -f 500 -l 500 '" + Shared().pdf17 + "' '" + Shared().folder + "/p500' >/dev/null 2>&1";
-    for (auto _ : state) {
-        if (std::system(command.c_str()) != 0) state.SkipWithError("pdfimages failed");
-    }
-    RemoveFiles(Shared().folder, "p500-");
+    TimePdfimages(state,
+                  "-f 500 -l 500 " + zqsupport::ShellQuotePath(Shared().pdf17) + " " +
+                      zqsupport::ShellQuotePath(Shared().folder + "/p500"),
+                  "p500-");
 }
 
 BENCHMARK(BM_Info_Page500_Library)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 // standard streams inherited as handles to files; CRLF line ends of the child's text
 // output are read as "\n".
 #include "fcnv_process.h"
+#include "utf8_windows.h"
 
 #include <windows.h>
 
@@ -10,40 +11,6 @@
 
 namespace fcnv_test {
 namespace {
-
-std::wstring Widen(const std::string& utf8) {
-    if (utf8.empty()) return std::wstring();
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-    return wide;
-}
-
-// One argument as CommandLineToArgvW and the C runtime read it back: quoted when it is
-// empty or holds blanks or quotes; backslashes doubled only before a quote.
-std::wstring Quoted(const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) return argument;
-    std::wstring quoted = L"\"";
-    for (std::size_t at = 0;; ++at) {
-        std::size_t backslashes = 0;
-        while (at < argument.size() && argument[at] == L'\\') {
-            ++at;
-            ++backslashes;
-        }
-        if (at == argument.size()) {
-            quoted.append(2 * backslashes, L'\\');
-            break;
-        }
-        if (argument[at] == L'"') {
-            quoted.append(2 * backslashes + 1, L'\\');
-        } else {
-            quoted.append(backslashes, L'\\');
-        }
-        quoted.push_back(argument[at]);
-    }
-    quoted.push_back(L'"');
-    return quoted;
-}
 
 class Handle {
 public:
@@ -129,13 +96,12 @@ int Run(const std::wstring& file, std::wstring line, const std::wstring& folder,
 
 Outcome RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                    const std::string& folder) {
-    const std::wstring file = Widen(program);
-    std::wstring line = Quoted(file);
-    for (const std::string& argument : arguments) line += L" " + Quoted(Widen(argument));
-    const std::wstring outName = Widen(folder + "/.stdout");
-    const std::wstring errName = Widen(folder + "/.stderr");
+    const std::wstring file = zqsupport::WidenUtf8(program);
+    std::wstring line = zqsupport::CommandLine(file, arguments);
+    const std::wstring outName = zqsupport::WidenUtf8(folder + "/.stdout");
+    const std::wstring errName = zqsupport::WidenUtf8(folder + "/.stderr");
     Outcome run;
-    run.status = Run(file, line, Widen(folder), outName, errName);
+    run.status = Run(file, line, zqsupport::WidenUtf8(folder), outName, errName);
     run.out = TextOf(outName);
     run.err = TextOf(errName);
     return run;

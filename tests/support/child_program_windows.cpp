@@ -6,32 +6,10 @@
 #include <windows.h>
 
 namespace zqsupport {
-namespace {
-
-// One argument as CommandLineToArgvW and the C runtime read it back: in quotes, a quote
-// escaped by a backslash, and the backslashes before a quote doubled.
-std::wstring Quoted(const std::wstring& argument) {
-    std::wstring out = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(2 * backslashes, L'\\');
-    return out + L"\"";
-}
-
-}  // namespace
 
 int RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
     const std::wstring path = WidenUtf8(program);
-    std::wstring line = Quoted(path);
-    for (const std::string& argument : arguments) line += L" " + Quoted(WidenUtf8(argument));
+    std::wstring line = CommandLine(path, arguments);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
