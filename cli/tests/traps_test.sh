@@ -126,7 +126,7 @@ moment_reached() {
     start) compgen -G "$tmp/fcnv-*" >/dev/null ;;
     first-page) compgen -G "$tmp/*/page-000001.tif" >/dev/null ;;
     half-way) compgen -G "$tmp/*/page-000050.tif" >/dev/null ;;
-    document) compgen -G "$work/.fcnv-*/old.pdf*" >/dev/null ;;
+    document) compgen -G "$work/.fcnv-*/.old.pdf.*" >/dev/null ;;
   esac
 }
 

@@ -10,6 +10,7 @@
 #include "batch/page_plan.h"
 #include "batch/prepare_page_files.h"
 #include "batch/temp_file_set.h"
+#include "common/staged_output.h"
 #include "common/type_codes.h"
 #include "frame/img_fcnv.h"
 #include "frame/pdf_writer_binding.h"
@@ -43,14 +44,13 @@ std::int32_t SetupMode(const WCHAR* setupText, std::uint8_t modeFlag) {
 }
 
 // The writer's open document: closed exactly once. Should the job be cut short by an
-// exception, the document is closed and the output removed, so the writer stays usable.
+// exception, the document is closed (its staged file then goes with the job's staging), so
+// the writer stays usable.
 class OpenDocument {
 public:
-    explicit OpenDocument(const WCHAR* outputPath) : m_outputPath(outputPath) {}
+    OpenDocument() = default;
     ~OpenDocument() {
-        if (m_closed) return;
-        pdfwriter::Close();
-        DeleteFileW(m_outputPath);
+        if (!m_closed) pdfwriter::Close();
     }
     OpenDocument(const OpenDocument&) = delete;
     OpenDocument& operator=(const OpenDocument&) = delete;
@@ -61,7 +61,6 @@ public:
     }
 
 private:
-    const WCHAR* m_outputPath;
     bool m_closed = false;
 };
 
@@ -80,13 +79,18 @@ FcnvResult CImgFcnv::ConvertFilesToPdf(const ImageFileList* files, std::int32_t 
         // A name the code page cannot hold would reach the writer as another name.
         if (!ToThreadAnsiExact(outputPath, outputAnsi)) return FCNV_E_PDF_OPEN;
 
-        if (pdfwriter::OpenOverWrite(outputAnsi.c_str(), 1) == 0)
+        // The document is written beside the output and moved over it only when complete:
+        // a failed job leaves whatever stood at the output path as it was.
+        StagedOutput staged;
+        std::string stagedAnsi;
+        if (!staged.Create(outputPath) || !ToThreadAnsiExact(staged.Path().c_str(), stagedAnsi))
             return FCNV_E_PDF_OPEN;
-        OpenDocument document(outputPath);
+        if (pdfwriter::OpenOverWrite(stagedAnsi.c_str(), 1) == 0) return FCNV_E_PDF_OPEN;
+        OpenDocument document;
         FcnvResult result = RunPdfJob(*files, count, bilevel, jpegQuality,
                                       SetupMode(setupText, modeFlag), setupText);
         if (document.Close() == 0 && result == FCNV_OK) result = FCNV_E_PDF_CLOSE;
-        if (result != FCNV_OK) DeleteFileW(outputPath);
+        if (result == FCNV_OK && !staged.Commit()) result = FCNV_E_PDF_CLOSE;
         return result;
     });
 }

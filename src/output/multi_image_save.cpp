@@ -1,7 +1,9 @@
 // Slot 8: a list of files written, in list order, as the pages of one output file - a
 // multi-page TIFF through the toolkit or an XPS document through printing - or, for the
-// single-image types, the first file converted. A failed write leaves no output file.
+// single-image types, the first file converted. A failed write leaves the output path as it
+// was.
 #include "common/post_progress.h"
+#include "common/staged_output.h"
 #include "common/type_codes.h"
 #include "frame/img_fcnv.h"
 #include "frame/lead_bitmap.h"
@@ -49,15 +51,28 @@ FcnvResult CImgFcnv::SaveMultiImageFile(const ImageFileList* files, std::int32_t
         // Writing over an input would read back its own half-written pages.
         if (OutputIsAmongInputs(outputName.c_str(), *files, count)) return FCNV_E_BAD_ARGUMENT;
 
+        // The file is written beside the output and moved over it once complete, so that a
+        // failed save leaves an earlier file as it was. Where no file can be made beside it
+        // (a folder that cannot be written), or the printer finishes its file only after
+        // the job, the output is written in place and removed after a failure.
+        StagedOutput staged;
+        // An empty list saves nothing through the toolkit (a print job still makes a page).
+        const bool staging = (type == IMG_FILE_XPS ? PrinterFinishesFileAtEndDoc() : count > 0) &&
+                             staged.Create(outputName.c_str());
+        const WCHAR* target = staging ? staged.Path().c_str() : outputName.c_str();
         FcnvResult result;
         if (type == IMG_FILE_XPS) {
-            result = PrintFilesToXps(*this, outputName.c_str(), *files, count, bilevel, progressWindow,
-                                     progressMessage);
+            result = PrintFilesToXps(*this, target, *files, count, bilevel, progressWindow, progressMessage);
         } else {
-            result = SaveFilesWithToolkit(outputName.c_str(), *files, count, bilevel, type,
-                                          typeOption, progressWindow, progressMessage);
+            result = SaveFilesWithToolkit(target, *files, count, bilevel, type, typeOption, progressWindow,
+                                          progressMessage);
         }
-        if (result != FCNV_OK) DeleteComposedOutput(outputName.c_str());
+        if (staging) {
+            if (result == FCNV_OK && !staged.Commit())
+                result = type == IMG_FILE_XPS ? FCNV_E_XPS_DOCUMENT : FCNV_E_SAVE;
+        } else if (result != FCNV_OK) {
+            DeleteComposedOutput(outputName.c_str());
+        }
         return result;
     });
 }

@@ -21,6 +21,11 @@ extern const WCHAR kXpsPrinterName[];
 // context left open.
 FcnvResult StartXpsDocument(const WCHAR* outputName, HDC* printer);
 
+// Whether the printer's file is complete when EndDoc returns, so that it can be written
+// under another name and moved: the platform layer's printer finishes it there, the
+// Windows spooler writes it after the job.
+bool PrinterFinishesFileAtEndDoc();
+
 // The destination of a W x H bitmap on a PW x PH printable area, aspect ratio kept, in the
 // top-left corner: the page width filled when the height then fits (h = PW * H / W < PH),
 // else the page height. Integer division truncates; products do not overflow.

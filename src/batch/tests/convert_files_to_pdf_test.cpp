@@ -278,12 +278,41 @@ TEST_F(BatchTest, ArgumentsAreCheckedBeforeAnythingIsWritten) {
         << "a null name after the ones used is accepted";
 }
 
-TEST_F(BatchTest, AnUnreadableFileFailsTheFirstPassAndRemovesTheOutput) {
-    const std::string pdf = out_.File("old.pdf");
-    std::ofstream(pdf) << "an older document";
-    EXPECT_EQ(Convert({WIDE("photo.bmp"), WIDE("broken.bmp"), WIDE("text.bmp")}, pdf), FCNV_E_DIB_CONVERSION);
-    EXPECT_FALSE(std::filesystem::exists(pdf)) << "the output is deleted";
-    EXPECT_TRUE(BatchTempFiles().empty());
+// A failed job leaves the file that stood at the output path byte for byte, and nothing
+// beside it: the document is written under a name of its own and moved over the output only
+// when complete.
+TEST_F(BatchTest, AFailedJobLeavesAnEarlierOutputAsItWas) {
+    zqsupport::PdfPage lying = zqsupport::JpegPage(zqsupport::GrayPattern(40, 30, 2));
+    lying.width += 1;  // the reader copies its data, the toolkit refuses to convert it
+    zqsupport::WriteFileBytes(in_.File("lying.pdf"), zqsupport::BuildScannerPdf({lying}));
+    struct Case {
+        const char* what;
+        std::vector<WideString> names;
+        FcnvResult expected;
+    };
+    const Case cases[] = {
+        {"the only input missing", {WIDE("missing.bmp")}, FCNV_E_DIB_CONVERSION},
+        {"an unreadable file in the first pass",
+         {WIDE("photo.bmp"), WIDE("broken.bmp"), WIDE("text.bmp")},
+         FCNV_E_DIB_CONVERSION},
+        {"a file the conversion refuses",
+         {WIDE("photo.bmp"), WIDE("lying.pdf"), WIDE("text.bmp")},
+         FCNV_E_FILE_INFO},
+    };
+    const std::string pdf = out_.File("out.pdf");
+    const std::string precious = "precious\n";
+    for (const Case& c : cases) {
+        zqsupport::WriteFileBytes(pdf, precious);
+        EXPECT_EQ(Convert(c.names, pdf), c.expected) << c.what;
+        EXPECT_EQ(zqsupport::ReadFileBytes(pdf), precious) << c.what << ": the earlier file is kept";
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(out_.Path()))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"out.pdf"}) << c.what << ": nothing left beside it";
+        EXPECT_TRUE(BatchTempFiles().empty()) << c.what;
+    }
+    ASSERT_EQ(Convert({WIDE("photo.bmp")}, pdf), FCNV_OK);
+    EXPECT_EQ(zqsupport::ReadFileBytes(pdf).rfind("%PDF-1.3", 0), 0u) << "a job that succeeds replaces it";
 }
 
 TEST_F(BatchTest, PdfInputsBecomePagesAndOneTheToolkitRefusesStopsTheAssembly) {

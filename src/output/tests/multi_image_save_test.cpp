@@ -1,6 +1,7 @@
 // SaveMultiImageFile through a real conversion object: a list of files as the pages of one
 // TIFF (checked with libtiff and tiffinfo), the single-image types taking the first file,
 // progress in the host's message queue, refused lists, and what a failure leaves on disk.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -150,15 +151,26 @@ TEST_F(SaveMultiImageFileTest, RefusedListsTouchNoFile) {
     EXPECT_EQ(SaveList(&empty, 0, out_.wide("none"), IMG_FILE_TIFF), FCNV_OK);
 }
 
-TEST_F(SaveMultiImageFileTest, AnUnreadableSecondFileGivesMinus22AndNoOutput) {
+// The pages are written beside the output and moved over it once all are in: a failure
+// after the first page leaves an earlier file under the output's name as it was.
+TEST_F(SaveMultiImageFileTest, AnUnreadableSecondFileGivesMinus22AndLeavesAnEarlierFile) {
     WriteBytes(in_.path("b.tif"), std::vector<std::uint8_t>(300, 0x5A));
     WriteBytes(out_.path("book.tif"), {'o', 'l', 'd'});
     WriteBytes(out_.path("book"), {'k', 'e', 'e', 'p'});
     EXPECT_EQ(SaveList(&list_, 3, out_.wide("book"), IMG_FILE_TIFF, 1), FCNV_E_LOAD);
     EXPECT_LT(LastToolkitResult(), 1);
     EXPECT_EQ(Progress(), (std::vector<std::int32_t>{0, 33}));
-    EXPECT_FALSE(Exists(out_.path("book.tif")));
+    EXPECT_EQ(ReadBytes(out_.path("book.tif")), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
     EXPECT_EQ(ReadBytes(out_.path("book")), (std::vector<std::uint8_t>{'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(ListFolder(out_.path()), (std::vector<std::string>{"book", "book.tif"}))
+        << "nothing left beside them";
+
+    // The first file unreadable, for a type that takes the first file only.
+    WriteBytes(in_.path("a.tif"), std::vector<std::uint8_t>(300, 0x5A));
+    WriteBytes(out_.path("book.png"), {'o', 'l', 'd'});
+    EXPECT_EQ(SaveList(&list_, 3, out_.wide("book"), IMG_FILE_PNG), FCNV_E_LOAD);
+    EXPECT_EQ(ReadBytes(out_.path("book.png")), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(ListFolder(out_.path()), (std::vector<std::string>{"book", "book.png", "book.tif"}));
 }
 
 TEST_F(SaveMultiImageFileTest, AFolderWithATrailingBackslashIsJoinedAsItIs) {
@@ -173,16 +185,18 @@ TEST_F(SaveMultiImageFileTest, TypeFiveReachesTheToolkitWithFormatZeroAndFails) 
     EXPECT_EQ(SaveList(&list_, 3, out_.wide("book"), IMG_FILE_PDF), FCNV_E_SAVE);
     EXPECT_LT(LastToolkitResult(), 1);
     EXPECT_EQ(Progress(), std::vector<std::int32_t>{0});
-    EXPECT_FALSE(Exists(out_.path("book.pdf")));
+    EXPECT_EQ(ReadBytes(out_.path("book.pdf")), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    std::filesystem::remove(out_.path("book.pdf"));
 
     // A type outside the table takes the first file only, also with format code 0. Its name
-    // "book." goes where it is a file of its own; where the system reads it as "book"
-    // (Windows), it is the caller's file, which stays.
+    // "book." is a file of its own, or (Windows) the system reads it as "book"; either way
+    // the files there stay as they were.
     WriteBytes(out_.path("book."), {'o', 'l', 'd'});
     WriteBytes(out_.path("book"), {'k', 'e', 'e', 'p'});
+    const std::vector<std::string> before = ListFolder(out_.path());
     EXPECT_EQ(SaveList(&list_, 3, out_.wide("book"), 9), FCNV_E_SAVE);
     EXPECT_EQ(Progress(), std::vector<std::int32_t>{0});
-    EXPECT_EQ(ListFolder(out_.path()), std::vector<std::string>{"book"});
+    EXPECT_EQ(ListFolder(out_.path()), before);
     EXPECT_EQ(ReadBytes(out_.path("book")), (std::vector<std::uint8_t>{'k', 'e', 'e', 'p'}));
 }
 

@@ -1,5 +1,5 @@
 // The XPS type of the two save slots goes through printing: the document is checked with
-// libgxps (xpstopdf) and poppler (pdfinfo), and the slots differ in what a failure leaves.
+// libgxps (xpstopdf) and poppler (pdfinfo); a failure leaves an earlier file as it was.
 #include <string>
 #include <vector>
 
@@ -86,8 +86,11 @@ TEST_F(XpsOutputTest, AListOfBmpFilesBecomesOnePagePerFileWithProgress) {
     EXPECT_EQ(pages, 3);
 }
 
-TEST_F(XpsOutputTest, AFileThatIsNoBmpFailsTheListAndTheDocumentIsDeleted) {
+// The document is printed beside the output and moved over it once complete: a failed
+// list leaves an earlier file under the output's name as it was, and nothing beside it.
+TEST_F(XpsOutputTest, AFileThatIsNoBmpFailsTheListAndAnEarlierFileStays) {
     ImageFileList list = BmpList();
+    WriteBytes(out_.path("doc.xps"), {'o', 'l', 'd'});
     const std::vector<std::uint8_t> dib = MakeDib(8, 8, 24);
     ASSERT_EQ(object_->SaveImageFile(dib.data(), static_cast<std::uint32_t>(dib.size()), false,
                                      in_.wide("b.tif").c_str(), IMG_FILE_TIFF, 0),
@@ -98,10 +101,11 @@ TEST_F(XpsOutputTest, AFileThatIsNoBmpFailsTheListAndTheDocumentIsDeleted) {
                                           window_.handle(), kProgressMessage),
               FCNV_E_LOAD);
     EXPECT_EQ(window_.Drain(kProgressMessage), (std::vector<std::int32_t>{0, 33}));
-    EXPECT_FALSE(Exists(out_.path("doc.xps")));
+    EXPECT_EQ(ReadBytes(out_.path("doc.xps")), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(ListFolder(out_.path()), std::vector<std::string>{"doc.xps"});
 }
 
-TEST_F(XpsOutputTest, WithoutThePrinterTheMultiSaveDeletesTheOutputTheSingleSaveDoesNot) {
+TEST_F(XpsOutputTest, WithoutThePrinterNeitherSaveTouchesAnEarlierFile) {
     WinapiTestSetPrinters(nullptr, 0);
     WriteBytes(out_.path("doc.xps"), {'o', 'l', 'd'});
     const std::vector<std::uint8_t> dib = MakeDib(8, 8, 24);
@@ -115,7 +119,8 @@ TEST_F(XpsOutputTest, WithoutThePrinterTheMultiSaveDeletesTheOutputTheSingleSave
                                           window_.handle(), kProgressMessage),
               FCNV_E_XPS_FIRST);
     EXPECT_TRUE(window_.Drain(kProgressMessage).empty());
-    EXPECT_FALSE(Exists(out_.path("doc.xps")));
+    EXPECT_EQ(ReadBytes(out_.path("doc.xps")), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(ListFolder(out_.path()), std::vector<std::string>{"doc.xps"});
 }
 
 }  // namespace
