@@ -125,7 +125,6 @@ struct WriterFailure {
     int result;
     int pagesHanded;          // page calls the job made
     bool closed;              // whether the job closed the writer
-    bool outputRemains;       // whether a file stands under the output name afterwards
 };
 
 void PrintTo(const WriterFailure& c, std::ostream* os) { *os << c.name; }
@@ -133,7 +132,7 @@ void PrintTo(const WriterFailure& c, std::ostream* os) { *os << c.name; }
 class WriterFailureTest : public ::testing::TestWithParam<WriterFailure> {};
 
 // The batch job against a writer that fails at a chosen step, with the real toolkit: the
-// result code, the calls made, what is deleted and what is left alone.
+// result code, the calls made, and what stands under the output name afterwards.
 TEST_P(WriterFailureTest, EndsWithItsCodeAndCleansUp) {
     const WriterFailure& c = GetParam();
     AppFolder app;
@@ -163,13 +162,18 @@ TEST_P(WriterFailureTest, EndsWithItsCodeAndCleansUp) {
     if (c.closed) calls.push_back("close");
     EXPECT_EQ(app.Loads(), calls);
 
+    // The job's document replaces the older one only when the job succeeds; a failure at
+    // any step leaves it as it was, and nothing beside it.
     std::ifstream kept(output);
-    EXPECT_EQ(kept.good(), c.outputRemains);
-    if (std::string(c.fail) == "open") {
-        std::string text;
-        std::getline(kept, text);
-        EXPECT_EQ(text, "an older document") << "a failed open deletes nothing";
+    std::string text;
+    std::getline(kept, text);
+    if (c.result == 0) {
+        EXPECT_TRUE(kept.good() && text != "an older document") << "the job's document replaces it";
+    } else {
+        EXPECT_EQ(text, "an older document") << "a failed job keeps the earlier document";
     }
+    for (const auto& entry : std::filesystem::directory_iterator(app.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
     int leftovers = 0;
     std::error_code ignored;
     for (auto it = std::filesystem::recursive_directory_iterator(tmp, ignored);
@@ -195,14 +199,13 @@ TEST(BindingTest, UnloadingTheLibraryAfterABatchJobIsSafe) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, WriterFailureTest,
-    ::testing::Values(WriterFailure{"None", "none", 0, 5, true, true},
-                      WriterFailure{"Open", "open", -31, 0, false, true},
-                      WriterFailure{"Setup", "setup", -32, 0, true, false},
-                      WriterFailure{"ThirdPage", "page:3", -33, 3, true, false},
-                      WriterFailure{"Close", "close", -34, 5, true, false}),
-    [](const ::testing::TestParamInfo<WriterFailure>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Steps, WriterFailureTest,
+                         ::testing::Values(WriterFailure{"None", "none", 0, 5, true},
+                                           WriterFailure{"Open", "open", -31, 0, false},
+                                           WriterFailure{"Setup", "setup", -32, 0, true},
+                                           WriterFailure{"ThirdPage", "page:3", -33, 3, true},
+                                           WriterFailure{"Close", "close", -34, 5, true}),
+                         [](const ::testing::TestParamInfo<WriterFailure>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace binding_test

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <set>
@@ -25,6 +26,9 @@ struct Writer {
     const char* name;
     const char* output;  // inside the output folder; empty: the folder itself (split)
     std::set<FcnvResult> codes;
+    // Whether a failure leaves an earlier file under the name as it was (the document is
+    // written beside it and moved over it only on success); else the failure deletes it.
+    bool keepsEarlier;
 };
 
 class IoFaultTest : public ScratchTest {
@@ -87,6 +91,15 @@ protected:
         EXPECT_EQ(zqrel::ListFolder(folder), std::vector<std::string>{"keep.txt"}) << context;
         EXPECT_EQ(zqsupport::ReadFileBytes(folder + "/keep.txt"), "not an output") << context;
     }
+    // After a failure: the bystander, and the earlier output as it was where the writer keeps it.
+    void ExpectAfterFailure(const Writer& writer, const std::string& folder) {
+        if (!writer.keepsEarlier) return ExpectOnlyBystander(folder, writer.name);
+        std::vector<std::string> expected = {writer.output, "keep.txt"};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(zqrel::ListFolder(folder), expected) << writer.name;
+        EXPECT_EQ(zqsupport::ReadFileBytes(folder + "/" + writer.output), "earlier output") << writer.name;
+        EXPECT_EQ(zqsupport::ReadFileBytes(folder + "/keep.txt"), "not an output") << writer.name;
+    }
 
     IImgFcnv* m_object = nullptr;
     std::string m_in, m_out;
@@ -99,10 +112,10 @@ protected:
 // cannot read it back), -31 (the writer cannot create its file), -33 / -34 (a page or the
 // close failed).
 inline const Writer kWriters[] = {
-    {"save_bmp", "saved.bmp", {FCNV_E_OUTPUT_FILE}},
-    {"multi_tiff", "multi.tif", {FCNV_E_SAVE}},
-    {"split_tiff", "", {FCNV_E_SAVE}},
-    {"pdf_batch", "all.pdf", {FCNV_E_FILE_INFO, FCNV_E_PDF_OPEN, FCNV_E_PDF_PAGE, FCNV_E_PDF_CLOSE}},
+    {"save_bmp", "saved.bmp", {FCNV_E_OUTPUT_FILE}, false},
+    {"multi_tiff", "multi.tif", {FCNV_E_SAVE}, true},
+    {"split_tiff", "", {FCNV_E_SAVE}, false},
+    {"pdf_batch", "all.pdf", {FCNV_E_FILE_INFO, FCNV_E_PDF_OPEN, FCNV_E_PDF_PAGE, FCNV_E_PDF_CLOSE}, true},
 };
 
 }  // namespace io_fault

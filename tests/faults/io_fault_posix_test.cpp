@@ -25,7 +25,8 @@ TEST_F(IoFaultTest, FullDiskFailsEveryWriterAndRemovesWhatItWrote) {
         const std::string folder = m_out + "/" + writer.name;
         std::filesystem::create_directories(folder);
         PutBystander(folder);
-        // An earlier output under the name: the failure rules delete it with the failed write.
+        // An earlier output under the name: kept by the writers that stage their file,
+        // deleted with the failed write by the others.
         if (*writer.output != 0) zqsupport::WriteFileBytes(folder + "/" + writer.output, "earlier output");
         struct rlimit limit = old;
         limit.rlim_cur = 16 * 1024;
@@ -34,7 +35,7 @@ TEST_F(IoFaultTest, FullDiskFailsEveryWriterAndRemovesWhatItWrote) {
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
         ++tried;
         EXPECT_EQ(writer.codes.count(result), 1u) << "result " << result;
-        ExpectOnlyBystander(folder, writer.name);
+        ExpectAfterFailure(writer, folder);
         EXPECT_TRUE(BatchTemporaries().empty());
         // The inputs are untouched and the object keeps working once space is back.
         EXPECT_EQ(Write(writer.name, folder), FCNV_OK);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +49,10 @@ protected:
         std::system(("rm -rf '" + m_folder + "'").c_str());
     }
 
+    std::string ReadOutput() const {
+        std::ifstream in(m_output, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     bool OutputExists() const {
         struct stat st;
         return ::stat(m_output.c_str(), &st) == 0;
@@ -433,12 +439,14 @@ TEST_F(XpsPrinting, SaveSlotsPrintTheXpsType) {
     EXPECT_EQ(m_object.SaveMultiImageFile(&list, 1, false, m_wideOutput.c_str(), IMG_FILE_XPS, 0,
                                           m_window, kProgress),
               0);
-    EXPECT_TRUE(OutputExists());
-    // A failed list deletes what the printer wrote.
+    ASSERT_TRUE(OutputExists());
+    // A failed list leaves the earlier document as it was: the printer's file is moved over
+    // the output only once the job succeeded.
+    const std::string earlier = ReadOutput();
     EXPECT_EQ(m_object.SaveMultiImageFile(&list, 2, false, m_wideOutput.c_str(), IMG_FILE_XPS, 0,
                                           m_window, kProgress),
               -22);
-    EXPECT_FALSE(OutputExists());
+    EXPECT_TRUE(ReadOutput() == earlier);
     EXPECT_EQ(Progress(), (std::vector<LPARAM>{0, 100, 0, 50}));
 }
 
