@@ -1,19 +1,28 @@
 // How many threads the batch job's parallel loops use: its first pass and its conversion
 // phase run on the same group. Each worker holds the bitmaps of one page at a time, so the
-// count is the largest that lets every worker hold the job's largest page within a share of
-// the memory the process may use (the machine's available memory, or its control group's
-// limit where that is lower); never fewer than one, never more than the parallel runtime's
-// own count (which OMP_NUM_THREADS sets).
+// count is the largest that lets every worker hold the job's costliest page within a share
+// of the memory the process may use (the machine's available memory, or its control
+// group's limit where that is lower) and within a share of the address space it may still
+// map (its RLIMIT_AS here, the 32-bit space on Windows); never fewer than one, never more
+// than the parallel runtime's own count (which OMP_NUM_THREADS sets).
 #pragma once
 
 #include <cstdint>
 
 #include "ZqPmFcnv.h"
+#include "winapi.h"
 
 namespace zq {
 
-// The workers' pages may fill available memory / kBatchMemoryShareDivisor.
+// The workers' pages may fill available memory / kBatchMemoryShareDivisor, and as much of
+// the available address space.
 constexpr std::uint64_t kBatchMemoryShareDivisor = 2;
+
+// What a worker holds while the toolkit decodes a page of a PDF, besides the bitmaps: the
+// image's data as read and the filters' buffers, which the file's declared image size does
+// not bound (the toolkit's PDF format reads at most 1 GiB of an image's data), then the
+// decoded samples, counted at 4 bytes a pixel (CMYK).
+constexpr std::uint64_t kPdfDecodeAllowanceBytes = std::uint64_t{1} << 30;
 
 int BatchThreadCount(const ImageFileList& files, std::int32_t count, bool bilevel,
                      std::uint16_t loadBitsPerPixel);
@@ -25,8 +34,31 @@ int BatchThreadCount(const ImageFileList& files, std::int32_t count, bool bileve
 std::uint64_t PageWorkingBytes(std::int32_t width, std::int32_t height, int fileBitsPerPixel,
                                bool bilevel, std::uint16_t loadBitsPerPixel);
 
-// Threads, from 1 to mostThreads, whose pages of largestPageBytes each fit the share of
-// availableBytes; mostThreads when either figure is unknown (0).
-int ThreadsWithinMemory(std::uint64_t largestPageBytes, std::uint64_t availableBytes, int mostThreads);
+// Bytes a worker holds besides the bitmaps for an input of fileBytes: the toolkit's view of
+// the whole file and, for a PDF, its decode (kPdfDecodeAllowanceBytes and the samples of a
+// width x height image; a size of 0 counts no samples).
+std::uint64_t InputWorkingBytes(std::uint64_t fileBytes, bool pdf, std::int32_t width, std::int32_t height);
+
+// What the job's workers may use: available physical memory and available address space,
+// each 0 when unknown.
+struct BatchMemory {
+    std::uint64_t availablePhysical = 0;
+    std::uint64_t availableAddressSpace = 0;
+};
+
+// The available figures of a memory status (not the totals: memory in use by others is not
+// the job's to take).
+BatchMemory BatchMemoryOf(const MEMORYSTATUSEX& status);
+
+// The address space a worker thread takes besides its pages: its stack and, where the C
+// library gives each thread an allocator arena of its own, that arena's reservation.
+std::uint64_t WorkerAddressSpaceBytes();
+
+// Threads, from 1 to mostThreads, whose pages of largestPageBytes each fit the share of the
+// available memory, and whose pages and workerAddressSpace each fit the share of the
+// available address space; a figure that is unknown (0) sets no bound, and an unknown page
+// size gives mostThreads.
+int ThreadsWithinMemory(std::uint64_t largestPageBytes, const BatchMemory& memory,
+                        std::uint64_t workerAddressSpace, int mostThreads);
 
 }  // namespace zq

@@ -1,6 +1,7 @@
 #include "memory_limits.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -137,6 +138,24 @@ MemoryFigures ReadMemoryFigures(const std::string& root) {
     }
     if (figures.available == kUnlimited) figures.available = 0;
     if (figures.total != 0) figures.available = std::min(figures.available, figures.total);
+    return figures;
+}
+
+AddressSpaceFigures ReadAddressSpaceFigures(const std::string& root) {
+    AddressSpaceFigures figures;
+    figures.total = sizeof(void*) >= 8 ? std::uint64_t{1} << 47 : std::uint64_t{3} << 30;
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        figures.total = std::min<std::uint64_t>(figures.total, limit.rlim_cur);
+    // statm's first field: the pages mapped, reserved ones included, as RLIMIT_AS counts them.
+    std::string statm;
+    std::uint64_t mapped = 0;
+    if (ReadText(root + "/proc/self/statm", statm)) {
+        std::istringstream in(statm);
+        unsigned long long pages = 0;
+        if (in >> pages) mapped = pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    }
+    figures.available = mapped < figures.total ? figures.total - mapped : 0;
     return figures;
 }
 

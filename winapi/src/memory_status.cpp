@@ -1,5 +1,6 @@
-// GlobalMemoryStatusEx: the physical memory figures of memory_limits.h; the page file and
-// address-space figures are the physical ones, which is what a process here can count on.
+// GlobalMemoryStatusEx: the physical memory figures of memory_limits.h, which the page file
+// figures repeat (what a process here can count on), and the process's address space as
+// Windows gives it: the total it may map (here RLIMIT_AS, where one is set) and what is left.
 #include "export_guard.h"
 #include "memory_limits.h"
 #include "winapi/kernel.h"
@@ -10,8 +11,10 @@ WINAPI_EXPORT BOOL WINAPI GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer) {
         return FALSE;
     }
     winapi::MemoryFigures figures;
+    winapi::AddressSpaceFigures space;
     const bool read = winapi::GuardExport(false, [&] {
         figures = winapi::ReadMemoryFigures("");
+        space = winapi::ReadAddressSpaceFigures("");
         return true;
     });
     if (!read) return FALSE;
@@ -20,8 +23,10 @@ WINAPI_EXPORT BOOL WINAPI GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer) {
         return FALSE;
     }
     lpBuffer->dwMemoryLoad = static_cast<DWORD>(100 - figures.available * 100 / figures.total);
-    lpBuffer->ullTotalPhys = lpBuffer->ullTotalPageFile = lpBuffer->ullTotalVirtual = figures.total;
-    lpBuffer->ullAvailPhys = lpBuffer->ullAvailPageFile = lpBuffer->ullAvailVirtual = figures.available;
+    lpBuffer->ullTotalPhys = lpBuffer->ullTotalPageFile = figures.total;
+    lpBuffer->ullAvailPhys = lpBuffer->ullAvailPageFile = figures.available;
+    lpBuffer->ullTotalVirtual = space.total;
+    lpBuffer->ullAvailVirtual = space.available;
     lpBuffer->ullAvailExtendedVirtual = 0;
     return TRUE;
 }

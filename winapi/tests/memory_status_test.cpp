@@ -1,5 +1,7 @@
 // Physical memory as a process may use it: /proc/meminfo lowered to the control group's
-// limit, read from made-up system folders; and GlobalMemoryStatusEx on the running system.
+// limit, read from made-up system folders; the address space left under RLIMIT_AS; and
+// GlobalMemoryStatusEx on the running system.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -97,6 +99,58 @@ TEST(GlobalMemoryStatusEx, ReportsTheRunningSystemWithinTheMachine) {
     EXPECT_GT(status.ullAvailPhys, 0u);
     EXPECT_LE(status.ullAvailPhys, status.ullTotalPhys);
     EXPECT_LE(status.dwMemoryLoad, 100u);
+}
+
+// What is mapped comes from statm's first field (pages); without a limit the total is the
+// user half of a 64-bit space.
+TEST(AddressSpace, IsTheLimitLessWhatIsMapped) {
+    const fs::path root = fs::path(testing::TempDir()) / ("space-" + std::to_string(::getpid()));
+    fs::create_directories(root / "proc/self");
+    std::ofstream(root / "proc/self/statm") << "1000 200 100 10 0 500 0\n";
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+    struct rlimit unlimited = saved;
+    unlimited.rlim_cur = RLIM_INFINITY;
+    const std::uint64_t mapped = 1000 * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    if (saved.rlim_max == RLIM_INFINITY) {
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &unlimited), 0);
+        const winapi::AddressSpaceFigures open = winapi::ReadAddressSpaceFigures(root.string());
+        EXPECT_EQ(open.total, std::uint64_t{1} << 47);
+        EXPECT_EQ(open.available, open.total - mapped);
+    }
+    struct rlimit limited = saved;
+    limited.rlim_cur = 64 * kMiB;
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
+    const winapi::AddressSpaceFigures bounded = winapi::ReadAddressSpaceFigures(root.string());
+    limited.rlim_cur = mapped / 2;
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
+    const winapi::AddressSpaceFigures spent = winapi::ReadAddressSpaceFigures(root.string());
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
+    EXPECT_EQ(bounded.total, 64 * kMiB);
+    EXPECT_EQ(bounded.available, 64 * kMiB - mapped);
+    EXPECT_EQ(spent.available, 0u);
+    fs::remove_all(root);
+}
+
+// The running process: its own limit, less what it has mapped, whatever memory is free.
+TEST(GlobalMemoryStatusEx, ReportsTheAddressSpaceLeftUnderTheLimit) {
+    MEMORYSTATUSEX before{};
+    before.dwLength = sizeof before;
+    ASSERT_TRUE(GlobalMemoryStatusEx(&before));
+    const std::uint64_t mapped = before.ullTotalVirtual - before.ullAvailVirtual;
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+    struct rlimit limited = saved;
+    limited.rlim_cur = (mapped + 1024 * kMiB) / 4096 * 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    const bool read = GlobalMemoryStatusEx(&status);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(status.ullTotalVirtual, limited.rlim_cur);
+    EXPECT_GT(status.ullAvailVirtual, 900 * kMiB);
+    EXPECT_LE(status.ullAvailVirtual, 1024 * kMiB);
 }
 
 TEST(GlobalMemoryStatusEx, RefusesARecordOfAnotherSize) {

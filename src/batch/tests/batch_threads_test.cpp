@@ -18,10 +18,14 @@ using namespace batchtest;
 
 constexpr std::uint64_t kMB = 1000 * 1000;
 
+constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+
 struct BudgetCase {
     const char* name;
     std::uint64_t pageBytes;
-    std::uint64_t availableBytes;
+    std::uint64_t physicalBytes;      // available memory
+    std::uint64_t addressSpaceBytes;  // available address space
+    std::uint64_t workerBytes;        // a worker's own address space
     int mostThreads;
     int expected;
 };
@@ -30,23 +34,78 @@ void PrintTo(const BudgetCase& c, std::ostream* out) { *out << c.name; }
 
 class ThreadBudget : public ::testing::TestWithParam<BudgetCase> {};
 
-TEST_P(ThreadBudget, ThreadsTimesLargestPageFitTheShare) {
+TEST_P(ThreadBudget, ThreadsTimesLargestPageFitTheShares) {
     const BudgetCase& c = GetParam();
-    EXPECT_EQ(zq::ThreadsWithinMemory(c.pageBytes, c.availableBytes, c.mostThreads), c.expected);
+    zq::BatchMemory memory;
+    memory.availablePhysical = c.physicalBytes;
+    memory.availableAddressSpace = c.addressSpaceBytes;
+    EXPECT_EQ(zq::ThreadsWithinMemory(c.pageBytes, memory, c.workerBytes, c.mostThreads), c.expected);
 }
 
-// 14000 x 14000 colour pages hold 588 MB each; the share is half of what is available.
+// 14000 x 14000 colour pages hold 588 MB each; the shares are half of what is available.
 INSTANTIATE_TEST_SUITE_P(
     Cases, ThreadBudget,
-    ::testing::Values(BudgetCase{"LargePagesOnEightGigabytes", 588 * kMB, 8000 * kMB, 15, 6},
-                      BudgetCase{"ExactlyThreePagesFit", 100 * kMB, 600 * kMB, 15, 3},
-                      BudgetCase{"OneByteShortOfThree", 100 * kMB, 600 * kMB - 1, 15, 2},
-                      BudgetCase{"NotEvenOnePageFits", 588 * kMB, 100 * kMB, 15, 1},
-                      BudgetCase{"SmallPagesKeepTheRuntimeCount", 1 * kMB, 8000 * kMB, 15, 15},
-                      BudgetCase{"UnknownPageSize", 0, 8000 * kMB, 7, 7},
-                      BudgetCase{"UnknownMemory", 588 * kMB, 0, 7, 7},
-                      BudgetCase{"NoRuntimeThreadsStillOne", 1 * kMB, 8000 * kMB, 0, 1}),
+    ::testing::Values(
+        BudgetCase{"LargePagesOnEightGigabytes", 588 * kMB, 8000 * kMB, 0, 0, 15, 6},
+        BudgetCase{"ExactlyThreePagesFit", 100 * kMB, 600 * kMB, 0, 0, 15, 3},
+        BudgetCase{"OneByteShortOfThree", 100 * kMB, 600 * kMB - 1, 0, 0, 15, 2},
+        BudgetCase{"NotEvenOnePageFits", 588 * kMB, 100 * kMB, 0, 0, 15, 1},
+        BudgetCase{"SmallPagesKeepTheRuntimeCount", 1 * kMB, 8000 * kMB, 0, 0, 15, 15},
+        BudgetCase{"UnknownPageSize", 0, 8000 * kMB, 1000 * kMB, 72 * kMB, 7, 7},
+        BudgetCase{"UnknownMemory", 588 * kMB, 0, 0, 72 * kMB, 7, 7},
+        BudgetCase{"NoRuntimeThreadsStillOne", 1 * kMB, 8000 * kMB, 0, 0, 0, 1},
+        // A 2 GiB address-space limit (or a 32-bit process) over plenty of memory:
+        // A4 600-dpi colour pages with their 8 MB files and 72 MB a worker.
+        BudgetCase{"AddressSpaceBelowMemory", 112 * kMB, 20000 * kMB, 2000 * kMB, 0, 15, 8},
+        BudgetCase{"WorkersOwnAddressSpaceCounts", 112 * kMB, 20000 * kMB, 2000 * kMB, 72 * kMB, 15, 5},
+        BudgetCase{"MemoryBelowAddressSpace", 112 * kMB, 1000 * kMB, 2000 * kMB, 72 * kMB, 15, 4},
+        BudgetCase{"AddressSpaceAlone", 112 * kMB, 0, 2000 * kMB, 72 * kMB, 15, 5},
+        BudgetCase{"AddressSpaceSpent", 112 * kMB, 20000 * kMB, 100 * kMB, 72 * kMB, 15, 1}),
     [](const ::testing::TestParamInfo<BudgetCase>& info) { return std::string(info.param.name); });
+
+// The budget takes what is available, not the totals: memory other processes use, and
+// address space the process has mapped already, are not the job's.
+TEST(BatchMemory, IsWhatIsAvailableNotTheTotals) {
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    status.ullTotalPhys = status.ullTotalPageFile = 64 * kGiB;
+    status.ullAvailPhys = status.ullAvailPageFile = 3 * kGiB;
+    status.ullTotalVirtual = 4 * kGiB;
+    status.ullAvailVirtual = 1 * kGiB;
+    const zq::BatchMemory memory = zq::BatchMemoryOf(status);
+    EXPECT_EQ(memory.availablePhysical, 3 * kGiB);
+    EXPECT_EQ(memory.availableAddressSpace, 1 * kGiB);
+    // 100 MiB pages: the totals would give 15 threads, what is available gives 5.
+    EXPECT_EQ(zq::ThreadsWithinMemory(100 << 20, memory, 0, 15), 5);
+}
+
+struct InputCase {
+    const char* name;
+    std::uint64_t fileBytes;
+    bool pdf;
+    std::int32_t width, height;
+    std::uint64_t expected;
+};
+
+void PrintTo(const InputCase& c, std::ostream* out) { *out << c.name; }
+
+class InputWorkingSet : public ::testing::TestWithParam<InputCase> {};
+
+TEST_P(InputWorkingSet, CountsTheViewAndAPdfDecode) {
+    const InputCase& c = GetParam();
+    EXPECT_EQ(zq::InputWorkingBytes(c.fileBytes, c.pdf, c.width, c.height), c.expected);
+}
+
+// A PDF's declared image size does not bound its decode: a 2 x 2 image may cost hundreds
+// of megabytes in its filters, so every PDF counts the allowance.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InputWorkingSet,
+    ::testing::Values(InputCase{"ImageFileIsItsView", 8 * kMB, false, 4960, 7016, 8 * kMB},
+                      InputCase{"TinyPdfImage", 770, true, 2, 2, 770 + kGiB + 16},
+                      InputCase{"LargePdfImage", 5 * kMB, true, 4960, 7016,
+                                5 * kMB + kGiB + 4960ull * 4 * 7016},
+                      InputCase{"PdfOfUnknownSize", 770, true, 0, 0, 770 + kGiB}),
+    [](const ::testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
 
 struct PageCase {
     const char* name;

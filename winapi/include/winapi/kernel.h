@@ -156,7 +156,8 @@ WINAPI_EXPORT LPVOID WINAPI GlobalLock(HGLOBAL hMem);
 WINAPI_EXPORT BOOL WINAPI GlobalUnlock(HGLOBAL hMem);
 WINAPI_EXPORT HGLOBAL WINAPI GlobalFree(HGLOBAL hMem);
 
-// Physical memory: the machine's, or the control group's limit where that is lower.
+// Physical memory: the machine's, or the control group's limit where that is lower; the
+// virtual figures are the process's address space (RLIMIT_AS where one is set).
 typedef struct _MEMORYSTATUSEX {
     DWORD dwLength;  // sizeof(MEMORYSTATUSEX), set by the caller
     DWORD dwMemoryLoad;
