@@ -38,13 +38,16 @@ ViewTable& Views() {
 // A file truncated by another process under a view makes the pages past its new end raise
 // SIGBUS (Windows refuses the truncation instead). The views are also kept in a table the
 // signal handler can read without locks; a fault inside one of them gets a page of zeros
-// in place of the vanished one, and the reader, which checks the file's size when it is
-// done, fails. A fault anywhere else goes on to the handler there was before.
+// in place of the vanished one and marks the view as having lost a page, which its
+// UnmapViewOfFile then reports, so that a reader fails even when the file has grown back
+// to its size meanwhile (a copy over it). A fault anywhere else goes on to the handler
+// there was before.
 constexpr std::size_t kGuardedViews = 256;
 
 struct GuardedView {
     std::atomic<std::uintptr_t> base{0};
     std::atomic<std::size_t> length{0};
+    std::atomic<bool> lostPage{false};
 };
 
 GuardedView g_guarded[kGuardedViews];
@@ -57,7 +60,11 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
         const std::uintptr_t base = view.base.load(std::memory_order_acquire);
         if (base == 0 || address - base >= view.length.load(std::memory_order_acquire)) continue;
         void* page = reinterpret_cast<void*>(address & ~(g_pageSize - 1));
-        if (::mmap(page, g_pageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) return;
+        if (::mmap(page, g_pageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
+            MAP_FAILED) {
+            view.lostPage.store(true, std::memory_order_release);
+            return;
+        }
         break;
     }
     const struct sigaction& previous = g_previousBusHandler;
@@ -89,6 +96,7 @@ bool GuardView(const void* view, std::size_t length) {
         std::uintptr_t expected = 0;
         if (slot.base.load(std::memory_order_relaxed) != 0) continue;
         slot.length.store(0, std::memory_order_relaxed);
+        slot.lostPage.store(false, std::memory_order_relaxed);
         if (slot.base.compare_exchange_strong(expected, reinterpret_cast<std::uintptr_t>(view),
                                               std::memory_order_acq_rel)) {
             slot.length.store(length, std::memory_order_release);
@@ -98,14 +106,17 @@ bool GuardView(const void* view, std::size_t length) {
     return false;
 }
 
-void UnguardView(const void* view) {
+// Frees the view's slot; true when a page of the view was lost while it was guarded.
+bool UnguardView(const void* view) {
     for (GuardedView& slot : g_guarded) {
         if (slot.base.load(std::memory_order_acquire) == reinterpret_cast<std::uintptr_t>(view)) {
             slot.length.store(0, std::memory_order_release);
+            const bool lost = slot.lostPage.exchange(false, std::memory_order_acq_rel);
             slot.base.store(0, std::memory_order_release);
-            return;
+            return lost;
         }
     }
+    return false;
 }
 
 }  // namespace
@@ -222,7 +233,12 @@ WINAPI_EXPORT BOOL WINAPI UnmapViewOfFile(LPCVOID lpBaseAddress) {
         length = it->second;
         views.lengths.erase(it);
     }
-    UnguardView(lpBaseAddress);
+    const bool lostPage = UnguardView(lpBaseAddress);
     ::munmap(const_cast<void*>(lpBaseAddress), length);
+    if (lostPage) {
+        // Unmapped all the same; what was read through the view held zeros for file data.
+        SetLastError(ERROR_FILE_INVALID);
+        return FALSE;
+    }
     return TRUE;
 }

@@ -237,6 +237,36 @@ TEST_F(FileTest, ReadOnlyMappingsShowTheFileAndAreTheirOwnKindOfHandle) {
 
 namespace {
 
+// A file cut short under a view and copied back to its size before the view is unmapped
+// (as `cp` over it does): the page read meanwhile held zeros, and the unmapping says so;
+// a view that lost nothing, and the next view in the same slot, unmap as usual.
+TEST_F(FileTest, UnmappingAViewThatLostAPageFails) {
+    const std::string bytes(3 * 65536, 'x');
+    MakeFile("cut.bin", bytes);
+    const std::string path = Path("cut.bin");
+    for (const bool cut : {true, false, false}) {
+        HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+        CloseHandle(file);
+        ASSERT_NE(mapping, nullptr);
+        const auto* view = static_cast<const volatile char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+        CloseHandle(mapping);
+        ASSERT_NE(view, nullptr);
+        if (cut) {
+            ASSERT_EQ(::truncate(path.c_str(), 0), 0);
+            EXPECT_EQ(view[65536], 0) << "a lost page reads as zeros";
+            MakeFile("cut.bin", bytes);
+        }
+        EXPECT_EQ(view[2 * 65536], 'x');
+        SetLastError(0);
+        EXPECT_EQ(UnmapViewOfFile(const_cast<const char*>(view)), cut ? FALSE : TRUE);
+        EXPECT_EQ(GetLastError(), cut ? static_cast<DWORD>(ERROR_FILE_INVALID) : 0u);
+        EXPECT_FALSE(UnmapViewOfFile(const_cast<const char*>(view))) << "the view is gone either way";
+    }
+}
+
 TEST_F(FileTest, MoveReplacesOnlyWhenAskedTo) {
     MakeFile("a", "first");
     MakeFile("b", "second");

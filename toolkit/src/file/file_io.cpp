@@ -29,10 +29,16 @@ FileContent::~FileContent() {
     if (view_ != nullptr) UnmapViewOfFile(view_);
 }
 
-bool FileContent::StillAsRead() const {
+bool FileContent::Finish() {
     if (view_ == nullptr) return true;
+    const bool wholeView = UnmapViewOfFile(view_) != FALSE;
+    view_ = nullptr;
     const std::int64_t size = FileSizeOf(file_.get());
-    return size >= 0 && static_cast<std::uint64_t>(size) == size_;
+    bool same = wholeView && size >= 0 && static_cast<std::uint64_t>(size) == size_;
+    zqfilecache::FileIdentity now;
+    if (same && hasIdentity_) same = zqfilecache::IdentityOf(file_.get(), &now) && now == identity_;
+    file_.Close();
+    return same;
 }
 
 bool FileContent::Map(HANDLE file) {

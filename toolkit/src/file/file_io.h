@@ -39,7 +39,8 @@ private:
 // the parts it decodes (one page of a long multi-page file costs that page, not the file);
 // read into memory where the file cannot be mapped. The file stays open, shared for
 // reading only, while the view lives; a file cut short by another process shows zeros past
-// its new end (the platform sees to that), which StillAsRead tells.
+// its new end (the platform sees to that, and its unmapping tells), and a file written over
+// shows a mixture, which Finish tells.
 class FileContent {
 public:
     FileContent() = default;
@@ -50,12 +51,15 @@ public:
     ByteSpan span() const {
         return ByteSpan{view_ != nullptr ? view_ : data_.get(), size_, hasIdentity_ ? &identity_ : nullptr};
     }
+    std::size_t size() const { return size_; }
     // Reads the file: LTKIT_ERROR_FILE_OPEN when it cannot be opened, LTKIT_ERROR_FILE_TOO_LARGE past
     // LTKIT_MAX_FILE_BYTES, LTKIT_ERROR_FILE_READ on a failed or short read, LTKIT_ERROR_NO_MEMORY.
     int Read(const WCHAR* path);
-    // False when the file under a view is no longer the size it had: what was seen of it
-    // may be zeros, and whatever was made from it is to be refused.
-    bool StillAsRead() const;
+    // Ends the view (the span is empty afterwards; the size stays). False when the view lost
+    // a page (the file was cut short under it) or the file is no longer the one it was
+    // (size or last write time changed): what was seen of it may be zeros or another
+    // file's bytes, and whatever was made from it is to be refused.
+    bool Finish();
 
 private:
     bool Map(HANDLE file);

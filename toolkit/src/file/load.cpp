@@ -41,7 +41,7 @@ void FillInfo(const WCHAR* path, const FileContent& content, int page, const Fil
     std::memset(info, 0, sizeof *info);
     info->structSize = sizeof(FileInfoRecord);
     info->format = d.formatCode;
-    info->fileSize = content.span().size;
+    info->fileSize = content.size();
     CopyFileName(path, info->name, sizeof info->name / sizeof info->name[0]);
     info->width = d.image.width;
     info->height = d.image.height;
@@ -67,7 +67,6 @@ int OpenInput(const WCHAR* path, FileContent* content, const Codec** codec) {
 
 int Describe(const Codec& codec, const FileContent& content, int page, FileDescription* d) {
     const int status = GuardStatus([&] { return codec.describe(content.span(), page, d); });
-    if (!content.StillAsRead()) return LTKIT_ERROR_FILE_READ;
     if (status != LTKIT_SUCCESS) return status;
     if (page > d->pageCount) return LTKIT_ERROR_PAGE_NOT_FOUND;
     return LTKIT_SUCCESS;
@@ -87,6 +86,7 @@ int FileInfo(const WCHAR* path, FileInfoRecord* info, std::uint32_t structSize, 
     if (status != LTKIT_SUCCESS) return status;
     FileDescription d;
     status = Describe(*codec, content, page, &d);
+    if (!content.Finish()) return LTKIT_ERROR_FILE_READ;
     if (status != LTKIT_SUCCESS) return status;
     FillInfo(path, content, page, d, info);
     return LTKIT_SUCCESS;
@@ -110,13 +110,13 @@ int LoadFile(const WCHAR* path, BitmapRecord* bitmap, std::uint32_t structSize, 
     FileDescription d;
     if (info != nullptr) {
         status = Describe(*codec, content, page, &d);
-        if (status != LTKIT_SUCCESS) return status;
+        if (status != LTKIT_SUCCESS) return content.Finish() ? status : LTKIT_ERROR_FILE_READ;
     }
 
     DibSink sink;
     status = GuardStatus([&] { return codec->decode(content.span(), page, sink); });
     DibBlock block = sink.Finish();
-    if (!content.StillAsRead()) return LTKIT_ERROR_FILE_READ;
+    if (!content.Finish()) return LTKIT_ERROR_FILE_READ;
     if (status != LTKIT_SUCCESS) return status < 0 ? status : LTKIT_FAILURE;
     if (block.Get() == nullptr) return LTKIT_FAILURE;
     if (bitsPerPixel != 0) {
