@@ -21,8 +21,6 @@
 namespace zq {
 namespace {
 
-constexpr std::int32_t kBilevelPageFormat = 27;
-
 bool IsValidJob(const ImageFileList* files, std::int32_t count, const WCHAR* outputPath) {
     if (files == nullptr || outputPath == nullptr || files->folder == nullptr) return false;
     if (files->nameCount < 0 || count > files->nameCount) return false;
@@ -122,11 +120,11 @@ FcnvResult CImgFcnv::RunPdfJob(const ImageFileList& files, std::int32_t count, b
             bitCount = outcome.bitCount;
         }
         if (bitCount == 1 || bilevel) {
-            plan.pageFormat[item] = kBilevelPageFormat;
+            plan.pageFormat[item] = kFormatBilevelTiff;
             plan.pageDepth[item] = 1;
             plan.pageQuality[item] = 0;
         } else {
-            plan.pageFormat[item] = GetToolkitFormat(IMG_FILE_JPEG, jpegQuality);
+            plan.pageFormat[item] = kFormatJpeg;
             plan.pageDepth[item] = 24;
             plan.pageQuality[item] = GetQualityFactor(IMG_FILE_JPEG, jpegQuality);
         }
@@ -139,16 +137,14 @@ FcnvResult CImgFcnv::RunPdfJob(const ImageFileList& files, std::int32_t count, b
     for (std::int32_t i = 0; i < count; ++i) {
         const auto item = static_cast<std::size_t>(i);
         LoadOptionRecord loadOptions;
-        loadOptions.Zero();
-        if (Track(toolkit::GetDefaultLoadFileOption(&loadOptions)) < 1) return FCNV_E_OPTIONS;
-        loadOptions.SetFlags(loadOptions.Flags() | LoadOptionRecord::kLoadFlagAlways);
+        if (Track(toolkit::DefaultLoadOptions(&loadOptions)) < 1) return FCNV_E_OPTIONS;
         FileInfoRecord info;
         info.Reset();
         const WideString& current = temps.Names()[item];
         if (Track(toolkit::FileInfo(current.c_str(), &info, 0, &loadOptions)) < 1)
             return FCNV_E_FILE_INFO;
-        const PdfPageRecord page = {plan.pageDepth[item] == 1 ? 2 : 1, info.Width(), info.Height(),
-                                    info.XResolution(), info.YResolution()};
+        const PdfPageRecord page = {PdfPageRecord::KindForDepth(plan.pageDepth[item]), info.Width(),
+                                    info.Height(), info.XResolution(), info.YResolution()};
         if (pdfwriter::FileWrite(ToThreadAnsi(current.c_str()).c_str(), &page) == 0)
             return FCNV_E_PDF_PAGE;
         temps.Delete(item);

@@ -15,16 +15,13 @@ void ConvertItem(const std::vector<WideString>& tempNames, const PagePlan& plan,
     WideString input = BatchInputPath(files, i);
 
     LoadOptionRecord loadOptions;
-    loadOptions.Zero();
-    toolkit::GetDefaultLoadFileOption(&loadOptions);
-    loadOptions.SetFlags(loadOptions.Flags() | LoadOptionRecord::kLoadFlagAlways);
+    toolkit::DefaultLoadOptions(&loadOptions);
 
     CLeadBitmap bitmap;
-    toolkit::LoadFile(input.c_str(), bitmap.Get(), 0, 4, 3, &loadOptions, nullptr);
+    toolkit::LoadFile(input.c_str(), bitmap.Get(), 0, &loadOptions, nullptr);
 
     SaveOptionRecord saveOptions;
-    saveOptions.Zero();
-    toolkit::GetDefaultSaveFileOption(&saveOptions);
+    toolkit::DefaultSaveOptions(&saveOptions);
     if (count > 1) {
         saveOptions.SetFlags(saveOptions.Flags() | SaveOptionRecord::kSaveFlagPage);
         saveOptions.SetPage(i + 1);

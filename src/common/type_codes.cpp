@@ -1,19 +1,10 @@
 // Type codes of the output operations.
 #include "common/type_codes.h"
 
+#include "frame/toolkit_records.h"
 #include "winapi.h"
 
 namespace zq {
-namespace {
-
-constexpr std::int32_t kFormatBmp = 6;
-constexpr std::int32_t kFormatPng = 75;
-constexpr std::int32_t kFormatJpeg = 21;
-constexpr std::int32_t kFormatTiff = 3;
-constexpr std::int32_t kFormatTiffCompressed = 17;
-constexpr std::int32_t kFormatNone = 0;
-
-}  // namespace
 
 std::int32_t GetToolkitFormat(ImgFileType type, std::int32_t typeOption) {
     switch (type) {

@@ -8,7 +8,12 @@ namespace zq {
 
 // The page description handed with every page file.
 struct PdfPageRecord {
-    std::int32_t imageKind;    // 1: the page file is a JPEG; 2: a bilevel CCITT TIFF
+    static constexpr std::int32_t kKindJpeg = 1;     // the page file is a JPEG
+    static constexpr std::int32_t kKindBilevel = 2;  // the page file is a bilevel CCITT TIFF
+    // The kind of the page file the toolkit writes for a page of this depth.
+    static constexpr std::int32_t KindForDepth(int depth) { return depth == 1 ? kKindBilevel : kKindJpeg; }
+
+    std::int32_t imageKind;  // kKindJpeg or kKindBilevel
     std::int32_t width;
     std::int32_t height;
     std::int32_t xResolution;

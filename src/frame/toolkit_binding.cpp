@@ -74,16 +74,23 @@ int FileInfo(const WCHAR* path, FileInfoRecord* info, std::uint32_t flags,
     return g_file.fileInfo(path, info, FileInfoRecord::kSize, flags, options);
 }
 
-int LoadFile(const WCHAR* path, BitmapRecord* bitmap, int bitsPerPixel, int colorOrder,
-             std::uint32_t flags, LoadOptionRecord* options, FileInfoRecord* info) {
+int LoadFile(const WCHAR* path, BitmapRecord* bitmap, int bitsPerPixel, LoadOptionRecord* options,
+             FileInfoRecord* info) {
     if (g_file.loadFile == nullptr) return 0;
-    return g_file.loadFile(path, bitmap, BitmapRecord::kSize, bitsPerPixel, colorOrder, flags,
+    return g_file.loadFile(path, bitmap, BitmapRecord::kSize, bitsPerPixel, kLoadColorOrder, kLoadFlags,
                            nullptr, nullptr, options, info);
 }
 
 int GetDefaultLoadFileOption(LoadOptionRecord* options) {
     if (g_file.getDefaultLoadFileOption == nullptr) return 0;
     return g_file.getDefaultLoadFileOption(options, LoadOptionRecord::kSize);
+}
+
+int DefaultLoadOptions(LoadOptionRecord* options) {
+    options->Zero();
+    const int status = GetDefaultLoadFileOption(options);
+    options->SetFlags(options->Flags() | LoadOptionRecord::kLoadFlagAlways);
+    return status;
 }
 
 int SaveFile(const WCHAR* path, BitmapRecord* bitmap, int format, int bitsPerPixel,
@@ -96,6 +103,11 @@ int SaveFile(const WCHAR* path, BitmapRecord* bitmap, int format, int bitsPerPix
 int GetDefaultSaveFileOption(SaveOptionRecord* options) {
     if (g_file.getDefaultSaveFileOption == nullptr) return 0;
     return g_file.getDefaultSaveFileOption(options, SaveOptionRecord::kSize);
+}
+
+int DefaultSaveOptions(SaveOptionRecord* options) {
+    options->Zero();
+    return GetDefaultSaveFileOption(options);
 }
 
 int ConvertFromDib(BitmapRecord* bitmap, const BITMAPINFO* header, const std::uint8_t* bits) {

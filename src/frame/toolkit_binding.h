@@ -61,9 +61,16 @@ void UnbindImagingToolkit();
 // The wrappers the operations call. Unbound functions count as status 0 (null block).
 namespace toolkit {
 int FileInfo(const WCHAR* path, FileInfoRecord* info, std::uint32_t flags, LoadOptionRecord* options);
-int LoadFile(const WCHAR* path, BitmapRecord* bitmap, int bitsPerPixel, int colorOrder,
-             std::uint32_t flags, LoadOptionRecord* options, FileInfoRecord* info);
+// Loads in the library's colour order and load flags (kLoadColorOrder, kLoadFlags).
+int LoadFile(const WCHAR* path, BitmapRecord* bitmap, int bitsPerPixel, LoadOptionRecord* options,
+             FileInfoRecord* info);
 int GetDefaultLoadFileOption(LoadOptionRecord* options);
+// A zeroed record filled with the toolkit's defaults, plus the flag every load adds; the
+// status of L_GetDefaultLoadFileOption.
+int DefaultLoadOptions(LoadOptionRecord* options);
+// A zeroed record filled with the toolkit's defaults; the status of
+// L_GetDefaultSaveFileOption.
+int DefaultSaveOptions(SaveOptionRecord* options);
 int SaveFile(const WCHAR* path, BitmapRecord* bitmap, int format, int bitsPerPixel,
              int qualityFactor, std::uint32_t flags, SaveOptionRecord* options);
 int GetDefaultSaveFileOption(SaveOptionRecord* options);

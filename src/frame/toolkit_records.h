@@ -13,6 +13,19 @@ constexpr int kToolkitFileWrite = -5;        // the output file could not be wri
 constexpr int kToolkitFileCreate = -295;     // the output file could not be created
 constexpr int kToolkitPageNotFound = -310;   // the file has no such page
 
+// Save format codes the library passes to L_SaveFile.
+constexpr std::int32_t kFormatNone = 0;  // a format the toolkit does not write
+constexpr std::int32_t kFormatTiff = 3;  // TIFF, uncompressed
+constexpr std::int32_t kFormatBmp = 6;
+constexpr std::int32_t kFormatTiffCompressed = 17;  // TIFF, Group 4 at 1 bit, else LZW
+constexpr std::int32_t kFormatJpeg = 21;
+constexpr std::int32_t kFormatBilevelTiff = 27;  // the Group 3 page file the PDF writer embeds
+constexpr std::int32_t kFormatPng = 75;
+
+// Every L_LoadFile call asks for this colour order (BGR) and these load flags.
+constexpr int kLoadColorOrder = 4;
+constexpr int kLoadFlags = 3;
+
 template <std::size_t Size>
 struct ToolkitRecord {
     // The size passed to the toolkit; the storage is 8-byte aligned and may be padded.

@@ -36,9 +36,7 @@ FcnvResult CImgFcnv::GetImageInfoEx(const WCHAR* path, std::int32_t* width, std:
             return FCNV_E_BAD_ARGUMENT;
         }
         LoadOptionRecord options;
-        options.Zero();
-        if (Track(toolkit::GetDefaultLoadFileOption(&options)) < 1) return FCNV_E_OPTIONS;
-        options.SetFlags(options.Flags() + LoadOptionRecord::kLoadFlagAlways);
+        if (Track(toolkit::DefaultLoadOptions(&options)) < 1) return FCNV_E_OPTIONS;
         options.SetPage(page);
 
         FileInfoRecord info;

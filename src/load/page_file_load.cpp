@@ -18,9 +18,7 @@ namespace zq {
 FcnvResult CImgFcnv::CountPdfPagesWithToolkit(const WCHAR* path, FcnvResult readerResult,
                                               std::int32_t* count) {
     LoadOptionRecord options;
-    options.Zero();
-    if (Track(toolkit::GetDefaultLoadFileOption(&options)) < 1) return FCNV_E_OPTIONS;
-    options.SetFlags(options.Flags() + LoadOptionRecord::kLoadFlagAlways);
+    if (Track(toolkit::DefaultLoadOptions(&options)) < 1) return FCNV_E_OPTIONS;
     FileInfoRecord info;
     info.Reset();
     const int status = Track(toolkit::FileInfo(path, &info, 1, &options));
@@ -59,9 +57,7 @@ FcnvResult CImgFcnv::OpenPageFile(const WCHAR* path, std::uint8_t* buffer,
             m_pdfPageCount = count;
         } else {
             LoadOptionRecord options;
-            options.Zero();
-            if (Track(toolkit::GetDefaultLoadFileOption(&options)) < 1) return FCNV_E_OPTIONS;
-            options.SetFlags(options.Flags() + LoadOptionRecord::kLoadFlagAlways);
+            if (Track(toolkit::DefaultLoadOptions(&options)) < 1) return FCNV_E_OPTIONS;
             if (Track(toolkit::FileInfo(path, &m_pageFileInfo, 1, &options)) < 1) {
                 return FCNV_E_FILE_INFO;
             }
@@ -124,17 +120,14 @@ FcnvResult CImgFcnv::LoadPageToDib(HGLOBAL* block, std::int32_t page) {
     if (readerResult == FCNV_OK && page > m_pageFileInfo.PageCount()) return FCNV_E_BAD_ARGUMENT;
 
     LoadOptionRecord options;
-    options.Zero();
-    if (Track(toolkit::GetDefaultLoadFileOption(&options)) < 1) return FCNV_E_OPTIONS;
-    options.SetFlags(options.Flags() + LoadOptionRecord::kLoadFlagAlways);
+    if (Track(toolkit::DefaultLoadOptions(&options)) < 1) return FCNV_E_OPTIONS;
     options.SetPage(filePage);
     CLeadBitmap bitmap;
 
     // Refreshes the record for the page; its status is neither kept nor tested.
     m_pageFileInfo.Reset();
     toolkit::FileInfo(fileToLoad, &m_pageFileInfo, 1, &options);
-    const int status = Track(toolkit::LoadFile(fileToLoad, bitmap.Get(), 0, 4, 3, &options,
-                                               &m_pageFileInfo));
+    const int status = Track(toolkit::LoadFile(fileToLoad, bitmap.Get(), 0, &options, &m_pageFileInfo));
     if (status < 1) return readerResult != FCNV_OK ? PdfFallbackFailure(status, readerResult) : FCNV_E_LOAD;
     imageLock.reset();
     *block = toolkit::ChangeToDib(bitmap.Get());

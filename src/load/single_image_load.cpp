@@ -64,11 +64,8 @@ FcnvResult LoadFileWithToolkit(const WCHAR* file, std::uint16_t bitsPerPixel, HG
                                std::int32_t& lastStatus) {
     CLeadBitmap bitmap;
     LoadOptionRecord options;
-    options.Zero();
-    if ((lastStatus = toolkit::GetDefaultLoadFileOption(&options)) < 1) return FCNV_E_OPTIONS;
-    options.SetFlags(options.Flags() + LoadOptionRecord::kLoadFlagAlways);
-    if ((lastStatus = toolkit::LoadFile(file, bitmap.Get(), bitsPerPixel, 4, 3, &options,
-                                        nullptr)) < 1) {
+    if ((lastStatus = toolkit::DefaultLoadOptions(&options)) < 1) return FCNV_E_OPTIONS;
+    if ((lastStatus = toolkit::LoadFile(file, bitmap.Get(), bitsPerPixel, &options, nullptr)) < 1) {
         return FCNV_E_LOAD;
     }
     *block = toolkit::ChangeToDib(bitmap.Get());

@@ -97,18 +97,14 @@ FcnvResult CImgFcnv::SaveFilesWithToolkit(const WCHAR* outputName, const ImageFi
         inputName += files.names[i];
 
         LoadOptionRecord loadOptions;
-        loadOptions.Zero();
-        if (Track(toolkit::GetDefaultLoadFileOption(&loadOptions)) < 1) return FCNV_E_OPTIONS;
-        loadOptions.SetFlags(loadOptions.Flags() | LoadOptionRecord::kLoadFlagAlways);
+        if (Track(toolkit::DefaultLoadOptions(&loadOptions)) < 1) return FCNV_E_OPTIONS;
 
         CLeadBitmap bitmap;
-        if (Track(toolkit::LoadFile(inputName.c_str(), bitmap.Get(), 0, 4, 3, &loadOptions,
-                                    nullptr)) < 1) {
+        if (Track(toolkit::LoadFile(inputName.c_str(), bitmap.Get(), 0, &loadOptions, nullptr)) < 1) {
             return FCNV_E_LOAD;
         }
         SaveOptionRecord saveOptions;
-        saveOptions.Zero();
-        if (Track(toolkit::GetDefaultSaveFileOption(&saveOptions)) < 1) return FCNV_E_OPTIONS;
+        if (Track(toolkit::DefaultSaveOptions(&saveOptions)) < 1) return FCNV_E_OPTIONS;
         if (multiPage) {
             saveOptions.SetFlags(saveOptions.Flags() | SaveOptionRecord::kSaveFlagPage);
             saveOptions.SetPage(i + 1);

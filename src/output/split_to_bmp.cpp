@@ -15,8 +15,6 @@
 namespace zq {
 namespace {
 
-constexpr std::int32_t kFormatBmp = 6;
-
 // "%s\%s.BMP" for a one-page input, "%s\%s_%03d.BMP" otherwise.
 WideString PageFileName(const WideString& folder, WideStringView base,
                             std::int32_t pages, std::int32_t page) {
@@ -42,9 +40,7 @@ FcnvResult CImgFcnv::SplitToBmpFiles(const WCHAR* inputPath, const WCHAR* output
             return FCNV_E_BAD_ARGUMENT;
         }
         LoadOptionRecord options;
-        options.Zero();
-        if (Track(toolkit::GetDefaultLoadFileOption(&options)) < 1) return FCNV_E_OPTIONS;
-        options.SetFlags(options.Flags() | LoadOptionRecord::kLoadFlagAlways);
+        if (Track(toolkit::DefaultLoadOptions(&options)) < 1) return FCNV_E_OPTIONS;
 
         FileInfoRecord info;
         info.Reset();
@@ -68,7 +64,7 @@ FcnvResult CImgFcnv::SplitToBmpFiles(const WCHAR* inputPath, const WCHAR* output
             toolkit::FileInfo(inputPath, &info, 1, &options);
 
             CLeadBitmap bitmap;
-            if (Track(toolkit::LoadFile(inputPath, bitmap.Get(), 0, 4, 3, &options, &info)) < 1) {
+            if (Track(toolkit::LoadFile(inputPath, bitmap.Get(), 0, &options, &info)) < 1) {
                 result = FCNV_E_LOAD;
                 break;
             }

@@ -427,9 +427,8 @@ TEST_F(BatchTest, ASecondJobWhileADocumentIsOpenGetsOpenFailure) {
     {
         zq::CLeadBitmap bitmap;
         zq::LoadOptionRecord options;
-        options.Zero();
-        zq::toolkit::GetDefaultLoadFileOption(&options);
-        ASSERT_GE(zq::toolkit::LoadFile(Wide(in_.File("photo.bmp")).c_str(), bitmap.Get(), 0, 4, 3, &options, nullptr), 1);
+        zq::toolkit::DefaultLoadOptions(&options);
+        ASSERT_GE(zq::toolkit::LoadFile(Wide(in_.File("photo.bmp")).c_str(), bitmap.Get(), 0, &options, nullptr), 1);
         ASSERT_GE(zq::toolkit::SaveFile(Wide(jpeg).c_str(), bitmap.Get(), 21, 24, 50, 0, nullptr), 1);
     }
     const std::string first = out_.File("first.pdf");
