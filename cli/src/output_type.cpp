@@ -64,15 +64,6 @@ const char* TypeExtension(ImgFileType type) {
     }
 }
 
-const std::vector<std::string>& TypeNames() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> all;
-        for (const TypeNameEntry& entry : kTypeNames) all.emplace_back(entry.name);
-        return all;
-    }();
-    return names;
-}
-
 std::string ResolveOutput(const std::string& output, const std::string& typeOption,
                           const std::vector<ImgFileType>& writable, OutputTarget& target) {
     const std::string extension = ExtensionOf(output);

@@ -16,9 +16,6 @@ ImgFileType TypeFromName(const std::string& name);
 // The extension the library gives a name of that type ("tif"), without the dot.
 const char* TypeExtension(ImgFileType type);
 
-// The names --type takes, for the help text and the completion.
-const std::vector<std::string>& TypeNames();
-
 // The file an output argument names and the type written there.
 struct OutputTarget {
     ImgFileType type = 0;

@@ -19,10 +19,6 @@ std::string FailureText(const char* operation, FcnvResult result) {
     return std::string(operation) + " failed with " + std::to_string(result) + ": " + ResultMeaning(result);
 }
 
-void ReportFailure(const char* command, const char* operation, FcnvResult result) {
-    ReportProblem(command, FailureText(operation, result));
-}
-
 void ReportProblem(const char* command, const std::string& message) {
     std::fprintf(stderr, "fcnv %s: %s\n", command, message.c_str());
 }

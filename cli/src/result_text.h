@@ -22,9 +22,6 @@ const char* ResultMeaning(FcnvResult result);
 // "<Operation> failed with <code>: <meaning>".
 std::string FailureText(const char* operation, FcnvResult result);
 
-// "fcnv <command>: <Operation> failed with <code>: <meaning>" on standard error.
-void ReportFailure(const char* command, const char* operation, FcnvResult result);
-
 // "fcnv <command>: <message>" on standard error, for failures outside the library.
 void ReportProblem(const char* command, const std::string& message);
 

@@ -218,22 +218,4 @@ Status ParseBmpFile(const std::uint8_t* data, std::size_t size, DibDescription* 
     return Status::Ok;
 }
 
-void WritePackedDibHeader(const DibDescription& desc, std::uint8_t* dst) {
-    BITMAPINFOHEADER h{};
-    h.biSize = sizeof(BITMAPINFOHEADER);
-    h.biWidth = desc.width;
-    h.biHeight = desc.height;
-    h.biPlanes = 1;
-    h.biBitCount = static_cast<WORD>(desc.bitsPerPixel);
-    h.biCompression = BI_RGB;
-    h.biSizeImage = static_cast<DWORD>(RowStride(desc.width, desc.bitsPerPixel) *
-                                       static_cast<std::uint64_t>(desc.height));
-    h.biXPelsPerMeter = desc.xPelsPerMeter;
-    h.biYPelsPerMeter = desc.yPelsPerMeter;
-    h.biClrUsed = static_cast<DWORD>(desc.paletteSize);
-    std::memcpy(dst, &h, sizeof h);
-    if (desc.paletteSize > 0)
-        std::memcpy(dst + sizeof h, desc.palette, static_cast<std::size_t>(desc.paletteSize) * sizeof(RGBQUAD));
-}
-
 }  // namespace zqdib

@@ -43,8 +43,6 @@ void CountingSink::Padded(std::uint64_t value, int width) {
     Write(text, static_cast<std::size_t>(digits));
 }
 
-void CountingSink::Real(double value) { Write(FormatReal(value)); }
-
 bool CountingSink::Flush() {
     if (m_good && !m_buffer.empty()) m_good = WriteAll(m_file, m_buffer.data(), m_buffer.size());
     m_buffer.clear();

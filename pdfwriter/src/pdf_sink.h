@@ -20,8 +20,6 @@ public:
 
     // Bytes handed to the sink so far, flushed or not.
     std::uint64_t Offset() const { return m_offset; }
-    // False once any write has failed; the sink then drops everything.
-    bool Good() const { return m_good; }
 
     void Write(const void* data, std::size_t size);
     void Write(std::string_view text) { Write(text.data(), text.size()); }
@@ -29,9 +27,8 @@ public:
     void Number(std::int64_t value);
     // An unsigned integer padded with zeros to `width` digits.
     void Padded(std::uint64_t value, int width);
-    // A real number with at most four decimals, trailing zeros dropped.
-    void Real(double value);
-    // Writes out the buffer; false when anything failed.
+    // Writes out the buffer; false when anything failed (a failed write drops everything
+    // after it).
     bool Flush();
 
 private:
@@ -41,7 +38,7 @@ private:
     bool m_good = true;
 };
 
-// Number formatting shared with the page content.
+// A real number with at most four decimals, trailing zeros dropped, without the locale.
 std::string FormatReal(double value);
 
 }  // namespace zqpdf

@@ -72,8 +72,4 @@ private:
 Status DecodePixels(const DibDescription& desc, const std::uint8_t* bits, std::size_t bitsSize,
                     RowTarget& target);
 
-// Writes the 40-byte header and colour table of the packed DIB that `desc` decodes to
-// (bottom-up rows, BI_RGB) at dst, which holds at least PackedDibSize(...) bytes.
-void WritePackedDibHeader(const DibDescription& desc, std::uint8_t* dst);
-
 }  // namespace zqdib

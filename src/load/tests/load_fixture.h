@@ -1,5 +1,5 @@
 // The loaders' tests run against the real toolkit and PDF-writer modules of the output
-// folder; without them the factory gives no object and the tests are skipped.
+// folder; without them the factory gives no object and every test fails at its set-up.
 #pragma once
 
 #include <gtest/gtest.h>

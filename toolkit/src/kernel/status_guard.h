@@ -1,6 +1,7 @@
-// The one mapping of exceptions to statuses in the toolkit: a failed allocation becomes
+// The mapping of exceptions to statuses at the toolkit's exports: a failed allocation becomes
 // LTKIT_ERROR_NO_MEMORY, any other exception LTKIT_FAILURE. Both modules' exports run behind
-// it, and the file module calls its codecs through it.
+// it, and the file module calls its codecs through it; the PDF codec maps qpdf's exceptions
+// to statuses of its own first (pdf_codec.cpp).
 #pragma once
 
 #include <new>
