@@ -16,6 +16,7 @@
 #include "frame/pdf_writer_binding.h"
 #include "frame/result_boundary.h"
 #include "frame/toolkit_binding.h"
+#include "load/image_to_dib.h"
 #include "output/output_among_inputs.h"
 
 namespace zq {
@@ -62,6 +63,10 @@ private:
     bool m_closed = false;
 };
 
+// The job after its writer document is open; the caller closes it.
+FcnvResult RunPdfJob(CImgFcnv& object, const ImageFileList& files, std::int32_t count, bool bilevel,
+                     std::int32_t jpegQuality, std::int32_t setupMode, const WCHAR* setupText);
+
 }  // namespace
 
 FcnvResult CImgFcnv::ConvertFilesToPdf(const ImageFileList* files, std::int32_t count,
@@ -85,36 +90,37 @@ FcnvResult CImgFcnv::ConvertFilesToPdf(const ImageFileList* files, std::int32_t 
             return FCNV_E_PDF_OPEN;
         if (pdfwriter::OpenOverWrite(stagedAnsi.c_str(), 1) == 0) return FCNV_E_PDF_OPEN;
         OpenDocument document;
-        FcnvResult result = RunPdfJob(*files, count, bilevel, jpegQuality,
-                                      SetupMode(setupText, modeFlag), setupText);
+        FcnvResult result =
+            RunPdfJob(*this, *files, count, bilevel, jpegQuality, SetupMode(setupText, modeFlag), setupText);
         if (document.Close() == 0 && result == FCNV_OK) result = FCNV_E_PDF_CLOSE;
         if (result == FCNV_OK && !staged.Commit()) result = FCNV_E_PDF_CLOSE;
         return result;
     });
 }
 
-FcnvResult CImgFcnv::RunPdfJob(const ImageFileList& files, std::int32_t count, bool bilevel,
-                               std::int32_t jpegQuality, std::int32_t setupMode,
-                               const WCHAR* setupText) {
+namespace {
+
+FcnvResult RunPdfJob(CImgFcnv& object, const ImageFileList& files, std::int32_t count, bool bilevel,
+                     std::int32_t jpegQuality, std::int32_t setupMode, const WCHAR* setupText) {
     PagePlan plan(static_cast<std::size_t>(count));
     if (pdfwriter::Setup(setupMode, ToThreadAnsi(setupText).c_str()) == 0) return FCNV_E_PDF_SETUP;
 
     // First pass: each file's depth chooses its page encoding. The workers load; the
     // outcomes are taken here in list order, so the first file without a bitmap ends the
     // job and the object keeps the statuses a pass on this thread alone would leave.
-    const int threads = BatchThreadCount(files, count, bilevel, m_loadBitsPerPixel);
+    const int threads = BatchThreadCount(files, count, bilevel, object.LoadBitsPerPixel());
     const std::vector<FirstPassOutcome> outcomes =
-        InspectFiles(files, count, m_loadBitsPerPixel, threads);
+        InspectFiles(files, count, object.LoadBitsPerPixel(), threads);
     for (std::int32_t i = 0; i < count; ++i) {
         const auto item = static_cast<std::size_t>(i);
         const FirstPassOutcome& outcome = outcomes[item];
         int bitCount = 0;
         if (outcome.state == FirstPassOutcome::State::kLeft) {
             HGLOBAL loaded = nullptr;
-            LoadImageToDib(BatchInputPath(files, i).c_str(), &loaded);
+            LoadImageToDib(object, BatchInputPath(files, i).c_str(), &loaded);
             if (!TakeDibDepth(loaded, &bitCount)) return FCNV_E_DIB_CONVERSION;
         } else {
-            if (outcome.hasStatus) m_lastToolkitResult = outcome.lastStatus;
+            if (outcome.hasStatus) object.Track(outcome.lastStatus);
             if (outcome.state == FirstPassOutcome::State::kOutOfMemory) throw std::bad_alloc();
             if (outcome.state != FirstPassOutcome::State::kDepth) return FCNV_E_DIB_CONVERSION;
             bitCount = outcome.bitCount;
@@ -137,11 +143,11 @@ FcnvResult CImgFcnv::RunPdfJob(const ImageFileList& files, std::int32_t count, b
     for (std::int32_t i = 0; i < count; ++i) {
         const auto item = static_cast<std::size_t>(i);
         LoadOptionRecord loadOptions;
-        if (Track(toolkit::DefaultLoadOptions(&loadOptions)) < 1) return FCNV_E_OPTIONS;
+        if (object.Track(toolkit::DefaultLoadOptions(&loadOptions)) < 1) return FCNV_E_OPTIONS;
         FileInfoRecord info;
         info.Reset();
         const WideString& current = temps.Names()[item];
-        if (Track(toolkit::FileInfo(current.c_str(), &info, 0, &loadOptions)) < 1)
+        if (object.Track(toolkit::FileInfo(current.c_str(), &info, 0, &loadOptions)) < 1)
             return FCNV_E_FILE_INFO;
         const PdfPageRecord page = {PdfPageRecord::KindForDepth(plan.pageDepth[item]), info.Width(),
                                     info.Height(), info.XResolution(), info.YResolution()};
@@ -151,5 +157,7 @@ FcnvResult CImgFcnv::RunPdfJob(const ImageFileList& files, std::int32_t count, b
     }
     return FCNV_OK;
 }
+
+}  // namespace
 
 }  // namespace zq

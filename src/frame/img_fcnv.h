@@ -1,5 +1,6 @@
 // CImgFcnv: the conversion object behind IImgFcnv. Each subsystem defines its slots in its
-// own folder (load/, output/, xps/, batch/); the frame holds the fields and the lifecycle.
+// own folder (load/, output/, xps/, batch/), with its helpers as functions of its own over the
+// object; the frame holds the fields and the lifecycle.
 #pragma once
 
 #include <cstdint>
@@ -59,53 +60,13 @@ public:
     std::int32_t LastToolkitResult() const { return m_lastToolkitResult; }
     std::uint16_t LoadBitsPerPixel() const { return m_loadBitsPerPixel; }
 
-private:
     // Stores a toolkit status before the caller tests it.
     int Track(int status) {
         m_lastToolkitResult = status;
         return status;
     }
 
-    // Subsystem helpers are declared here as their folders define them.
-
-    // xps/: the pages of PrintDibToXps that the toolkit converts first (bilevel pages, and
-    // colour pages that may carry alpha), its toolkit statuses tracked.
-    friend FcnvResult PrintDibToXps(CImgFcnv& object, const std::uint8_t* dib,
-                                    std::uint32_t dibSize, bool bilevel, const WCHAR* outputName);
-    friend FcnvResult PrintFilesToXps(CImgFcnv& object, const WCHAR* outputName,
-                                      const ImageFileList& files, std::int32_t count, bool bilevel,
-                                      HWND progressWindow, std::uint32_t progressMessage);
-    FcnvResult PrintConvertedDib(HDC printer, const std::uint8_t* dib, std::uint32_t dibSize,
-                                 int bitsPerPixel);
-    FcnvResult PrintConvertedBits(HDC printer, const BITMAPINFO* header, const std::uint8_t* bits,
-                                  int bitsPerPixel);
-
-    // batch/: the job after its writer document is open; the caller closes it.
-    FcnvResult RunPdfJob(const ImageFileList& files, std::int32_t count, bool bilevel,
-                         std::int32_t jpegQuality, std::int32_t setupMode, const WCHAR* setupText);
-
-    // output/: the toolkit paths of the save operations (every type but XPS).
-    FcnvResult SaveDibWithToolkit(const std::uint8_t* dib, std::uint32_t dibSize, bool bilevel,
-                                  const WCHAR* outputName, std::int32_t format,
-                                  std::int32_t qualityFactor);
-    FcnvResult SaveFilesWithToolkit(const WCHAR* outputName, const ImageFileList& files,
-                                    std::int32_t count, bool bilevel, ImgFileType type,
-                                    std::int32_t typeOption, HWND progressWindow,
-                                    std::uint32_t progressMessage);
-
-    // load/: the shared loaders. Each hands back a DIB in a movable global memory block
-    // that the caller owns and frees; on failure no block is left.
-    FcnvResult LoadImageToDib(const WCHAR* path, HGLOBAL* block);
-    FcnvResult LoadPageToDib(HGLOBAL* block, std::int32_t page);
-    // The page count of a PDF that the library's reader refused with `readerResult`, from
-    // the toolkit: -1 for a document without pages, the reader's code when the toolkit
-    // does not take it either.
-    FcnvResult CountPdfPagesWithToolkit(const WCHAR* path, FcnvResult readerResult,
-                                        std::int32_t* count);
-    // Delivers the block of a page load into the caller's buffer and frees it.
-    static FcnvResult DeliverPage(FcnvResult loaded, HGLOBAL block, std::uint8_t* buffer,
-                                  std::uint32_t bufferSize);
-
+private:
     std::int32_t m_lastToolkitResult = 0;
     WideString m_pageFilePath;
     FileInfoRecord m_pageFileInfo;

@@ -14,14 +14,18 @@
 #include "pdf/temp_image_lock.h"
 
 namespace zq {
+namespace {
 
-FcnvResult CImgFcnv::CountPdfPagesWithToolkit(const WCHAR* path, FcnvResult readerResult,
-                                              std::int32_t* count) {
+// The page count of a PDF that the library's reader refused with `readerResult`, from the
+// toolkit: -1 for a document without pages, the reader's code when the toolkit does not
+// take it either.
+FcnvResult CountPdfPagesWithToolkit(CImgFcnv& object, const WCHAR* path, FcnvResult readerResult,
+                                    std::int32_t* count) {
     LoadOptionRecord options;
-    if (Track(toolkit::DefaultLoadOptions(&options)) < 1) return FCNV_E_OPTIONS;
+    if (object.Track(toolkit::DefaultLoadOptions(&options)) < 1) return FCNV_E_OPTIONS;
     FileInfoRecord info;
     info.Reset();
-    const int status = Track(toolkit::FileInfo(path, &info, 1, &options));
+    const int status = object.Track(toolkit::FileInfo(path, &info, 1, &options));
     // Page 1 missing: a document without pages.
     if (status == kToolkitPageNotFound) return FCNV_E_SINGLE_PAGE;
     if (status < 1) return readerResult;
@@ -29,12 +33,68 @@ FcnvResult CImgFcnv::CountPdfPagesWithToolkit(const WCHAR* path, FcnvResult read
     return FCNV_OK;
 }
 
-FcnvResult CImgFcnv::DeliverPage(FcnvResult loaded, HGLOBAL handle, std::uint8_t* buffer,
-                                 std::uint32_t bufferSize) {
+// Delivers the block of a page load into the caller's buffer and frees it.
+FcnvResult DeliverPage(FcnvResult loaded, HGLOBAL handle, std::uint8_t* buffer, std::uint32_t bufferSize) {
     const GlobalBlock block(handle);
     if (loaded != FCNV_OK || !block) return loaded;
     return CopyDibToCaller(block.Get(), buffer, bufferSize);
 }
+
+// A page of the open page file (`path`, its facts in `info`, `pdfPageCount` for a PDF) as a
+// DIB in a movable global memory block that the caller owns and frees; on failure no block
+// is left.
+FcnvResult LoadPageToDib(CImgFcnv& object, const WideString& path, FileInfoRecord& info,
+                         std::int32_t pdfPageCount, HGLOBAL* block, std::int32_t page) {
+    if (block == nullptr || page < 1) return FCNV_E_BAD_ARGUMENT;
+    if (path.empty()) return FCNV_E_NO_PAGE_FILE;
+
+    CPdfReader reader;
+    PathBuffer imagePath;
+    std::int32_t pageCount = pdfPageCount;
+    const WCHAR* fileToLoad = path.c_str();
+    // The page asked of the toolkit: a PDF page's temporary file holds that page alone.
+    std::int32_t filePage = page;
+    // Held from the extraction until the toolkit has read the temporary file.
+    std::optional<TempImageLock> imageLock;
+    FcnvResult readerResult = FCNV_OK;
+
+    if (reader.IsPdfFile(path.c_str())) {
+        imageLock.emplace();
+        if (!imageLock->Held()) return FCNV_E_TEMP_IMAGE;
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        std::int16_t bitsPerPixel = 0;
+        PdfImageQuery query{path.c_str(), &width, &height, &bitsPerPixel, page, &pageCount};
+        readerResult = reader.ExtractPdfPageImage(&query, imagePath);
+        if (ToolkitReadsPdfInstead(readerResult)) {
+            imageLock.reset();  // the toolkit reads the page from the PDF itself
+        } else if (readerResult != FCNV_OK) {
+            return readerResult;
+        } else {
+            fileToLoad = imagePath.Data() != nullptr ? imagePath.Data() : WIDE("");
+            info.SetPageCount(pageCount);
+            filePage = 1;
+        }
+    }
+    // A PDF page the toolkit reads is bounded by the toolkit's answer (-12 past the last).
+    if (readerResult == FCNV_OK && page > info.PageCount()) return FCNV_E_BAD_ARGUMENT;
+
+    LoadOptionRecord options;
+    if (object.Track(toolkit::DefaultLoadOptions(&options)) < 1) return FCNV_E_OPTIONS;
+    options.SetPage(filePage);
+    CLeadBitmap bitmap;
+
+    // Refreshes the record for the page; its status is neither kept nor tested.
+    info.Reset();
+    toolkit::FileInfo(fileToLoad, &info, 1, &options);
+    const int status = object.Track(toolkit::LoadFile(fileToLoad, bitmap.Get(), 0, &options, &info));
+    if (status < 1) return readerResult != FCNV_OK ? PdfFallbackFailure(status, readerResult) : FCNV_E_LOAD;
+    imageLock.reset();
+    *block = toolkit::ChangeToDib(bitmap.Get());
+    return *block != nullptr ? FCNV_OK : FCNV_E_DIB_CONVERSION;
+}
+
+}  // namespace
 
 FcnvResult CImgFcnv::OpenPageFile(const WCHAR* path, std::uint8_t* buffer,
                                   std::uint32_t bufferSize) {
@@ -49,7 +109,7 @@ FcnvResult CImgFcnv::OpenPageFile(const WCHAR* path, std::uint8_t* buffer,
             if (ToolkitReadsPdfInstead(counted)) {
                 // The toolkit counts the pages of a PDF the reader does not take; one page
                 // is accepted as it is for every PDF.
-                const FcnvResult toolkitCount = CountPdfPagesWithToolkit(path, counted, &count);
+                const FcnvResult toolkitCount = CountPdfPagesWithToolkit(*this, path, counted, &count);
                 if (toolkitCount != FCNV_OK) return toolkitCount;
             } else if (counted != FCNV_OK) {
                 return counted;
@@ -67,7 +127,8 @@ FcnvResult CImgFcnv::OpenPageFile(const WCHAR* path, std::uint8_t* buffer,
 
         m_pageFilePath = path;
         HGLOBAL handle = nullptr;
-        const FcnvResult loaded = LoadPageToDib(&handle, 1);
+        const FcnvResult loaded =
+            LoadPageToDib(*this, m_pageFilePath, m_pageFileInfo, m_pdfPageCount, &handle, 1);
         return DeliverPage(loaded, handle, buffer, bufferSize);
     });
 }
@@ -76,62 +137,12 @@ FcnvResult CImgFcnv::LoadPage(std::int32_t page, std::uint8_t* buffer, std::uint
     return GuardResult([&]() -> FcnvResult {
         if (page < 1 || buffer == nullptr) return FCNV_E_BAD_ARGUMENT;
         HGLOBAL handle = nullptr;
-        const FcnvResult loaded = LoadPageToDib(&handle, page);
+        const FcnvResult loaded =
+            LoadPageToDib(*this, m_pageFilePath, m_pageFileInfo, m_pdfPageCount, &handle, page);
         return DeliverPage(loaded, handle, buffer, bufferSize);
     });
 }
 
 void CImgFcnv::ClosePageFile() { m_pageFilePath.clear(); }
-
-FcnvResult CImgFcnv::LoadPageToDib(HGLOBAL* block, std::int32_t page) {
-    if (block == nullptr || page < 1) return FCNV_E_BAD_ARGUMENT;
-    if (m_pageFilePath.empty()) return FCNV_E_NO_PAGE_FILE;
-
-    CPdfReader reader;
-    PathBuffer imagePath;
-    std::int32_t pageCount = m_pdfPageCount;
-    const WCHAR* fileToLoad = m_pageFilePath.c_str();
-    // The page asked of the toolkit: a PDF page's temporary file holds that page alone.
-    std::int32_t filePage = page;
-    // Held from the extraction until the toolkit has read the temporary file.
-    std::optional<TempImageLock> imageLock;
-    FcnvResult readerResult = FCNV_OK;
-
-    if (reader.IsPdfFile(m_pageFilePath.c_str())) {
-        imageLock.emplace();
-        if (!imageLock->Held()) return FCNV_E_TEMP_IMAGE;
-        std::int32_t width = 0;
-        std::int32_t height = 0;
-        std::int16_t bitsPerPixel = 0;
-        PdfImageQuery query{m_pageFilePath.c_str(), &width, &height, &bitsPerPixel, page,
-                            &pageCount};
-        readerResult = reader.ExtractPdfPageImage(&query, imagePath);
-        if (ToolkitReadsPdfInstead(readerResult)) {
-            imageLock.reset();  // the toolkit reads the page from the PDF itself
-        } else if (readerResult != FCNV_OK) {
-            return readerResult;
-        } else {
-            fileToLoad = imagePath.Data() != nullptr ? imagePath.Data() : WIDE("");
-            m_pageFileInfo.SetPageCount(pageCount);
-            filePage = 1;
-        }
-    }
-    // A PDF page the toolkit reads is bounded by the toolkit's answer (-12 past the last).
-    if (readerResult == FCNV_OK && page > m_pageFileInfo.PageCount()) return FCNV_E_BAD_ARGUMENT;
-
-    LoadOptionRecord options;
-    if (Track(toolkit::DefaultLoadOptions(&options)) < 1) return FCNV_E_OPTIONS;
-    options.SetPage(filePage);
-    CLeadBitmap bitmap;
-
-    // Refreshes the record for the page; its status is neither kept nor tested.
-    m_pageFileInfo.Reset();
-    toolkit::FileInfo(fileToLoad, &m_pageFileInfo, 1, &options);
-    const int status = Track(toolkit::LoadFile(fileToLoad, bitmap.Get(), 0, &options, &m_pageFileInfo));
-    if (status < 1) return readerResult != FCNV_OK ? PdfFallbackFailure(status, readerResult) : FCNV_E_LOAD;
-    imageLock.reset();
-    *block = toolkit::ChangeToDib(bitmap.Get());
-    return *block != nullptr ? FCNV_OK : FCNV_E_DIB_CONVERSION;
-}
 
 }  // namespace zq

@@ -1,5 +1,4 @@
-// Slot 4 and the shared loader behind it: one image (page 1 of a PDF) as a packed DIB. A PDF
-// page goes through the reader's temporary file, every other file straight to the toolkit.
+// Slot 4 and the shared loader behind it: one image (page 1 of a PDF) as a packed DIB.
 #include <optional>
 
 #include "frame/copy_dib.h"
@@ -8,6 +7,7 @@
 #include "frame/lead_bitmap.h"
 #include "frame/result_boundary.h"
 #include "frame/toolkit_binding.h"
+#include "load/image_to_dib.h"
 #include "load/pdf_fallback.h"
 #include "load/toolkit_dib_load.h"
 #include "pdf/pdf_reader.h"
@@ -20,14 +20,14 @@ FcnvResult CImgFcnv::LoadImageFile(const WCHAR* path, std::uint8_t* buffer,
     return GuardResult([&]() -> FcnvResult {
         if (path == nullptr || buffer == nullptr) return FCNV_E_BAD_ARGUMENT;
         HGLOBAL handle = nullptr;
-        const FcnvResult loaded = LoadImageToDib(path, &handle);
+        const FcnvResult loaded = LoadImageToDib(*this, path, &handle);
         const GlobalBlock block(handle);
         if (!block) return loaded;
         return CopyDibToCaller(block.Get(), buffer, bufferSize);
     });
 }
 
-FcnvResult CImgFcnv::LoadImageToDib(const WCHAR* path, HGLOBAL* block) {
+FcnvResult LoadImageToDib(CImgFcnv& object, const WCHAR* path, HGLOBAL* block) {
     if (path == nullptr || block == nullptr) return FCNV_E_BAD_ARGUMENT;
     CPdfReader reader;
     PathBuffer imagePath;
@@ -55,8 +55,10 @@ FcnvResult CImgFcnv::LoadImageToDib(const WCHAR* path, HGLOBAL* block) {
     }
 
     // The toolkit has read the temporary file once the loader returns.
-    const FcnvResult loaded = LoadFileWithToolkit(fileToLoad, m_loadBitsPerPixel, block, m_lastToolkitResult);
-    if (loaded == FCNV_E_LOAD && readerResult != FCNV_OK) return PdfFallbackFailure(m_lastToolkitResult, readerResult);
+    std::int32_t lastStatus = object.LastToolkitResult();
+    const FcnvResult loaded = LoadFileWithToolkit(fileToLoad, object.LoadBitsPerPixel(), block, lastStatus);
+    object.Track(lastStatus);
+    if (loaded == FCNV_E_LOAD && readerResult != FCNV_OK) return PdfFallbackFailure(lastStatus, readerResult);
     return loaded;
 }
 

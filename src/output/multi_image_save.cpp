@@ -34,6 +34,11 @@ bool TakesAllFiles(ImgFileType type) {
     return type == IMG_FILE_TIFF || type == IMG_FILE_PDF || type == IMG_FILE_XPS;
 }
 
+// The toolkit path of the multi-page save (every type but XPS).
+FcnvResult SaveFilesWithToolkit(CImgFcnv& object, const WCHAR* outputName, const ImageFileList& files,
+                                std::int32_t count, bool bilevel, ImgFileType type, std::int32_t typeOption,
+                                HWND progressWindow, std::uint32_t progressMessage);
+
 }  // namespace
 
 FcnvResult CImgFcnv::SaveMultiImageFile(const ImageFileList* files, std::int32_t count,
@@ -64,8 +69,8 @@ FcnvResult CImgFcnv::SaveMultiImageFile(const ImageFileList* files, std::int32_t
         if (type == IMG_FILE_XPS) {
             result = PrintFilesToXps(*this, target, *files, count, bilevel, progressWindow, progressMessage);
         } else {
-            result = SaveFilesWithToolkit(target, *files, count, bilevel, type, typeOption, progressWindow,
-                                          progressMessage);
+            result = SaveFilesWithToolkit(*this, target, *files, count, bilevel, type, typeOption,
+                                          progressWindow, progressMessage);
         }
         if (staging) {
             if (result == FCNV_OK && !staged.Commit())
@@ -77,10 +82,11 @@ FcnvResult CImgFcnv::SaveMultiImageFile(const ImageFileList* files, std::int32_t
     });
 }
 
-FcnvResult CImgFcnv::SaveFilesWithToolkit(const WCHAR* outputName, const ImageFileList& files,
-                                          std::int32_t count, bool bilevel, ImgFileType type,
-                                          std::int32_t typeOption, HWND progressWindow,
-                                          std::uint32_t progressMessage) {
+namespace {
+
+FcnvResult SaveFilesWithToolkit(CImgFcnv& object, const WCHAR* outputName, const ImageFileList& files,
+                                std::int32_t count, bool bilevel, ImgFileType type, std::int32_t typeOption,
+                                HWND progressWindow, std::uint32_t progressMessage) {
     std::int32_t pages = count;
     if (pages > 1 && !TakesAllFiles(type)) pages = 1;
     const bool multiPage = pages > 1;
@@ -97,21 +103,20 @@ FcnvResult CImgFcnv::SaveFilesWithToolkit(const WCHAR* outputName, const ImageFi
         inputName += files.names[i];
 
         LoadOptionRecord loadOptions;
-        if (Track(toolkit::DefaultLoadOptions(&loadOptions)) < 1) return FCNV_E_OPTIONS;
+        if (object.Track(toolkit::DefaultLoadOptions(&loadOptions)) < 1) return FCNV_E_OPTIONS;
 
         CLeadBitmap bitmap;
-        if (Track(toolkit::LoadFile(inputName.c_str(), bitmap.Get(), 0, &loadOptions, nullptr)) < 1) {
+        if (object.Track(toolkit::LoadFile(inputName.c_str(), bitmap.Get(), 0, &loadOptions, nullptr)) < 1) {
             return FCNV_E_LOAD;
         }
         SaveOptionRecord saveOptions;
-        if (Track(toolkit::DefaultSaveOptions(&saveOptions)) < 1) return FCNV_E_OPTIONS;
+        if (object.Track(toolkit::DefaultSaveOptions(&saveOptions)) < 1) return FCNV_E_OPTIONS;
         if (multiPage) {
             saveOptions.SetFlags(saveOptions.Flags() | SaveOptionRecord::kSaveFlagPage);
             saveOptions.SetPage(i + 1);
         }
-        const int saved = Track(toolkit::SaveFile(outputName, bitmap.Get(), format,
-                                                  bilevel ? 1 : 0, quality, saveFlags,
-                                                  &saveOptions));
+        const int saved = object.Track(toolkit::SaveFile(outputName, bitmap.Get(), format, bilevel ? 1 : 0,
+                                                         quality, saveFlags, &saveOptions));
         // The page's bitmap goes before the next page is loaded.
         toolkit::FreeBitmap(bitmap.Get());
         if (saved < 1) return FCNV_E_SAVE;
@@ -119,5 +124,7 @@ FcnvResult CImgFcnv::SaveFilesWithToolkit(const WCHAR* outputName, const ImageFi
     PostProgress(progressWindow, progressMessage, 100);
     return FCNV_OK;
 }
+
+}  // namespace
 
 }  // namespace zq

@@ -11,6 +11,13 @@
 #include "xps/xps_print.h"
 
 namespace zq {
+namespace {
+
+// The toolkit path of the save (every type but XPS).
+FcnvResult SaveDibWithToolkit(CImgFcnv& object, const std::uint8_t* dib, std::uint32_t dibSize, bool bilevel,
+                              const WCHAR* outputName, std::int32_t format, std::int32_t qualityFactor);
+
+}  // namespace
 
 FcnvResult CImgFcnv::SaveImageFile(const std::uint8_t* dib, std::uint32_t dibSize, bool bilevel,
                                    const WCHAR* outputPath, ImgFileType type,
@@ -22,30 +29,32 @@ FcnvResult CImgFcnv::SaveImageFile(const std::uint8_t* dib, std::uint32_t dibSiz
         if (named != FCNV_OK) return named;
         if (type == IMG_FILE_PDF) return FCNV_E_BAD_ARGUMENT;
         if (type == IMG_FILE_XPS) return PrintDibToXps(*this, dib, dibSize, bilevel, outputName.c_str());
-        return SaveDibWithToolkit(dib, dibSize, bilevel, outputName.c_str(),
-                                  GetToolkitFormat(type, typeOption),
-                                  GetQualityFactor(type, typeOption));
+        return SaveDibWithToolkit(*this, dib, dibSize, bilevel, outputName.c_str(),
+                                  GetToolkitFormat(type, typeOption), GetQualityFactor(type, typeOption));
     });
 }
 
-FcnvResult CImgFcnv::SaveDibWithToolkit(const std::uint8_t* dib, std::uint32_t dibSize,
-                                        bool bilevel, const WCHAR* outputName,
-                                        std::int32_t format, std::int32_t qualityFactor) {
+namespace {
+
+FcnvResult SaveDibWithToolkit(CImgFcnv& object, const std::uint8_t* dib, std::uint32_t dibSize, bool bilevel,
+                              const WCHAR* outputName, std::int32_t format, std::int32_t qualityFactor) {
     if (dib == nullptr) return FCNV_E_BAD_ARGUMENT;
     CLeadBitmap bitmap;
     const std::uint8_t* bits = LocateDibBits(dib, dibSize);
     if (bits == nullptr) return FCNV_E_BAD_DIB;
-    if (Track(toolkit::ConvertFromDib(bitmap.Get(), reinterpret_cast<const BITMAPINFO*>(dib),
-                                      bits)) < 1) {
+    if (object.Track(toolkit::ConvertFromDib(bitmap.Get(), reinterpret_cast<const BITMAPINFO*>(dib), bits)) <
+        1) {
         return FCNV_E_DIB_CONVERSION;
     }
-    const int saved = Track(toolkit::SaveFile(outputName, bitmap.Get(), format, bilevel ? 1 : 0,
-                                              qualityFactor, 0, nullptr));
+    const int saved = object.Track(
+        toolkit::SaveFile(outputName, bitmap.Get(), format, bilevel ? 1 : 0, qualityFactor, 0, nullptr));
     if (saved >= 1) return FCNV_OK;
     // Whatever the toolkit left under the name goes; the requested path is never touched.
     DeleteComposedOutput(outputName);
     return saved == kToolkitFileWrite || saved == kToolkitFileCreate ? FCNV_E_OUTPUT_FILE
                                                                      : FCNV_E_SAVE;
 }
+
+}  // namespace
 
 }  // namespace zq

@@ -35,26 +35,23 @@ bool MayCarryAlpha(const std::uint8_t* dib, std::uint32_t dibSize) {
     return header->biSize >= sizeof(BITMAPINFOHEADER) && (header->biBitCount == 32 || header->biBitCount == 16);
 }
 
-}  // namespace
-
-// A page the toolkit converts first: the DIB goes into the toolkit, is converted to
-// `bitsPerPixel` (1: the reduction by Otsu's threshold; 24: laid over white) and comes back
-// as a DIB in a global memory block, which becomes the printed bitmap.
-FcnvResult CImgFcnv::PrintConvertedDib(HDC printer, const std::uint8_t* dib, std::uint32_t dibSize,
-                                       int bitsPerPixel) {
+FcnvResult PrintConvertedDib(CImgFcnv& object, HDC printer, const std::uint8_t* dib, std::uint32_t dibSize,
+                             int bitsPerPixel) {
     const std::uint8_t* bits = LocateDibBits(dib, dibSize);
     if (bits == nullptr) return FCNV_E_BAD_DIB;
-    return PrintConvertedBits(printer, reinterpret_cast<const BITMAPINFO*>(dib), bits, bitsPerPixel);
+    return PrintConvertedBits(object, printer, reinterpret_cast<const BITMAPINFO*>(dib), bits, bitsPerPixel);
 }
 
-FcnvResult CImgFcnv::PrintConvertedBits(HDC printer, const BITMAPINFO* header, const std::uint8_t* bits,
-                                        int bitsPerPixel) {
+}  // namespace
+
+FcnvResult PrintConvertedBits(CImgFcnv& object, HDC printer, const BITMAPINFO* header,
+                              const std::uint8_t* bits, int bitsPerPixel) {
     CLeadBitmap lead;
-    if (Track(toolkit::ConvertFromDib(lead.Get(), header, bits)) < 1) {
+    if (object.Track(toolkit::ConvertFromDib(lead.Get(), header, bits)) < 1) {
         return FCNV_E_DIB_CONVERSION;
     }
     const std::uint32_t flags = bitsPerPixel == 1 ? 1 : 0;
-    if (Track(toolkit::ColorResBitmap(lead.Get(), lead.Get(), bitsPerPixel, flags)) < 1) {
+    if (object.Track(toolkit::ColorResBitmap(lead.Get(), lead.Get(), bitsPerPixel, flags)) < 1) {
         return FCNV_E_COLOR_RESOLUTION;
     }
     HBITMAP converted = nullptr;
@@ -83,8 +80,8 @@ FcnvResult PrintDibToXps(CImgFcnv& object, const std::uint8_t* dib, std::uint32_
     const FcnvResult started = StartXpsDocument(outputName, &printer);
     if (started != FCNV_OK) return started;
     StartedDocument document(printer);
-    FcnvResult result = bilevel                       ? object.PrintConvertedDib(printer, dib, dibSize, 1)
-                        : MayCarryAlpha(dib, dibSize) ? object.PrintConvertedDib(printer, dib, dibSize, 24)
+    FcnvResult result = bilevel                       ? PrintConvertedDib(object, printer, dib, dibSize, 1)
+                        : MayCarryAlpha(dib, dibSize) ? PrintConvertedDib(object, printer, dib, dibSize, 24)
                                                       : PrintColourDib(printer, dib, dibSize);
     // A failure ends the job normally; it is not aborted. A job that printed but whose file
     // the printer could not complete is no success.

@@ -58,7 +58,7 @@ FcnvResult PrintFilesToXps(CImgFcnv& object, const WCHAR* outputName, const Imag
         BITMAPINFO header;
         const std::uint8_t* bits = nullptr;
         result = ThirtyTwoBitPixels(bitmap.Get(), &header, &bits)
-                     ? object.PrintConvertedBits(printer, &header, bits, 24)
+                     ? PrintConvertedBits(object, printer, &header, bits, 24)
                      : PrintBitmapPage(printer, bitmap.Get());
         if (result != FCNV_OK) break;
     }

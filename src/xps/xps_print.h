@@ -42,6 +42,14 @@ PageDestination FitToPrintableArea(std::int64_t bitmapWidth, std::int64_t bitmap
 // page stays unended and the caller ends the document.
 FcnvResult PrintBitmapPage(HDC printer, HBITMAP bitmap);
 
+// A page the toolkit converts first: the DIB's header and bits go into the toolkit, are
+// converted to `bitsPerPixel` (1: the reduction by Otsu's threshold; 24: laid over white)
+// and come back as a DIB in a global memory block, which becomes the printed bitmap. The
+// toolkit statuses are kept in the object. -24/-25 conversion steps, -5 a converted DIB
+// that cannot be printed, then the codes of PrintBitmapPage.
+FcnvResult PrintConvertedBits(CImgFcnv& object, HDC printer, const BITMAPINFO* header,
+                              const std::uint8_t* bits, int bitsPerPixel);
+
 // The XPS path of SaveImageFile: one packed DIB as a one-page document. With `bilevel` the
 // page is the toolkit's 1-bit reduction of the DIB, and a 16- or 32-bit DIB, whose alpha
 // printing would ignore, is printed as the toolkit lays it over white (statuses kept in
