@@ -20,4 +20,8 @@ void HoldStopSignals();
 int RunGuarded(const char* command, const std::function<int(const std::string& scratch)>& work,
                const std::function<std::string()>& commit = nullptr);
 
+// For tests: hook runs where RunGuarded, the work done, last looks for a stop before it
+// commits (a stop that arrives there must still leave the output as it was).
+void SetBeforeCommitHook(void (*hook)());
+
 }  // namespace fcnv

@@ -65,6 +65,8 @@ HeldSignals& Held() {
     return signals;
 }
 
+void (*g_beforeCommit)() = nullptr;
+
 }  // namespace
 
 void HoldStopSignals() {
@@ -81,6 +83,8 @@ void HoldStopSignals() {
     sigprocmask(SIG_BLOCK, &signals.watched, &signals.previous);
     signals.held = true;
 }
+
+void SetBeforeCommitHook(void (*hook)()) { g_beforeCommit = hook; }
 
 int RunGuarded(const char* command, const std::function<int(const std::string& scratch)>& work,
                const std::function<std::string()>& commit) {
@@ -150,6 +154,7 @@ int RunGuarded(const char* command, const std::function<int(const std::string& s
         } else if (stoppedBy == 0) {
             status = WIFEXITED(ended) ? WEXITSTATUS(ended) : kExitFailed;
             if (status == kExitOk && commit) {
+                if (g_beforeCommit != nullptr) g_beforeCommit();
                 stoppedBy = PendingStopSignal(watched);
                 if (stoppedBy == 0) {
                     const std::string problem = commit();

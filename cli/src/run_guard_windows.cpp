@@ -21,6 +21,7 @@ constexpr int kInterruptSignal = 2;
 constexpr int kHangUpSignal = 1;
 
 std::atomic<int> g_stoppedBy{0};
+void (*g_beforeCommit)() = nullptr;
 
 BOOL WINAPI OnConsoleStop(DWORD event) {
     g_stoppedBy = event == CTRL_CLOSE_EVENT ? kHangUpSignal : kInterruptSignal;
@@ -55,6 +56,8 @@ void HoldStopSignals() {
     held = true;
 }
 
+void SetBeforeCommitHook(void (*hook)()) { g_beforeCommit = hook; }
+
 int RunGuarded(const char* command, const std::function<int(const std::string& scratch)>& work,
                const std::function<std::string()>& commit) {
     HoldStopSignals();
@@ -69,6 +72,7 @@ int RunGuarded(const char* command, const std::function<int(const std::string& s
     int status = g_stoppedBy != 0 ? kExitFailed : work(scratch.u8string());
     std::fflush(stdout);
     std::fflush(stderr);
+    if (status == kExitOk && commit && g_beforeCommit != nullptr) g_beforeCommit();
     if (status == kExitOk && commit && g_stoppedBy == 0) {
         const std::string problem = commit();
         if (!problem.empty()) {

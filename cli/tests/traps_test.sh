@@ -162,6 +162,34 @@ for row in "${interrupts[@]}"; do
   [ ! -s "$scratch/out" ] || fail "$name" "printed: $(cat "$scratch/out")"
   check_after "$name" "$(printf '%s\n' "$before")" ""
 done
+
+# A run started with SIGHUP ignored (nohup, a shell's trap '' HUP) keeps it ignored: a
+# hang-up half way through is no stop, and the run writes its output.
+ignored=(
+  "nohup|exec nohup fcnv pdf -o new.pdf book100.tif"
+  "trap|trap '' HUP; exec fcnv pdf -o new.pdf book100.tif"
+)
+for row in "${ignored[@]}"; do
+  IFS='|' read -r how command <<< "$row"
+  name="SIGHUP ignored at start ($how)"
+  fresh
+  before=$(snapshot "$work")
+  (cd "$work" && TMPDIR=$tmp exec bash -c "$command" < /dev/null > "$scratch/out" 2> "$scratch/err") &
+  job=$!
+  until moment_reached half-way; do
+    if ! kill -0 "$job" 2>/dev/null; then break; fi
+    sleep 0.005
+  done
+  sent=no
+  if kill -s HUP "$job" 2>/dev/null; then sent=yes; fi
+  set +e
+  wait "$job"
+  got=$?
+  set -e
+  [ "$sent" = yes ] || fail "$name" "the run ended before the hang-up could be sent"
+  [ "$got" = 0 ] || fail "$name" "exit status $got, not 0: $(cat "$scratch/err")"
+  check_after "$name" "$(printf '%s\n' "$before")" "new.pdf:100"
+done
 set +m
 
 if [ "$failures" -ne 0 ]; then
