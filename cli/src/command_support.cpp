@@ -53,6 +53,12 @@ int RunWriting(const char* command, const std::vector<std::string>& inputs, cons
         ReportProblem(command, output + ": is a file; -o names the folder to write into");
         return kExitUsage;
     }
+    // An existing output that cannot take the result is refused before any work is done.
+    const std::string refusal = folderOutput ? std::string() : OutputRefusal(output);
+    if (!refusal.empty()) {
+        ReportProblem(command, output + ": " + refusal);
+        return kExitFailed;
+    }
     OutputStaging staging;
     const std::string problem = staging.Create(folderOutput ? output : FolderOf(output), folderOutput);
     if (!problem.empty()) {

@@ -52,8 +52,17 @@ int InputThatIsTheOutput(const std::vector<std::string>& inputs, const std::stri
 }
 
 std::string UnreadableReason(const std::string& path) {
+    namespace fs = std::filesystem;
     std::error_code error;
-    if (std::filesystem::is_directory(std::filesystem::u8path(path), error)) return "is a folder, not a file";
+    // Only the kind is looked at for anything but a file: opening a FIFO would wait for a writer.
+    switch (fs::status(fs::u8path(path), error).type()) {
+        case fs::file_type::directory: return "is a folder, not a file";
+        case fs::file_type::fifo: return "is a FIFO, not a file";
+        case fs::file_type::socket: return "is a socket, not a file";
+        case fs::file_type::character:
+        case fs::file_type::block: return "is a device, not a file";
+        default: break;
+    }
     errno = 0;
     std::FILE* file = OpenFileForReading(path);
     if (file == nullptr) return errno != 0 ? std::strerror(errno) : "cannot be opened";

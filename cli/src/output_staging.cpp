@@ -47,9 +47,9 @@ std::string OutputStaging::Commit() {
     std::error_code error;
     for (fs::directory_iterator entry(fs::u8path(staging_), error), end; !error && entry != end;
          entry.increment(error)) {
-        const fs::path destination = fs::u8path(target_) / entry->path().filename();
-        fs::rename(entry->path(), destination, error);
-        if (error) return destination.u8string() + ": cannot move the result into place: " + error.message();
+        const std::string destination = (fs::u8path(target_) / entry->path().filename()).u8string();
+        const std::string problem = PlaceOutput(entry->path().u8string(), destination);
+        if (!problem.empty()) return destination + ": " + problem;
     }
     if (error) return target_ + ": " + error.message();
     return std::string();

@@ -2,11 +2,26 @@
 // moved over the output only once the run succeeded; otherwise the folder goes with
 // everything in it and a file that stood under the output's name stays as it was (the
 // library deletes its output name on failure: this way that is never the user's file).
+// What stands under an output's name is rewritten as the system's own tools would, never
+// swapped for a file of another kind or other permissions (output_staging_posix.cpp,
+// output_staging_windows.cpp).
 #pragma once
 
 #include <string>
 
 namespace fcnv {
+
+// Why what stands under an output's name cannot take the output ("Permission denied"),
+// or empty when it can or nothing is there. Checked before a run starts and again when
+// its result is put in place.
+std::string OutputRefusal(const std::string& output);
+
+// Puts a finished file in place under an output's name: moved there when the name is free;
+// over an existing file with that file's permissions (and owner and group where the user
+// may give them); through a symbolic link into the file it names; written into a character
+// device or a FIFO that is being read. Empty on success, else why not; the output stays as
+// it was then.
+std::string PlaceOutput(const std::string& staged, const std::string& output);
 
 class OutputStaging {
 public:
@@ -21,8 +36,8 @@ public:
     // The private folder, and a name inside it.
     const std::string& Folder() const { return staging_; }
     std::string Staged(const std::string& name) const { return staging_ + "/" + name; }
-    // Moves every entry of the private folder into the output's folder, replacing files of
-    // the same names. Empty on success, else what could not be moved and why.
+    // Puts every entry of the private folder in place in the output's folder (PlaceOutput).
+    // Empty on success, else what could not be put in place and why.
     std::string Commit();
     // Removes the private folder with what it holds, and the output's folder when Create
     // made it and it is still empty.

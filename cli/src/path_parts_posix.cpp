@@ -1,6 +1,9 @@
 // POSIX paths: "/" separates, "/" is the only root, names are compared byte for byte.
 #include "path_parts.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 namespace fcnv {
@@ -20,6 +23,13 @@ std::string AbsolutePath(const std::string& path) {
     return absolute.lexically_normal().string();
 }
 
-std::FILE* OpenFileForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
+std::FILE* OpenFileForReading(const std::string& path) {
+    // Without waiting: a FIFO opened for reading would block until something writes to it.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    std::FILE* file = fdopen(fd, "rb");
+    if (file == nullptr) close(fd);
+    return file;
+}
 
 }  // namespace fcnv
