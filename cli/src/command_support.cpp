@@ -60,7 +60,8 @@ int RunWriting(const char* command, const std::vector<std::string>& inputs, cons
         return kExitFailed;
     }
     OutputStaging staging;
-    const std::string problem = staging.Create(folderOutput ? output : FolderOf(output), folderOutput);
+    const std::string problem = staging.Create(folderOutput ? output : FolderOf(output), folderOutput,
+                                               folderOutput ? std::string() : StagingParentFor(output));
     if (!problem.empty()) {
         ReportProblem(command, output + ": cannot write there: " + problem);
         return kExitFailed;

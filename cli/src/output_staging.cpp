@@ -20,7 +20,7 @@ std::string RandomTag() {
 
 }  // namespace
 
-std::string OutputStaging::Create(const std::string& folder, bool makeFolder) {
+std::string OutputStaging::Create(const std::string& folder, bool makeFolder, const std::string& parent) {
     namespace fs = std::filesystem;
     std::error_code error;
     target_ = folder;
@@ -29,9 +29,10 @@ std::string OutputStaging::Create(const std::string& folder, bool makeFolder) {
         if (!fs::create_directory(target, error)) return error ? error.message() : "cannot make the folder";
         madeTarget_ = true;
     }
+    const fs::path within = parent.empty() ? target : fs::u8path(parent);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         // Joined as the platform joins ("C:" and a name give "C:name", that drive's folder).
-        const fs::path candidate = target / (".fcnv-" + RandomTag());
+        const fs::path candidate = within / (".fcnv-" + RandomTag());
         if (fs::create_directory(candidate, error)) {
             fs::permissions(candidate, fs::perms::owner_all, fs::perm_options::replace, error);
             staging_ = candidate.u8string();

@@ -23,6 +23,11 @@ std::string OutputRefusal(const std::string& output);
 // it was then.
 std::string PlaceOutput(const std::string& staged, const std::string& output);
 
+// Where the private folder of an output goes when not beside it: the user's temporary
+// folder for an output that is written into (a device, a FIFO), whose own folder need not
+// be writable; empty for beside it.
+std::string StagingParentFor(const std::string& output);
+
 class OutputStaging {
 public:
     OutputStaging() = default;
@@ -30,9 +35,10 @@ public:
     OutputStaging(const OutputStaging&) = delete;
     OutputStaging& operator=(const OutputStaging&) = delete;
 
-    // Makes the private folder inside folder, which is made first when missing and
-    // makeFolder is set. Empty on success, else the system's reason.
-    std::string Create(const std::string& folder, bool makeFolder);
+    // Makes the private folder inside folder (or inside parent, when given), folder being
+    // made first when missing and makeFolder is set. Empty on success, else the system's
+    // reason.
+    std::string Create(const std::string& folder, bool makeFolder, const std::string& parent = std::string());
     // The private folder, and a name inside it.
     const std::string& Folder() const { return staging_; }
     std::string Staged(const std::string& name) const { return staging_ + "/" + name; }

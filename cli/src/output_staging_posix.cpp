@@ -150,6 +150,15 @@ std::string OutputRefusal(const std::string& output) {
     return std::string();
 }
 
+std::string StagingParentFor(const std::string& output) {
+    struct stat target {};
+    if (stat(output.c_str(), &target) != 0 || !(S_ISCHR(target.st_mode) || S_ISFIFO(target.st_mode)))
+        return std::string();
+    // The folder the run guard and the library use too.
+    const char* base = std::getenv("TMPDIR");
+    return base != nullptr && base[0] == '/' ? base : "/tmp";
+}
+
 std::string PlaceOutput(const std::string& staged, const std::string& output) {
     const std::string refusal = OutputRefusal(output);
     if (!refusal.empty()) return refusal;

@@ -16,6 +16,8 @@ std::string OutputRefusal(const std::string& output) {
     return std::string();
 }
 
+std::string StagingParentFor(const std::string&) { return std::string(); }
+
 std::string PlaceOutput(const std::string& staged, const std::string& output) {
     const std::string refusal = OutputRefusal(output);
     if (!refusal.empty()) return refusal;

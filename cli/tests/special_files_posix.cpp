@@ -211,33 +211,72 @@ INSTANTIATE_TEST_SUITE_P(
                       StandingCase{"socket", Standing::kSocket, 1, "out.pdf: is a socket"}),
     [](const ::testing::TestParamInfo<StandingCase>& info) { return std::string(info.param.name); });
 
-// A write-protected output in a folder the user may write is refused as cp refuses it,
-// before any work, and stays as it was. Run as a user whom permissions bind.
-TEST_F(FcnvSpecialFileTest, AnOutputTheUserMayNotWriteIsRefused) {
+// Outputs met by a user whom permissions bind (the unprivileged user when the tests run as
+// root): what the user may not write is refused as cp refuses it, before any work, and
+// stays as it was; a device the user may write is written into even in a folder the user
+// may not write, since nothing needs to be made beside it.
+struct UnprivilegedCase {
+    const char* name;
+    bool device;  // closed/out.pdf is a null device (else out.pdf a write-protected file)
+    int status;
+    const char* message;
+};
+
+void PrintTo(const UnprivilegedCase& test, std::ostream* out) { *out << test.name; }
+
+class FcnvUnprivilegedOutputTest : public FcnvSpecialFileTest,
+                                   public ::testing::WithParamInterface<UnprivilegedCase> {};
+
+TEST_P(FcnvUnprivilegedOutputTest, IsRefusedOrWrittenAsTheSystemWould) {
+    const UnprivilegedCase& test = GetParam();
     const std::string tmp = Path("tmp");
     std::filesystem::create_directory(tmp);
     ASSERT_EQ(chmod(folder_.c_str(), 0777), 0);
     ASSERT_EQ(chmod(tmp.c_str(), 0777), 0);
-    WriteText(Path("protected.pdf"), kEarlier);
-    ASSERT_EQ(chmod(Path("protected.pdf").c_str(), 0444), 0);
-    if (geteuid() == 0) {
-        ASSERT_EQ(chown(Path("protected.pdf").c_str(), kOtherOwner, kOtherGroup), 0);
+    const std::string name = test.device ? "closed/out.pdf" : "out.pdf";
+    const std::string output = Path(name);
+    if (test.device) {
+        std::filesystem::create_directory(Path("closed"));
+        ASSERT_EQ(chmod(Path("closed").c_str(), 0755), 0);
+        ASSERT_EQ(mknod(output.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << "needs root";
+        ASSERT_EQ(chmod(output.c_str(), 0666), 0);  // past the umask
+    } else {
+        WriteText(output, kEarlier);
+        ASSERT_EQ(chmod(output.c_str(), 0444), 0);
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(output.c_str(), kOtherOwner, kOtherGroup), 0);
+        }
     }
 
     const int status = zqsupport::RunWithoutPrivileges([&] {
         setenv("TMPDIR", tmp.c_str(), 1);
-        const Outcome run = Fcnv({"pdf", "-o", "protected.pdf", "scan-04-bilevel.tif"});
-        WriteText(Path("run.txt"), std::to_string(run.status) + " " + run.err);
+        const Outcome run = Fcnv({"pdf", "-o", name, "scan-04-bilevel.tif"});
+        WriteText(Path("run.txt"), std::to_string(run.status) + " " + run.err + run.out);
         return 0;
     });
     ASSERT_EQ(status, 0);
     const std::string run = ReadFile(Path("run.txt"));
-    EXPECT_EQ(run.rfind("1 ", 0), 0u) << run;
-    EXPECT_NE(run.find("protected.pdf: Permission denied"), std::string::npos) << run;
-    EXPECT_EQ(ReadFile(Path("protected.pdf")), kEarlier);
-    EXPECT_EQ(LinkStatus(Path("protected.pdf")).st_mode & 07777, 0444u);
+    EXPECT_EQ(run.rfind(std::to_string(test.status) + " ", 0), 0u) << run;
+    EXPECT_NE(run.find(test.message), std::string::npos) << run;
+    const struct stat after = LinkStatus(output);
+    if (test.device) {
+        EXPECT_TRUE(S_ISCHR(after.st_mode));
+        EXPECT_EQ(after.st_rdev, makedev(1, 3));
+        ExpectNoLeftovers(Path("closed"));
+    } else {
+        EXPECT_EQ(ReadFile(output), kEarlier);
+        EXPECT_EQ(after.st_mode & 07777, 0444u);
+    }
     ExpectNoLeftovers(folder_);
+    ExpectNoLeftovers(tmp);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, FcnvUnprivilegedOutputTest,
+    ::testing::Values(UnprivilegedCase{"write_protected_file", false, 1, "out.pdf: Permission denied"},
+                      UnprivilegedCase{"device_in_a_closed_folder", true, 0,
+                                       "wrote 1 page to closed/out.pdf"}),
+    [](const ::testing::TestParamInfo<UnprivilegedCase>& info) { return std::string(info.param.name); });
 
 class FcnvFifoInputTest : public FcnvSpecialFileTest,
                           public ::testing::WithParamInterface<std::vector<std::string>> {};
