@@ -322,12 +322,15 @@ int DecodeJpeg(ByteSpan file, int page, ImageSink& sink) {
 
 }  // namespace
 
-int DecodeJpegSamples(ByteSpan file, std::size_t maxBytes, JpegSamples* out) {
+int DecodeJpegSamples(ByteSpan file, std::int32_t width, std::int32_t height, std::size_t maxBytes,
+                      JpegSamples* out) {
     Decoder decoder;
     ReadLayout layout;
     const int status = ReadHeader(decoder, file, layout);
     if (status < LTKIT_SUCCESS) return status;
     jpeg_decompress_struct& info = decoder.info;
+    if (info.image_width != static_cast<JDIMENSION>(width) || info.image_height != static_cast<JDIMENSION>(height))
+        return LTKIT_ERROR_FILE_CORRUPT;
     int components = 0;
     switch (info.jpeg_color_space) {
         case JCS_GRAYSCALE: info.out_color_space = JCS_GRAYSCALE; components = 1; break;

@@ -34,13 +34,15 @@ bool ReadExifResolution(const std::uint8_t* data, std::size_t size, Resolution* 
 
 // A JPEG stream's samples as stored, for readers that apply their own colour rules (PDF
 // images): 1 (gray), 3 (RGB, from YCbCr or RGB) or 4 (CMYK or YCCK as CMYK, never inverted)
-// components of 8 bits, rows top-down and packed. `maxBytes` bounds the samples.
+// components of 8 bits, rows top-down and packed. A frame of another size than `width` x
+// `height` (the container's) is refused before decoding; `maxBytes` bounds the samples.
 struct JpegSamples {
     std::int32_t width = 0;
     std::int32_t height = 0;
     int components = 0;
     std::vector<std::uint8_t> data;
 };
-int DecodeJpegSamples(ByteSpan file, std::size_t maxBytes, JpegSamples* out);
+int DecodeJpegSamples(ByteSpan file, std::int32_t width, std::int32_t height, std::size_t maxBytes,
+                      JpegSamples* out);
 
 }  // namespace ltkit

@@ -22,9 +22,9 @@
 
 namespace ltkit {
 
-int DecodeDctSamples(ByteSpan data, PdfSamples* out) {
+int DecodeDctSamples(ByteSpan data, std::int32_t width, std::int32_t height, PdfSamples* out) {
     JpegSamples samples;
-    const int status = DecodeJpegSamples(data, kPdfMaxDecodedBytes, &samples);
+    const int status = DecodeJpegSamples(data, width, height, kPdfMaxDecodedBytes, &samples);
     if (status != LTKIT_SUCCESS) return status;
     out->width = samples.width;
     out->height = samples.height;
@@ -128,6 +128,28 @@ int HeaderOf(const PdfPageImage& image, ImageHeader* header) {
     const std::uint64_t dib = zqdib::PackedDibSize(image.width, image.height, header->bitsPerPixel, header->paletteSize);
     if (dib == 0 || dib > LTKIT_MAX_DIB_BYTES) return LTKIT_ERROR_IMAGE_TOO_LARGE;
     return LTKIT_SUCCESS;
+}
+
+// The most coded data an image of its declared size can need for its filter: the samples'
+// bytes times the coding's worst expansion of honest data, and room for what a coder puts
+// around them (markers, headers, metadata). Raw samples need exactly their bytes.
+std::size_t CodedDataLimit(const PdfPageImage& image, std::uint64_t rawBytes) {
+    const std::uint64_t pixels = std::uint64_t(image.width) * std::uint64_t(image.height);
+    const std::uint64_t bilevel = (std::uint64_t(image.width) + 7) / 8 * std::uint64_t(image.height);
+    std::uint64_t limit = rawBytes;
+    switch (image.coding) {
+        case PdfImageCoding::Raw: break;
+        // Up to 4 components of 8 bits, twice over (JPEG at its finest quality on noise).
+        case PdfImageCoding::Dct: limit = pixels * 8 + (std::uint64_t{16} << 20); break;
+        // Up to 4 components of 16 bits, twice over.
+        case PdfImageCoding::Jpx: limit = pixels * 16 + (std::uint64_t{16} << 20); break;
+        // Fax codes take at most a few bits a pixel (a run of one) and an end of line a row.
+        case PdfImageCoding::Ccitt:
+        case PdfImageCoding::Jbig2:
+            limit = bilevel * 16 + std::uint64_t(image.height) * 8 + (std::uint64_t{1} << 20);
+            break;
+    }
+    return static_cast<std::size_t>(std::min<std::uint64_t>(limit, kPdfMaxDecodedBytes));
 }
 
 // JPEG 2000 without /ColorSpace: the codestream's component count decides.
@@ -255,7 +277,7 @@ int DescribePdf(ByteSpan file, int page, FileDescription* out) {
         if (!document.FindPageImage(page, &image)) return LTKIT_ERROR_UNSUPPORTED;
         if (!image.colorSpaceGiven) {
             std::vector<std::uint8_t> data;
-            document.ReadImageData(image, kPdfMaxDecodedBytes, &data, nullptr);
+            document.ReadImageData(image, CodedDataLimit(image, 0), &data, nullptr);
             int components = 0;
             const int status = ReadJpxComponents(ByteSpan{data.data(), data.size()}, &components);
             if (status != LTKIT_SUCCESS) return status;
@@ -286,9 +308,7 @@ int DecodePdf(ByteSpan file, int page, ImageSink& sink) {
 
         std::vector<std::uint8_t> data;
         std::vector<std::uint8_t> globals;
-        const std::size_t limit =
-            image.coding == PdfImageCoding::Raw ? static_cast<std::size_t>(rawBytes) : kPdfMaxDecodedBytes;
-        document.ReadImageData(image, limit, &data, &globals);
+        document.ReadImageData(image, CodedDataLimit(image, rawBytes), &data, &globals);
         const ByteSpan span{data.data(), data.size()};
 
         PdfSamples samples;
@@ -301,7 +321,7 @@ int DecodePdf(ByteSpan file, int page, ImageSink& sink) {
                 samples.bitsPerComponent = image.bitsPerComponent;
                 samples.data = std::move(data);
                 break;
-            case PdfImageCoding::Dct: status = DecodeDctSamples(span, &samples); break;
+            case PdfImageCoding::Dct: status = DecodeDctSamples(span, image.width, image.height, &samples); break;
             case PdfImageCoding::Ccitt:
                 status = DecodeCcittSamples(span, image.ccitt, image.width, image.height, &samples);
                 break;
@@ -309,7 +329,7 @@ int DecodePdf(ByteSpan file, int page, ImageSink& sink) {
                 status = DecodeJbig2Samples(span, ByteSpan{globals.data(), globals.size()}, image.width,
                                             image.height, &samples);
                 break;
-            case PdfImageCoding::Jpx: status = DecodeJpxSamples(span, &samples); break;
+            case PdfImageCoding::Jpx: status = DecodeJpxSamples(span, image.width, image.height, &samples); break;
         }
         if (status != LTKIT_SUCCESS) return status;
         if (!image.colorSpaceGiven) {

@@ -3,13 +3,18 @@
 // image's size on the page gives its resolution), and the image's stream data.
 #include "file/codecs/pdf_document.h"
 
+#include <qpdf/Buffer.hh>
+#include <qpdf/BufferInputSource.hh>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFLogger.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFTokenizer.hh>
 
+#include <charconv>
 #include <cmath>
 #include <set>
 #include <string>
+#include <system_error>
 
 #include "ltkit.h"
 
@@ -20,6 +25,10 @@ namespace {
 constexpr std::size_t kMaxContentBytes = std::size_t{64} << 20;
 // Forms inside forms deeper than this are not followed.
 constexpr int kMaxFormDepth = 12;
+// A page drawing more inline images than this is refused.
+constexpr std::size_t kMaxInlineImages = 65536;
+// Room for headers and padding in an image's raw data ahead of its general filters.
+constexpr std::size_t kRawSlack = std::size_t{64} << 10;
 
 // Collects a stream's decoded bytes up to a limit and stops the decoder there.
 class BoundedBuffer final : public Pipeline {
@@ -44,8 +53,9 @@ private:
     bool full_ = false;
 };
 
-// Pipes the stream decoded at `level`; false when a filter could not be applied. A stream
-// longer than the limit keeps its first `limit` bytes and counts as decoded.
+// Pipes the stream decoded at `level` onto `out`; false when a filter could not be applied.
+// `out` holds at most `limit` bytes in all (with what it held before): a stream longer than
+// that is cut there and counts as decoded, its filters stopped.
 bool PipeBounded(QPDFObjectHandle stream, qpdf_stream_decode_level_e level, std::size_t limit,
                  std::vector<std::uint8_t>* out) {
     BoundedBuffer buffer(limit, out);
@@ -58,6 +68,23 @@ bool PipeBounded(QPDFObjectHandle stream, qpdf_stream_decode_level_e level, std:
     }
     if (buffer.full()) return true;  // qpdf caught our stop and reported it as a failure
     return ok && (attempted || level == qpdf_dl_none);
+}
+
+// A page's content streams decoded one after another (a line break between two), at most
+// the content limit: past it the page is refused, and no stream is decoded further than that.
+void ReadContents(QPDFObjectHandle contents, std::vector<std::uint8_t>* out) {
+    std::vector<QPDFObjectHandle> streams;
+    if (contents.isStream()) streams.push_back(contents);
+    else if (contents.isArray())
+        for (QPDFObjectHandle& item : contents.getArrayAsVector())
+            if (item.isStream()) streams.push_back(item);
+    for (QPDFObjectHandle& stream : streams) {
+        if (!out->empty() && out->back() != '\n') out->push_back('\n');
+        if (out->size() > kMaxContentBytes) throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
+        if (!PipeBounded(stream, qpdf_dl_specialized, kMaxContentBytes + 1, out))
+            throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
+        if (out->size() > kMaxContentBytes) throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
+    }
 }
 
 struct Matrix {
@@ -93,68 +120,123 @@ std::int32_t PositiveInt(QPDFObjectHandle value) {
     return v > 0 && v <= 0x7FFFFFFF ? static_cast<std::int32_t>(v) : 0;
 }
 
-// The largest image a content stream (and the forms it draws) shows.
-class ImageFinder final : public QPDFObjectHandle::ParserCallbacks {
+// A content operand's number as PDF writes it: an optional sign, digits and a point.
+bool ParseNumber(const std::string& text, double* value) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (first != last && *first == '+') ++first;
+    const std::from_chars_result result = std::from_chars(first, last, *value);
+    return result.ec == std::errc() && result.ptr == last;
+}
+
+std::int32_t PositiveInt(const std::string& text) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (first != last && *first == '+') ++first;
+    long long v = 0;
+    const std::from_chars_result result = std::from_chars(first, last, v);
+    if (result.ec != std::errc() || result.ptr != last) return 0;
+    return v > 0 && v <= 0x7FFFFFFF ? static_cast<std::int32_t>(v) : 0;
+}
+
+// The entries of an inline image's dictionary, token by token: whether every key is a
+// name, and the width and height when they are given as integers.
+class InlineEntries {
 public:
-    explicit ImageFinder(QPDF& qpdf) : qpdf_(qpdf) { frames_.reserve(kMaxFormDepth + 2); }
+    void Add(const QPDFTokenizer::Token& token) {
+        const QPDFTokenizer::token_type_e type = token.getType();
+        const bool opens = type == QPDFTokenizer::tt_array_open || type == QPDFTokenizer::tt_dict_open;
+        const bool closes = type == QPDFTokenizer::tt_array_close || type == QPDFTokenizer::tt_dict_close;
+        if (nesting_ > 0) {  // inside an array or dictionary value
+            if (opens) ++nesting_;
+            else if (closes && --nesting_ == 0) key_.clear();
+            return;
+        }
+        if (key_.empty()) {
+            if (type == QPDFTokenizer::tt_name) key_ = token.getValue();
+            else valid_ = false;
+            return;
+        }
+        if (opens) {
+            nesting_ = 1;
+            return;
+        }
+        if (closes) valid_ = false;
+        if (type == QPDFTokenizer::tt_integer) {
+            if (key_ == "/W" || key_ == "/Width") width_ = PositiveInt(token.getValue());
+            if (key_ == "/H" || key_ == "/Height") height_ = PositiveInt(token.getValue());
+        }
+        key_.clear();
+    }
+    void Invalidate() { valid_ = false; }
+    // The area the image declares, 0 when it cannot be drawn.
+    std::uint64_t Area() const {
+        return valid_ && key_.empty() && nesting_ == 0 ? std::uint64_t(width_) * std::uint64_t(height_) : 0;
+    }
+
+private:
+    std::string key_;  // the key whose value comes next
+    int nesting_ = 0;
+    bool valid_ = true;
+    std::int32_t width_ = 0;
+    std::int32_t height_ = 0;
+};
+
+// The largest image a content stream (and the forms it draws) shows. The content is read
+// token by token with the operands kept as the last few tokens; an inline image stays text
+// (its dictionary) and bytes (its data) until it is the page's largest, so that what a page
+// draws costs no qpdf object.
+class ImageFinder {
+public:
+    explicit ImageFinder(QPDF& qpdf) : qpdf_(qpdf) {}
 
     void Walk(const std::vector<std::uint8_t>& content, QPDFObjectHandle resources, const Matrix& ctm, int depth) {
+        if (content.empty()) return;
+        // The buffer views the content: it is neither copied nor freed through it.
+        Buffer view(const_cast<unsigned char*>(content.data()), content.size());
+        const std::shared_ptr<InputSource> input = std::make_shared<BufferInputSource>("content", &view);
+        QPDFTokenizer tokenizer;
+        tokenizer.allowEOF();
         Frame frame{resources, ctm, {}, depth};
-        frames_.push_back(frame);
-        QPDFObjectHandle stream =
-            QPDFObjectHandle::newStream(&qpdf_, std::string(content.begin(), content.end()));
-        QPDFObjectHandle::parseContentStream(stream, this);
-        frames_.pop_back();
+        std::vector<QPDFTokenizer::Token> operands;
+        for (;;) {
+            QPDFTokenizer::Token token = tokenizer.readToken(input, "content", true);
+            if (token.getType() == QPDFTokenizer::tt_eof) return;
+            if (token.getType() != QPDFTokenizer::tt_word) {
+                if (operands.size() >= 8) operands.erase(operands.begin());
+                operands.push_back(std::move(token));
+                continue;
+            }
+            const std::string& op = token.getValue();
+            if (op == "BI") {
+                if (!ReadInline(content, input, tokenizer, frame)) return;  // the content ends inside it
+            } else if (op == "q") {
+                if (frame.saved.size() < 4096) frame.saved.push_back(frame.ctm);
+            } else if (op == "Q") {
+                if (!frame.saved.empty()) {
+                    frame.ctm = frame.saved.back();
+                    frame.saved.pop_back();
+                }
+            } else if (op == "cm" && operands.size() >= 6) {
+                double v[6];
+                bool numbers = true;
+                for (int i = 0; i < 6 && numbers; ++i) {
+                    const QPDFTokenizer::Token& o = operands[operands.size() - 6 + std::size_t(i)];
+                    numbers = (o.getType() == QPDFTokenizer::tt_integer || o.getType() == QPDFTokenizer::tt_real) &&
+                              ParseNumber(o.getValue(), &v[i]);
+                }
+                if (numbers) frame.ctm = Matrix{v[0], v[1], v[2], v[3], v[4], v[5]}.Then(frame.ctm);
+            } else if (op == "Do" && !operands.empty() && operands.back().getType() == QPDFTokenizer::tt_name) {
+                Draw(operands.back().getValue(), frame);
+            }
+            operands.clear();
+        }
     }
 
-    void handleObject(QPDFObjectHandle object) override {
-        Frame& frame = frames_.back();
-        if (object.isInlineImage()) {
-            inlineData_ = object.getInlineImageValue();
-            return;
-        }
-        if (!object.isOperator()) {
-            // An inline image's dictionary arrives as operands too; it is bounded by the content.
-            if (!inInline_ && operands_.size() >= 8) operands_.erase(operands_.begin());
-            operands_.push_back(object);
-            return;
-        }
-        const std::string op = object.getOperatorValue();
-        if (op == "BI") {
-            inInline_ = true;
-        } else if (op == "ID") {
-            inlineEntries_.swap(operands_);
-        } else if (op == "EI") {
-            inInline_ = false;
-            DrawInline(frame);
-            inlineEntries_.clear();
-            inlineData_.clear();
-        } else if (op == "q") {
-            if (frame.saved.size() < 4096) frame.saved.push_back(frame.ctm);
-        } else if (op == "Q") {
-            if (!frame.saved.empty()) {
-                frame.ctm = frame.saved.back();
-                frame.saved.pop_back();
-            }
-        } else if (op == "cm" && operands_.size() >= 6) {
-            double v[6];
-            bool numbers = true;
-            for (int i = 0; i < 6; ++i) {
-                QPDFObjectHandle& o = operands_[operands_.size() - 6 + i];
-                numbers = numbers && o.isNumber();
-                v[i] = numbers ? o.getNumericValue() : 0;
-            }
-            if (numbers) frame.ctm = Matrix{v[0], v[1], v[2], v[3], v[4], v[5]}.Then(frame.ctm);
-        } else if (op == "Do" && !operands_.empty() && operands_.back().isName()) {
-            Draw(operands_.back().getName());
-        }
-        operands_.clear();
-    }
-
-    void handleEOF() override {}
+    // The stream of the page's image; for an inline image, one made from its text.
+    QPDFObjectHandle Image() { return inline_ ? InlineStream() : image_; }
 
     bool found = false;
-    QPDFObjectHandle image;
     Matrix placement;
     std::size_t contentBytes = 0;
 
@@ -166,10 +248,18 @@ private:
         int depth;
     };
 
-    void Draw(const std::string& name) {
-        Frame& frame = frames_.back();
-        if (!frame.resources.isDictionary()) return;
-        QPDFObjectHandle xobjects = frame.resources.getKey("/XObject");
+    bool Larger(std::uint64_t area) const { return area > 0 && (!found || area > area_); }
+
+    void Take(std::uint64_t area, const Frame& frame) {
+        found = true;
+        area_ = area;
+        placement = frame.ctm;
+    }
+
+    void Draw(const std::string& name, const Frame& frame) {
+        QPDFObjectHandle resources = frame.resources;
+        if (!resources.isDictionary()) return;
+        QPDFObjectHandle xobjects = resources.getKey("/XObject");
         if (!xobjects.isDictionary()) return;
         QPDFObjectHandle xobject = xobjects.getKey(name);
         if (!xobject.isStream()) return;
@@ -177,27 +267,55 @@ private:
         QPDFObjectHandle subtype = dict.getKey("/Subtype");
         if (!subtype.isName()) return;
         if (subtype.getName() == "/Image") {
-            Consider(xobject, frame);
+            const std::uint64_t area = std::uint64_t(PositiveInt(dict.getKey("/Width"))) *
+                                       std::uint64_t(PositiveInt(dict.getKey("/Height")));
+            if (!Larger(area)) return;
+            Take(area, frame);
+            image_ = xobject;
+            inline_ = false;
         } else if (subtype.getName() == "/Form") {
             DrawForm(xobject, frame);
         }
     }
 
-    void Consider(QPDFObjectHandle stream, const Frame& frame) {
-        QPDFObjectHandle dict = stream.getDict();
-        const std::uint64_t area = std::uint64_t(PositiveInt(dict.getKey("/Width"))) *
-                                   std::uint64_t(PositiveInt(dict.getKey("/Height")));
-        if (area > 0 && (!found || area > area_)) {
-            found = true;
-            area_ = area;
-            image = stream;
-            placement = frame.ctm;
+    // From after BI to the end of the image's data (EI follows): the dictionary's entries,
+    // then the data, kept when the image is the largest so far. False when the content ends
+    // inside the image.
+    bool ReadInline(const std::vector<std::uint8_t>& content, const std::shared_ptr<InputSource>& input,
+                    QPDFTokenizer& tokenizer, const Frame& frame) {
+        const qpdf_offset_t entriesStart = input->tell();
+        InlineEntries entries;
+        for (;;) {
+            QPDFTokenizer::Token token = tokenizer.readToken(input, "content", true);
+            if (token.getType() == QPDFTokenizer::tt_eof) return false;
+            if (token.getType() != QPDFTokenizer::tt_word) {
+                entries.Add(token);
+                continue;
+            }
+            if (token.getValue() == "ID") break;
+            if (token.getValue() == "EI") return true;  // an image without data draws nothing
+            entries.Invalidate();
         }
+        const qpdf_offset_t entriesEnd = input->getLastOffset();
+        char separator = 0;
+        input->read(&separator, 1);  // the white space that ends ID
+        tokenizer.expectInlineImage(input);
+        QPDFTokenizer::Token data = tokenizer.readToken(input, "content", true);
+        if (data.getType() != QPDFTokenizer::tt_inline_image) return false;
+        if (++inlineImages_ > kMaxInlineImages) throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
+        const std::uint64_t area = entries.Area();
+        if (!Larger(area)) return true;
+        Take(area, frame);
+        inline_ = true;
+        image_ = QPDFObjectHandle();
+        inlineEntries_.assign(content.begin() + entriesStart, content.begin() + entriesEnd);
+        inlineData_ = data.getValue();
+        return true;
     }
 
-    // An inline image becomes a stream of its own with the full names of its entries, so
-    // that it is read as image XObjects are.
-    void DrawInline(const Frame& frame) {
+    // The inline image as a stream of its own with the full names of its entries, so that
+    // it is read as image XObjects are.
+    QPDFObjectHandle InlineStream() {
         static const char* const kNames[][2] = {
             {"/W", "/Width"}, {"/H", "/Height"}, {"/BPC", "/BitsPerComponent"}, {"/CS", "/ColorSpace"},
             {"/F", "/Filter"}, {"/DP", "/DecodeParms"}, {"/IM", "/ImageMask"}, {"/D", "/Decode"},
@@ -212,13 +330,14 @@ private:
                 if (name.getName() == f[0]) return QPDFObjectHandle::newName(f[1]);
             return name;
         };
+        QPDFObjectHandle entries = QPDFObjectHandle::parse("<< " + inlineEntries_ + " >>", "inline image");
+        if (!entries.isDictionary()) throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
         QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
-        for (std::size_t i = 0; i + 1 < inlineEntries_.size(); i += 2) {
-            if (!inlineEntries_[i].isName()) return;
-            std::string key = inlineEntries_[i].getName();
+        for (const std::string& entry : entries.getKeys()) {
+            std::string key = entry;
             for (const auto& n : kNames)
                 if (key == n[0]) key = n[1];
-            dict.replaceKey(key, inlineEntries_[i + 1]);
+            dict.replaceKey(key, entries.getKey(entry));
         }
         QPDFObjectHandle filter = dict.getKey("/Filter");
         if (filter.isName()) {
@@ -234,7 +353,7 @@ private:
         for (const std::string& key : dict.getKeys())
             if (key != "/Filter" && key != "/DecodeParms") streamDict.replaceKey(key, dict.getKey(key));
         streamDict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-        Consider(stream, frame);
+        return stream;
     }
 
     void DrawForm(QPDFObjectHandle form, const Frame& frame) {
@@ -251,21 +370,17 @@ private:
         if (!PipeBounded(form, qpdf_dl_specialized, kMaxContentBytes - contentBytes + 1, &content)) return;
         contentBytes += content.size();
         if (contentBytes > kMaxContentBytes) throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
-        const Matrix ctm = m.Then(frame.ctm);
-        std::vector<QPDFObjectHandle> operands;
-        operands.swap(operands_);
-        Walk(content, resources, ctm, frame.depth + 1);
-        operands_.swap(operands);
+        Walk(content, resources, m.Then(frame.ctm), frame.depth + 1);
     }
 
     QPDF& qpdf_;
-    std::vector<Frame> frames_;
-    std::vector<QPDFObjectHandle> operands_;
-    bool inInline_ = false;
-    std::vector<QPDFObjectHandle> inlineEntries_;
-    std::string inlineData_;
     std::set<QPDFObjGen> walked_;
     std::uint64_t area_ = 0;
+    QPDFObjectHandle image_;
+    bool inline_ = false;  // the largest is an inline image: its entries and data below
+    std::string inlineEntries_;
+    std::string inlineData_;
+    std::size_t inlineImages_ = 0;
 };
 
 // --- image dictionaries ---------------------------------------------------------------
@@ -471,6 +586,34 @@ void ReadImage(QPDFObjectHandle stream, QPDFObjectHandle resources, PdfPageImage
     }
 }
 
+// The rows of the predictors of Flate and LZW filters (/Columns x /Colors x
+// /BitsPerComponent of their parameters), which qpdf allocates before it reads a byte. The
+// filter that delivers a raw image's samples (the `samplesRow` of the last of the first
+// `count` filters, when not 0) must predict the image's own rows; no other may predict rows
+// longer than the `limit` its stream may deliver.
+void CheckPredictors(const FilterChain& chain, std::size_t count, std::uint64_t samplesRow, std::size_t limit) {
+    auto entry = [](QPDFObjectHandle parms, const char* key, long long fallback) {
+        QPDFObjectHandle v = parms.getKey(key);
+        return v.isInteger() ? v.getIntValue() : fallback;
+    };
+    for (std::size_t i = 0; i < count && i < chain.names.size(); ++i) {
+        QPDFObjectHandle parms = chain.parms[i];
+        if (!parms.isDictionary() ||
+            (!IsName(chain.names[i], "/FlateDecode", "/Fl") && !IsName(chain.names[i], "/LZWDecode", "/LZW")))
+            continue;
+        if (entry(parms, "/Predictor", 1) < 2) continue;
+        const long long columns = entry(parms, "/Columns", 1);
+        const long long colors = entry(parms, "/Colors", 1);
+        const long long bits = entry(parms, "/BitsPerComponent", 8);
+        if (columns < 1 || columns > 0x7FFFFFFF || colors < 1 || colors > 32 ||
+            (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16))
+            throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
+        const std::uint64_t row = (std::uint64_t(columns) * std::uint64_t(colors) * std::uint64_t(bits) + 7) / 8;
+        const bool delivers = samplesRow != 0 && i + 1 == count;
+        if (delivers ? row != samplesRow : row > limit) throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
+    }
+}
+
 }  // namespace
 
 void PdfDocument::Open(ByteSpan file) {
@@ -498,12 +641,7 @@ bool PdfDocument::FindPageImage(int page, PdfPageImage* out) {
     const double userUnit = unit.isNumber() && unit.getNumericValue() > 0 ? unit.getNumericValue() : 1.0;
 
     std::vector<std::uint8_t> content;
-    BoundedBuffer buffer(kMaxContentBytes + 1, &content);
-    try {
-        helper.pipeContents(&buffer);
-    } catch (const BoundedBuffer::Full&) {
-    }
-    if (content.size() > kMaxContentBytes) throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
+    ReadContents(helper.getObjectHandle().getKey("/Contents"), &content);
 
     ImageFinder finder(*qpdf_);
     finder.contentBytes = content.size();
@@ -512,7 +650,7 @@ bool PdfDocument::FindPageImage(int page, PdfPageImage* out) {
 
     // The image's resources are those of the content that drew it; named colour spaces
     // are looked up in the page's (forms rarely carry their own for a scan).
-    ReadImage(finder.image, resources, out);
+    ReadImage(finder.Image(), resources, out);
     const Matrix& m = finder.placement;
     out->xResolution = Resolution(out->width, std::hypot(m.a, m.b) * userUnit);
     out->yResolution = Resolution(out->height, std::hypot(m.c, m.d) * userUnit);
@@ -522,18 +660,25 @@ bool PdfDocument::FindPageImage(int page, PdfPageImage* out) {
 void PdfDocument::ReadImageData(const PdfPageImage& image, std::size_t limit, std::vector<std::uint8_t>* data,
                                 std::vector<std::uint8_t>* globals) {
     QPDFObjectHandle stream = image.stream;
+    QPDFObjectHandle dict = stream.getDict();
+    FilterChain chain = ReadFilters(dict);
     if (image.coding == PdfImageCoding::Raw) {
+        const std::uint64_t row =
+            (std::uint64_t(image.width) * std::uint64_t(image.color.components) * image.bitsPerComponent + 7) / 8;
+        CheckPredictors(chain, chain.names.size(), row, limit);
         if (!PipeBounded(stream, qpdf_dl_specialized, limit, data)) throw PdfRefusal{LTKIT_ERROR_UNSUPPORTED};
         return;
     }
-    QPDFObjectHandle dict = stream.getDict();
-    FilterChain chain = ReadFilters(dict);
     if (chain.names.size() == 1) {
         if (!PipeBounded(stream, qpdf_dl_none, limit, data)) throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
     } else {
-        // General filters ahead of the image filter: decode them on a copy of the raw data.
+        // General filters ahead of the image filter: decode them on a copy of the raw data,
+        // which honest filters make at most a few times longer than what they deliver.
+        CheckPredictors(chain, chain.names.size() - 1, 0, limit);
+        const std::size_t rawLimit =
+            limit > (kPdfMaxDecodedBytes - kRawSlack) / 4 ? kPdfMaxDecodedBytes : limit * 4 + kRawSlack;
         std::vector<std::uint8_t> raw;
-        if (!PipeBounded(stream, qpdf_dl_none, kPdfMaxDecodedBytes, &raw)) throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
+        if (!PipeBounded(stream, qpdf_dl_none, rawLimit, &raw)) throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
         QPDFObjectHandle filters = QPDFObjectHandle::newArray();
         QPDFObjectHandle parms = QPDFObjectHandle::newArray();
         for (std::size_t i = 0; i + 1 < chain.names.size(); ++i) {
@@ -542,12 +687,13 @@ void PdfDocument::ReadImageData(const PdfPageImage& image, std::size_t limit, st
         }
         QPDFObjectHandle copy = QPDFObjectHandle::newStream(qpdf_.get());
         copy.replaceStreamData(std::string(raw.begin(), raw.end()), filters, parms);
+        raw = std::vector<std::uint8_t>();
         if (!PipeBounded(copy, qpdf_dl_specialized, limit, data)) throw PdfRefusal{LTKIT_ERROR_UNSUPPORTED};
     }
     if (image.coding == PdfImageCoding::Jbig2 && globals != nullptr) {
         QPDFObjectHandle parms = chain.parms.back();
         QPDFObjectHandle g = parms.isDictionary() ? parms.getKey("/JBIG2Globals") : QPDFObjectHandle();
-        if (g.isStream() && !PipeBounded(g, qpdf_dl_specialized, std::size_t{64} << 20, globals))
+        if (g.isStream() && !PipeBounded(g, qpdf_dl_specialized, limit, globals))
             throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
     }
 }

@@ -79,10 +79,59 @@ struct GlobalCloser {
     void operator()(Jbig2GlobalCtx* ctx) const { jbig2_global_ctx_free(ctx); }
 };
 
+std::uint32_t Be32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+// The page size of the stream's page information segment, found by stepping over the
+// segments ahead of it by their headers; false when none comes before the end or before a
+// segment whose length is left open.
+bool PageInformationSize(ByteSpan data, std::uint32_t* width, std::uint32_t* height) {
+    const std::uint64_t size = data.size;
+    std::uint64_t at = 0;
+    while (at + 11 <= size) {
+        const std::uint8_t* d = data.data;
+        const std::uint32_t number = Be32(d + at);
+        const std::uint8_t flags = d[at + 4];
+        std::uint64_t p = at + 5;
+        std::uint64_t referred = d[p] >> 5;
+        if (referred == 7) {  // the long form: a count, then a retention bit each and one for this segment
+            if (p + 4 > size) return false;
+            referred = Be32(d + p) & 0x1FFFFFFFu;
+            p += 4 + (referred + 8) / 8;
+        } else if (referred > 4) {
+            return false;
+        } else {
+            p += 1;
+        }
+        p += referred * (number <= 256 ? 1 : number <= 65536 ? 2 : 4);
+        p += (flags & 0x40) != 0 ? 4 : 1;
+        if (p + 4 > size) return false;
+        const std::uint32_t length = Be32(d + p);
+        p += 4;
+        if ((flags & 0x3F) == 48) {
+            if (length < 8 || p + 8 > size) return false;
+            *width = Be32(d + p);
+            *height = Be32(d + p + 4);
+            return true;
+        }
+        if (length == 0xFFFFFFFFu) return false;
+        at = p + length;
+    }
+    return false;
+}
+
 }  // namespace
 
 int DecodeJbig2Samples(ByteSpan data, ByteSpan globals, std::int32_t width, std::int32_t height, PdfSamples* out) {
     if (width <= 0 || height <= 0) return LTKIT_ERROR_FILE_CORRUPT;
+    // A page of another size than the image's is refused before its regions are decoded (a
+    // height left open, as striped pages may, is settled by the end of its stripes).
+    std::uint32_t pageWidth = 0, pageHeight = 0;
+    if (PageInformationSize(data, &pageWidth, &pageHeight) &&
+        (pageWidth != static_cast<std::uint32_t>(width) ||
+         (pageHeight != 0xFFFFFFFFu && pageHeight != static_cast<std::uint32_t>(height))))
+        return LTKIT_ERROR_FILE_CORRUPT;
     BudgetAllocator allocator;
     allocator.base.alloc = Allocate;
     allocator.base.free = Free;

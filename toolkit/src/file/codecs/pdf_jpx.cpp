@@ -1,6 +1,7 @@
 // JPEG 2000 data of a PDF image (a JP2 file or a bare codestream) through OpenJPEG, read
 // from memory. Messages go to handlers that only note errors. Every component is scaled to
-// 8 bits; components of another size than the image (subsampled chroma) are refused.
+// 8 bits; components of another size than the image (subsampled chroma) are refused, and so
+// is a codestream of another size than the PDF image, from its header.
 #include <openjpeg.h>
 
 #include <algorithm>
@@ -107,7 +108,7 @@ int ReadJpxComponents(ByteSpan data, int* components) {
     return LTKIT_SUCCESS;
 }
 
-int DecodeJpxSamples(ByteSpan data, PdfSamples* out) {
+int DecodeJpxSamples(ByteSpan data, std::int32_t declaredWidth, std::int32_t declaredHeight, PdfSamples* out) {
     JpxReader r;
     int status = OpenJpx(data, r);
     if (status != LTKIT_SUCCESS) return status;
@@ -115,6 +116,7 @@ int DecodeJpxSamples(ByteSpan data, PdfSamples* out) {
     const std::uint64_t width = image->x1 - image->x0;
     const std::uint64_t height = image->y1 - image->y0;
     const std::uint64_t components = image->numcomps;
+    if (width != std::uint64_t(declaredWidth) || height != std::uint64_t(declaredHeight)) return LTKIT_ERROR_FILE_CORRUPT;
     if (width == 0 || height == 0 || components > 4) return LTKIT_ERROR_UNSUPPORTED;
     if (width > LTKIT_MAX_DIMENSION || height > LTKIT_MAX_DIMENSION ||
         width * height * components > kPdfMaxDecodedBytes / 2)

@@ -42,16 +42,19 @@ struct CcittParameters {
 int DecodeCcittSamples(ByteSpan data, const CcittParameters& parameters, std::int32_t width, std::int32_t height,
                        PdfSamples* out);
 
-// JBIG2 (embedded stream, optional globals) through jbig2dec: 1 bit, 0 black.
+// JBIG2 (embedded stream, optional globals) through jbig2dec: 1 bit, 0 black. A page whose
+// information segment gives another size than the image's is refused before it is decoded.
 int DecodeJbig2Samples(ByteSpan data, ByteSpan globals, std::int32_t width, std::int32_t height, PdfSamples* out);
 
-// JPEG 2000 through OpenJPEG: every component scaled to 8 bits.
-int DecodeJpxSamples(ByteSpan data, PdfSamples* out);
+// JPEG 2000 through OpenJPEG: every component scaled to 8 bits. A codestream of another
+// size than the image's is refused before it is decoded.
+int DecodeJpxSamples(ByteSpan data, std::int32_t width, std::int32_t height, PdfSamples* out);
 // Only the component count of a JPEG 2000 stream (its header).
 int ReadJpxComponents(ByteSpan data, int* components);
 
 // DCT data through the toolkit's JPEG codec, as stored: 1 (gray), 3 (RGB) or 4 (CMYK)
-// components of 8 bits.
-int DecodeDctSamples(ByteSpan data, PdfSamples* out);
+// components of 8 bits. A JPEG frame of another size than the image's is refused before
+// it is decoded.
+int DecodeDctSamples(ByteSpan data, std::int32_t width, std::int32_t height, PdfSamples* out);
 
 }  // namespace ltkit
