@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "hostile_pdf.h"
 #include "ltkit.h"
 #include "scanner_pdf.h"
 #include "tiff_file.h"
@@ -224,6 +225,11 @@ int main(int argc, char** argv) {
     Put("toolkit_pdf", "colour_ccitt", FromString(zqsupport::BuildScannerPdf({colour, bilevel})));
     Put("toolkit_pdf", "ccitt_nested", FromString(zqsupport::BuildScannerPdf({bilevel, gray}, nested)));
     Put("toolkit_pdf", "raw_gray", FromString(zqsupport::BuildScannerPdf({raw, gray}, v17)));
+    // Hostile ones: deflate bombs, a flood of inline images, sizes that lie, forms drawn over;
+    // those the format refuses by design are named so.
+    for (const zqsupport::HostilePdf& file : zqsupport::HostilePdfs())
+        Put("toolkit_pdf", (file.colours.empty() ? "refused_" : "hostile_") + file.name,
+            FromString(file.pdf));
 
     // The list and page operations: files cut apart by the separator, behind the target's
     // selector bytes. The batch job and the multi-image save get mixed lists, the split and

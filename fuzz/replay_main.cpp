@@ -4,6 +4,8 @@
 //   replay [--seeds FOLDER] [FILE_OR_FOLDER ...]
 // Every file of the --seeds folder must get through the target's deepest step (see
 // zqfuzz::NoteReached): a harness that spoils its seeds starts the fuzzer from nothing.
+// Seeds named refused_* are inputs the code under test refuses by design (hostile files
+// kept as seeds for the limits they reach): they are replayed without that rule.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -60,7 +62,8 @@ int main(int argc, char** argv) {
             const std::size_t reachedBefore = zqfuzz::ReachedCount();
             failures += ReplayFile(file);
             ++replayed;
-            if (seeds && zqfuzz::ReachedCount() == reachedBefore) {
+            const bool refused = file.filename().string().rfind("refused_", 0) == 0;
+            if (seeds && !refused && zqfuzz::ReachedCount() == reachedBefore) {
                 std::fprintf(stderr, "seed %s does not reach the code under test\n", file.c_str());
                 ++failures;
             }

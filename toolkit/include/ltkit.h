@@ -24,6 +24,15 @@
 //   about 1400 for TIFF's LZW, 2731 for GIF's, 64 for PackBits, a bit per 8 x 8 block of
 //   Huffman-coded JPEG) is refused with LTKIT_ERROR_FILE_CORRUPT, also before allocating;
 //   L_FileInfo still describes it.
+// - PDF limits (the PDF format reads a page's largest image): a page's content, that of the
+//   forms it draws included, at most 64 MiB decoded, forms at most 12 deep, at most 65536
+//   inline images; an image's coded data at most what its declared size can need for its
+//   filter (raw samples their bytes; DCT 8 bytes a pixel and 16 MiB; JPEG 2000 16 bytes a
+//   pixel and 16 MiB; CCITT and JBIG2 16 times the bytes of the 1-bit image, 8 a row and
+//   1 MiB); a Flate or LZW predictor's rows those of the image; a JPEG, JPEG 2000 or JBIG2
+//   codestream of the size the image declares (read from its header before decoding).
+//   Past any of them L_LoadFile fails (and L_FileInfo, for the content and the JPEG 2000
+//   header it reads), and no stream is decoded further than its limit.
 // - Thread safety: there is no global mutable state. Any function may run on several
 //   threads at once as long as each thread uses its own records and files.
 #pragma once

@@ -1,15 +1,16 @@
 // The toolkit's PDF format on PDFs written here object by object: every sample layout,
 // colour space, /Decode and mask it delivers (pixels checked one by one), CCITT, JBIG2 and
-// JPEG 2000 coding, and hostile files, which end in a negative status in bounded time and memory.
+// JPEG 2000 coding, and hostile files, which end in a negative status (those that would take
+// gigabytes are pdf_bounds_test's, under a memory limit).
 #include <gtest/gtest.h>
 #include <tiffio.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "file/file_api.h"
+#include "hostile_pdf.h"
 #include "kernel/bitmap_record.h"
 #include "outside_shell.h"
 #include "support/toolkit_test_support.h"
@@ -20,57 +21,12 @@ using namespace ltkit_test;
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using zqsupport::BuildObjectPdf;
+using zqsupport::Deflated;
+using zqsupport::OneImagePdf;
+using zqsupport::PdfStreamObject;
 
 std::string Str(const Bytes& b) { return std::string(b.begin(), b.end()); }
-
-// A PDF of the given objects (object n is objects[n - 1], without "n 0 obj"), with a
-// correct cross-reference table; object 1 is the catalog.
-std::string BuildPdf(const std::vector<std::string>& objects, const std::string& header = "%PDF-1.7") {
-    std::string pdf = header + "\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t offset : offsets) {
-        char line[24];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
-}
-
-std::string Stream(const std::string& dictionary, const std::string& data) {
-    return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
-
-// One page drawing image object 5 at 72 x 72 points (objects 6 on are extra).
-std::string ImagePdf(const std::string& imageDictionary, const std::string& data,
-                     std::vector<std::string> extra = {}, const std::string& content = "q 72 0 0 72 0 0 cm /Im0 Do Q") {
-    std::vector<std::string> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] /Resources << /XObject << /Im0 5 0 R >> >> "
-        "/Contents 4 0 R >>",
-        Stream("", content),
-        Stream("/Type /XObject /Subtype /Image " + imageDictionary, data),
-    };
-    objects.insert(objects.end(), extra.begin(), extra.end());
-    return BuildPdf(objects);
-}
-
-std::string Deflate(const std::string& data) {
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string out(size, '\0');
-    compress(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(data.data()),
-             static_cast<uLong>(data.size()));
-    out.resize(size);
-    return out;
-}
 
 std::string Hex(const std::string& data) {
     static const char digits[] = "0123456789ABCDEF";
@@ -122,6 +78,29 @@ void PrintTo(const SampleCase& c, std::ostream* out) { *out << c.name; }
 
 const std::uint32_t W = 0xFFFFFF, K = 0x000000;
 
+// An Indexed RGB space of `entries` colours, entry i being PaletteColour(i, entries), and
+// the image of one pixel of every index in turn.
+std::uint32_t PaletteColour(int i, int entries) {
+    const int step = 256 / entries;
+    return std::uint32_t(i * step) << 16 | std::uint32_t(255 - i * step) << 8 | std::uint32_t(i * 37 % 256);
+}
+
+SampleCase EveryIndex(const char* name, int bits) {
+    const int entries = 1 << bits;
+    std::string table, samples;
+    std::vector<std::uint32_t> colours;
+    for (int i = 0; i < entries; ++i) {
+        const std::uint32_t c = PaletteColour(i, entries);
+        table += {char(c >> 16), char(c >> 8), char(c)};
+        colours.push_back(c);
+    }
+    for (int i = 0; i < entries; i += 8 / bits) samples += char(bits == 8 ? i : i << 4 | (i + 1));
+    return {name,
+            "/Width " + std::to_string(entries) + " /Height 1 /BitsPerComponent " + std::to_string(bits) +
+                " /ColorSpace [/Indexed /DeviceRGB " + std::to_string(entries - 1) + " <" + Hex(table) + "]",
+            samples, bits, colours};
+}
+
 std::vector<SampleCase> SampleCases() {
     const std::string gray8 = std::string("\x00\x40\x80\xFF\x10\x20\x30\x40", 8);
     const std::vector<std::uint32_t> gray8Colours = {0x000000, 0x404040, 0x808080, 0xFFFFFF,
@@ -133,10 +112,10 @@ std::vector<SampleCase> SampleCases() {
         {"gray8_flate_png_predictor",
          "/Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode "
          "/DecodeParms << /Predictor 12 /Columns 4 >>",
-         Deflate(upRows), 8, gray8Colours},
+         Deflated(upRows), 8, gray8Colours},
         {"gray8_hex_then_flate", "/Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 "
                                  "/Filter [/ASCIIHexDecode /FlateDecode]",
-         Hex(Deflate(gray8)), 8, gray8Colours},
+         Hex(Deflated(gray8)), 8, gray8Colours},
         {"gray8_run_length", "/Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /RunLengthDecode",
          std::string("\x07\x00\x40\x80\xFF\x10\x20\x30\x40\x80", 10), 8, gray8Colours},
         {"gray1", "/Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 1",
@@ -170,6 +149,9 @@ std::vector<SampleCase> SampleCases() {
          std::string("\x1B", 1), 4, {0xFF0000, 0x00FF00, 0x0000FF, 0x0000FF}},
         {"indexed_gray_stream", "/Width 2 /Height 1 /ColorSpace [/Indexed /DeviceGray 1 7 0 R] /BitsPerComponent 8",
          std::string("\x01\x00", 2), 8, {0x202020, 0xE0E0E0}},
+        // Every index of full palettes: sample s is index s, without rounding to a neighbour.
+        EveryIndex("indexed_rgb_16_colours", 4),
+        EveryIndex("indexed_rgb_256_colours", 8),
     };
 }
 
@@ -177,8 +159,8 @@ class PdfSampleTest : public ::testing::TestWithParam<SampleCase> {};
 
 TEST_P(PdfSampleTest, DeliversThePixelsAtTheReportedDepth) {
     const SampleCase& c = GetParam();
-    const Loaded loaded = Load(ImagePdf(c.dictionary, c.data,
-                                        {Stream("/N 3", "icc profile bytes"), Stream("", std::string("\xE0\x20", 2))}));
+    const Loaded loaded = Load(OneImagePdf(c.dictionary, c.data,
+                                        {PdfStreamObject("/N 3", "icc profile bytes"), PdfStreamObject("", std::string("\xE0\x20", 2))}));
     ASSERT_EQ(loaded.infoStatus, ltkit::LTKIT_SUCCESS);
     ASSERT_EQ(loaded.status, ltkit::LTKIT_SUCCESS);
     EXPECT_EQ(loaded.info.bitsPerPixel, c.bits);
@@ -272,7 +254,7 @@ std::vector<BilevelCase> BilevelCases() {
          FaxCoded(COMPRESSION_CCITTFAX3, GROUP3OPT_2DENCODING), false},
         {"group4_after_flate", size + "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter [/FlateDecode /CCITTFaxDecode] "
                                "/DecodeParms [null << /K -1 /Columns 40 >>]",
-         Deflate(g4), false},
+         Deflated(g4), false},
         {"jbig2_mmr", size + "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode", Jbig2Mmr(g4), false},
     };
 }
@@ -282,7 +264,7 @@ class PdfBilevelTest : public ::testing::TestWithParam<BilevelCase> {};
 TEST_P(PdfBilevelTest, DecodesThePage) {
     const BilevelCase& c = GetParam();
     ASSERT_FALSE(c.data.empty()) << "libtiff coded the pattern";
-    const Loaded loaded = Load(ImagePdf(c.dictionary, c.data));
+    const Loaded loaded = Load(OneImagePdf(c.dictionary, c.data));
     ASSERT_EQ(loaded.status, ltkit::LTKIT_SUCCESS);
     EXPECT_EQ(loaded.shape.bits, 1);
     std::vector<std::uint32_t> expected = PatternColours();
@@ -336,7 +318,7 @@ TEST_P(PdfJpxTest, DeliversTheLosslesslyCodedSamples) {
     ASSERT_EQ(zqsupport::RunShell("convert " + zqsupport::ShellQuotePath(source) + " " +
                                   zqsupport::ShellQuotePath(coded)).status, 0)
         << "ImageMagick codes the JPEG 2000 image";
-    const Loaded loaded = Load(ImagePdf("/Width 9 /Height 5 /Filter /JPXDecode " + c.colourSpace,
+    const Loaded loaded = Load(OneImagePdf("/Width 9 /Height 5 /Filter /JPXDecode " + c.colourSpace,
                                         Str(ReadBytes(coded))));
     ASSERT_EQ(loaded.infoStatus, ltkit::LTKIT_SUCCESS);
     ASSERT_EQ(loaded.status, ltkit::LTKIT_SUCCESS);
@@ -355,21 +337,21 @@ INSTANTIATE_TEST_SUITE_P(Codings, PdfJpxTest,
 // --- the page's image -----------------------------------------------------------------------
 
 TEST(PdfPageImageTest, TheLargestImageDrawnThroughFormsIsThePages) {
-    const std::string small = Stream("/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray "
+    const std::string small = PdfStreamObject("/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray "
                                      "/BitsPerComponent 8", std::string("\x00\x00", 2));
-    const std::string unused = Stream("/Type /XObject /Subtype /Image /Width 50 /Height 50 /ColorSpace /DeviceGray "
+    const std::string unused = PdfStreamObject("/Type /XObject /Subtype /Image /Width 50 /Height 50 /ColorSpace /DeviceGray "
                                       "/BitsPerComponent 8", std::string(2500, '\x11'));
-    const std::string large = Stream("/Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceGray "
+    const std::string large = PdfStreamObject("/Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceGray "
                                      "/BitsPerComponent 8", std::string(8, '\x7F'));
-    const std::string form = Stream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Matrix [2 0 0 2 0 0] "
+    const std::string form = PdfStreamObject("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Matrix [2 0 0 2 0 0] "
                                     "/Resources << /XObject << /Big 8 0 R >> >>",
                                     "q 36 0 0 18 0 0 cm /Big Do Q");
-    const std::string pdf = BuildPdf({
+    const std::string pdf = BuildObjectPdf({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /S 5 0 R /U 6 0 R /F 7 0 R >> >> "
         "/Contents 4 0 R >>",
-        Stream("", "q 10 0 0 10 0 0 cm /S Do Q /F Do"),
+        PdfStreamObject("", "q 10 0 0 10 0 0 cm /S Do Q /F Do"),
         small, unused, form, large});
     const Loaded loaded = Load(pdf);
     ASSERT_EQ(loaded.status, ltkit::LTKIT_SUCCESS);
@@ -380,11 +362,11 @@ TEST(PdfPageImageTest, TheLargestImageDrawnThroughFormsIsThePages) {
 }
 
 TEST(PdfPageImageTest, InlineImagesCount) {
-    const std::string pdf = BuildPdf({
+    const std::string pdf = BuildObjectPdf({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] /Contents 4 0 R >>",
-        Stream("", "q 72 0 0 72 0 0 cm BI /W 4 /H 1 /CS /G /BPC 8 /F /AHx ID 00408 0FF> EI Q")});
+        PdfStreamObject("", "q 72 0 0 72 0 0 cm BI /W 4 /H 1 /CS /G /BPC 8 /F /AHx ID 00408 0FF> EI Q")});
     const Loaded loaded = Load(pdf);
     ASSERT_EQ(loaded.status, ltkit::LTKIT_SUCCESS);
     EXPECT_EQ(loaded.colours, (std::vector<std::uint32_t>{0x000000, 0x404040, 0x808080, 0xFFFFFF}));
@@ -403,51 +385,59 @@ std::string NestedForms(int depth) {
     std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] /Resources << /XObject "
                                         "<< /F 5 0 R >> >> /Contents 4 0 R >>",
-                                        Stream("", "/F Do")};
+                                        PdfStreamObject("", "/F Do")};
     for (int i = 0; i < depth; ++i)
-        objects.push_back(Stream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /F " +
+        objects.push_back(PdfStreamObject("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /F " +
                                      std::to_string(6 + i) + " 0 R >> >>",
                                  "/F Do"));
-    objects.push_back(Stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+    objects.push_back(PdfStreamObject("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
                              "/BitsPerComponent 8", std::string(1, '\0')));
-    return BuildPdf(objects);
+    return BuildObjectPdf(objects);
 }
 
 std::vector<HostileCase> HostileCases() {
     const std::string gray = "/Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 ";
     const std::string ccitt = "/Width 40 /Height 12 /ColorSpace /DeviceGray /BitsPerComponent 1 ";
-    std::string truncated = ImagePdf(gray + "/Filter /FlateDecode", Deflate(std::string(8, '\x55')));
+    std::string truncated = OneImagePdf(gray + "/Filter /FlateDecode", Deflated(std::string(8, '\x55')));
     truncated.resize(truncated.find("stream\n") + 12);
     return {
-        {"page_tree_loop", BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        {"page_tree_loop", BuildObjectPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                      "<< /Type /Pages /Parent 2 0 R /Kids [2 0 R] /Count 1 >>"})},
-        {"form_drawing_itself", BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        {"form_drawing_itself", BuildObjectPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] /Resources << /XObject "
                                           "<< /F 5 0 R >> >> /Contents 4 0 R >>",
-                                          Stream("", "/F Do"),
-                                          Stream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject "
+                                          PdfStreamObject("", "/F Do"),
+                                          PdfStreamObject("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject "
                                                  "<< /F 5 0 R >> >>", "/F Do /F Do")})},
         {"forms_nested_too_deep", NestedForms(40)},
         {"lying_length_truncated", truncated},
-        {"data_shorter_than_the_image", ImagePdf(gray, std::string(5, '\x10'))},
-        {"huge_declared_image", ImagePdf("/Width 300000 /Height 300000 /ColorSpace /DeviceGray /BitsPerComponent 8",
+        {"data_shorter_than_the_image", OneImagePdf(gray, std::string(5, '\x10'))},
+        {"huge_declared_image", OneImagePdf("/Width 300000 /Height 300000 /ColorSpace /DeviceGray /BitsPerComponent 8",
                                          std::string(64, '\0'))},
-        {"declared_past_the_dib_limit", ImagePdf("/Width 100000 /Height 100000 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
-                                                 "/Filter /FlateDecode", Deflate(std::string(1 << 20, '\0')))},
-        {"corrupt_ccitt", ImagePdf(ccitt + "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 40 >>",
+        {"declared_past_the_dib_limit", OneImagePdf("/Width 100000 /Height 100000 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                                                 "/Filter /FlateDecode", Deflated(std::string(1 << 20, '\0')))},
+        {"corrupt_ccitt", OneImagePdf(ccitt + "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 40 >>",
                                    std::string(40, '\x00'))},  // zero bits code nothing
-        {"ccitt_columns_disagree", ImagePdf(ccitt + "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 41 >>",
+        {"ccitt_columns_disagree", OneImagePdf(ccitt + "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 41 >>",
                                             FaxCoded(COMPRESSION_CCITTFAX4, 0))},
-        {"corrupt_jbig2", ImagePdf(ccitt + "/Filter /JBIG2Decode", std::string("\x00\x00\x00\x00\x30\x00\x01\x00\x00"
+        {"corrupt_jbig2", OneImagePdf(ccitt + "/Filter /JBIG2Decode", std::string("\x00\x00\x00\x00\x30\x00\x01\x00\x00"
                                                                                "\x00\x13\xFF\xFF\xFF\xFF", 15))},
-        {"jbig2_page_of_another_size", ImagePdf("/Width 41 /Height 12 /ColorSpace /DeviceGray /BitsPerComponent 1 "
+        {"jbig2_page_of_another_size", OneImagePdf("/Width 41 /Height 12 /ColorSpace /DeviceGray /BitsPerComponent 1 "
                                                 "/Filter /JBIG2Decode", Jbig2Mmr(FaxCoded(COMPRESSION_CCITTFAX4, 0)))},
-        {"corrupt_jpeg_2000", ImagePdf(gray + "/Filter /JPXDecode", std::string("\xFF\x4F\xFF\x51\x00\x00", 6))},
-        {"content_bomb", ImagePdf(gray, std::string(8, '\0'), {}, "")},  // replaced below
+        {"corrupt_jpeg_2000", OneImagePdf(gray + "/Filter /JPXDecode", std::string("\xFF\x4F\xFF\x51\x00\x00", 6))},
+        {"content_bomb", OneImagePdf(gray, std::string(8, '\0'), {}, "")},  // replaced below
         {"needs_a_password", ""},  // replaced below
-        {"no_page_image", BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        {"no_page_image", BuildObjectPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] >>"})},
-        {"separation_colour_space", ImagePdf("/Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace [/Separation /Spot "
+        {"indexed_lookup_shorter_than_its_highest_index",
+         OneImagePdf("/Width 4 /Height 1 /BitsPerComponent 2 "
+                     "/ColorSpace [/Indexed /DeviceRGB 3 <FF000000FF000000FF>]",
+                     std::string("\x1B", 1))},
+        {"bits_per_component_3", OneImagePdf("/Width 8 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 3",
+                                             std::string(3, '\x55'))},
+        {"bits_per_component_32", OneImagePdf("/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 32",
+                                              std::string(4, '\x55'))},
+        {"separation_colour_space", OneImagePdf("/Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace [/Separation /Spot "
                                              "/DeviceGray << /FunctionType 2 /Domain [0 1] /N 1 >>]",
                                              std::string(1, '\0'))},
     };
@@ -456,13 +446,13 @@ std::vector<HostileCase> HostileCases() {
 // Content of more than 64 MiB once inflated.
 std::string ContentBomb() {
     const std::string gray = "/Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8";
-    const std::string content = Deflate(std::string(std::size_t{80} << 20, ' ') + "q 1 0 0 1 0 0 cm /Im0 Do Q");
+    const std::string content = Deflated(std::string(std::size_t{80} << 20, ' ') + "q 1 0 0 1 0 0 cm /Im0 Do Q");
     std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] /Resources << /XObject << /Im0 5 0 R >> >> /Contents 4 0 R >>",
-        Stream("/Filter /FlateDecode", content),
-        Stream("/Type /XObject /Subtype /Image " + gray, std::string(8, '\0'))};
-    return BuildPdf(objects);
+        PdfStreamObject("/Filter /FlateDecode", content),
+        PdfStreamObject("/Type /XObject /Subtype /Image " + gray, std::string(8, '\0'))};
+    return BuildObjectPdf(objects);
 }
 
 // The machine's qpdf encrypts a document with AES-256 (owner password "owner"); its exit status.
@@ -481,7 +471,7 @@ TEST_P(PdfHostileTest, EndsInANegativeStatus) {
         // A document encrypted with a user password, made by qpdf.
         TempDir dir;
         const std::string plain =
-            ImagePdf("/Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8", std::string(8, '\x20'));
+            OneImagePdf("/Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8", std::string(8, '\x20'));
         WriteBytes(dir.path("plain.pdf"), Bytes(plain.begin(), plain.end()));
         ASSERT_EQ(EncryptWithQpdf(dir.path("plain.pdf"), "secret", dir.path("locked.pdf")), 0)
             << "qpdf encrypts the document";
@@ -497,7 +487,7 @@ INSTANTIATE_TEST_SUITE_P(Files, PdfHostileTest, ::testing::ValuesIn(HostileCases
 
 TEST(PdfHostileTest, AnEmptyUserPasswordOpens) {
     TempDir dir;
-    const std::string plain = ImagePdf("/Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8",
+    const std::string plain = OneImagePdf("/Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8",
                                        std::string(8, '\x20'));
     WriteBytes(dir.path("plain.pdf"), Bytes(plain.begin(), plain.end()));
     ASSERT_EQ(EncryptWithQpdf(dir.path("plain.pdf"), "", dir.path("open.pdf")), 0) << "qpdf encrypts the document";

@@ -329,7 +329,8 @@ int DecodeJpegSamples(ByteSpan file, std::int32_t width, std::int32_t height, st
     const int status = ReadHeader(decoder, file, layout);
     if (status < LTKIT_SUCCESS) return status;
     jpeg_decompress_struct& info = decoder.info;
-    if (info.image_width != static_cast<JDIMENSION>(width) || info.image_height != static_cast<JDIMENSION>(height))
+    if (info.image_width != static_cast<JDIMENSION>(width) ||
+        info.image_height != static_cast<JDIMENSION>(height))
         return LTKIT_ERROR_FILE_CORRUPT;
     int components = 0;
     switch (info.jpeg_color_space) {

@@ -321,7 +321,9 @@ int DecodePdf(ByteSpan file, int page, ImageSink& sink) {
                 samples.bitsPerComponent = image.bitsPerComponent;
                 samples.data = std::move(data);
                 break;
-            case PdfImageCoding::Dct: status = DecodeDctSamples(span, image.width, image.height, &samples); break;
+            case PdfImageCoding::Dct:
+                status = DecodeDctSamples(span, image.width, image.height, &samples);
+                break;
             case PdfImageCoding::Ccitt:
                 status = DecodeCcittSamples(span, image.ccitt, image.width, image.height, &samples);
                 break;
@@ -329,7 +331,9 @@ int DecodePdf(ByteSpan file, int page, ImageSink& sink) {
                 status = DecodeJbig2Samples(span, ByteSpan{globals.data(), globals.size()}, image.width,
                                             image.height, &samples);
                 break;
-            case PdfImageCoding::Jpx: status = DecodeJpxSamples(span, image.width, image.height, &samples); break;
+            case PdfImageCoding::Jpx:
+                status = DecodeJpxSamples(span, image.width, image.height, &samples);
+                break;
         }
         if (status != LTKIT_SUCCESS) return status;
         if (!image.colorSpaceGiven) {

@@ -74,7 +74,8 @@ bool PipeBounded(QPDFObjectHandle stream, qpdf_stream_decode_level_e level, std:
 // the content limit: past it the page is refused, and no stream is decoded further than that.
 void ReadContents(QPDFObjectHandle contents, std::vector<std::uint8_t>* out) {
     std::vector<QPDFObjectHandle> streams;
-    if (contents.isStream()) streams.push_back(contents);
+    if (contents.isStream())
+        streams.push_back(contents);
     else if (contents.isArray())
         for (QPDFObjectHandle& item : contents.getArrayAsVector())
             if (item.isStream()) streams.push_back(item);
@@ -148,13 +149,17 @@ public:
         const bool opens = type == QPDFTokenizer::tt_array_open || type == QPDFTokenizer::tt_dict_open;
         const bool closes = type == QPDFTokenizer::tt_array_close || type == QPDFTokenizer::tt_dict_close;
         if (nesting_ > 0) {  // inside an array or dictionary value
-            if (opens) ++nesting_;
-            else if (closes && --nesting_ == 0) key_.clear();
+            if (opens)
+                ++nesting_;
+            else if (closes && --nesting_ == 0)
+                key_.clear();
             return;
         }
         if (key_.empty()) {
-            if (type == QPDFTokenizer::tt_name) key_ = token.getValue();
-            else valid_ = false;
+            if (type == QPDFTokenizer::tt_name)
+                key_ = token.getValue();
+            else
+                valid_ = false;
             return;
         }
         if (opens) {
@@ -190,7 +195,8 @@ class ImageFinder {
 public:
     explicit ImageFinder(QPDF& qpdf) : qpdf_(qpdf) {}
 
-    void Walk(const std::vector<std::uint8_t>& content, QPDFObjectHandle resources, const Matrix& ctm, int depth) {
+    void Walk(const std::vector<std::uint8_t>& content, QPDFObjectHandle resources, const Matrix& ctm,
+              int depth) {
         if (content.empty()) return;
         // The buffer views the content: it is neither copied nor freed through it.
         Buffer view(const_cast<unsigned char*>(content.data()), content.size());
@@ -222,11 +228,13 @@ public:
                 bool numbers = true;
                 for (int i = 0; i < 6 && numbers; ++i) {
                     const QPDFTokenizer::Token& o = operands[operands.size() - 6 + std::size_t(i)];
-                    numbers = (o.getType() == QPDFTokenizer::tt_integer || o.getType() == QPDFTokenizer::tt_real) &&
-                              ParseNumber(o.getValue(), &v[i]);
+                    numbers =
+                        (o.getType() == QPDFTokenizer::tt_integer || o.getType() == QPDFTokenizer::tt_real) &&
+                        ParseNumber(o.getValue(), &v[i]);
                 }
                 if (numbers) frame.ctm = Matrix{v[0], v[1], v[2], v[3], v[4], v[5]}.Then(frame.ctm);
-            } else if (op == "Do" && !operands.empty() && operands.back().getType() == QPDFTokenizer::tt_name) {
+            } else if (op == "Do" && !operands.empty() &&
+                       operands.back().getType() == QPDFTokenizer::tt_name) {
                 Draw(operands.back().getValue(), frame);
             }
             operands.clear();
@@ -591,7 +599,8 @@ void ReadImage(QPDFObjectHandle stream, QPDFObjectHandle resources, PdfPageImage
 // filter that delivers a raw image's samples (the `samplesRow` of the last of the first
 // `count` filters, when not 0) must predict the image's own rows; no other may predict rows
 // longer than the `limit` its stream may deliver.
-void CheckPredictors(const FilterChain& chain, std::size_t count, std::uint64_t samplesRow, std::size_t limit) {
+void CheckPredictors(const FilterChain& chain, std::size_t count, std::uint64_t samplesRow,
+                     std::size_t limit) {
     auto entry = [](QPDFObjectHandle parms, const char* key, long long fallback) {
         QPDFObjectHandle v = parms.getKey(key);
         return v.isInteger() ? v.getIntValue() : fallback;
@@ -608,7 +617,8 @@ void CheckPredictors(const FilterChain& chain, std::size_t count, std::uint64_t 
         if (columns < 1 || columns > 0x7FFFFFFF || colors < 1 || colors > 32 ||
             (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16))
             throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
-        const std::uint64_t row = (std::uint64_t(columns) * std::uint64_t(colors) * std::uint64_t(bits) + 7) / 8;
+        const std::uint64_t row =
+            (std::uint64_t(columns) * std::uint64_t(colors) * std::uint64_t(bits) + 7) / 8;
         const bool delivers = samplesRow != 0 && i + 1 == count;
         if (delivers ? row != samplesRow : row > limit) throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
     }
@@ -663,8 +673,8 @@ void PdfDocument::ReadImageData(const PdfPageImage& image, std::size_t limit, st
     QPDFObjectHandle dict = stream.getDict();
     FilterChain chain = ReadFilters(dict);
     if (image.coding == PdfImageCoding::Raw) {
-        const std::uint64_t row =
-            (std::uint64_t(image.width) * std::uint64_t(image.color.components) * image.bitsPerComponent + 7) / 8;
+        const std::uint64_t bits = std::uint64_t(image.color.components) * image.bitsPerComponent;
+        const std::uint64_t row = (std::uint64_t(image.width) * bits + 7) / 8;
         CheckPredictors(chain, chain.names.size(), row, limit);
         if (!PipeBounded(stream, qpdf_dl_specialized, limit, data)) throw PdfRefusal{LTKIT_ERROR_UNSUPPORTED};
         return;

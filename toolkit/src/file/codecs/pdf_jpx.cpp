@@ -108,7 +108,8 @@ int ReadJpxComponents(ByteSpan data, int* components) {
     return LTKIT_SUCCESS;
 }
 
-int DecodeJpxSamples(ByteSpan data, std::int32_t declaredWidth, std::int32_t declaredHeight, PdfSamples* out) {
+int DecodeJpxSamples(ByteSpan data, std::int32_t declaredWidth, std::int32_t declaredHeight,
+                     PdfSamples* out) {
     JpxReader r;
     int status = OpenJpx(data, r);
     if (status != LTKIT_SUCCESS) return status;
@@ -116,7 +117,8 @@ int DecodeJpxSamples(ByteSpan data, std::int32_t declaredWidth, std::int32_t dec
     const std::uint64_t width = image->x1 - image->x0;
     const std::uint64_t height = image->y1 - image->y0;
     const std::uint64_t components = image->numcomps;
-    if (width != std::uint64_t(declaredWidth) || height != std::uint64_t(declaredHeight)) return LTKIT_ERROR_FILE_CORRUPT;
+    if (width != std::uint64_t(declaredWidth) || height != std::uint64_t(declaredHeight))
+        return LTKIT_ERROR_FILE_CORRUPT;
     if (width == 0 || height == 0 || components > 4) return LTKIT_ERROR_UNSUPPORTED;
     if (width > LTKIT_MAX_DIMENSION || height > LTKIT_MAX_DIMENSION ||
         width * height * components > kPdfMaxDecodedBytes / 2)
