@@ -87,7 +87,7 @@ std::string DeflatedZeros(std::uint64_t mebibytes) {
                                      static_cast<uInt>(zeros.size()));
     uLong adler = adler32(0, nullptr, 0);
     std::string out = "\x78\xDA";
-    out.reserve(block.size() * mebibytes + 16);
+    out.reserve(block.size() * static_cast<std::size_t>(mebibytes) + 16);
     for (std::uint64_t i = 0; i < mebibytes; ++i) {
         out += block;
         adler = adler32_combine(adler, blockAdler, static_cast<z_off_t>(zeros.size()));

@@ -316,7 +316,10 @@ private:
         Take(area, frame);
         inline_ = true;
         image_ = QPDFObjectHandle();
-        inlineEntries_.assign(content.begin() + entriesStart, content.begin() + entriesEnd);
+        // Offsets within the content, which is in memory: they fit in size_t.
+        const char* text = reinterpret_cast<const char*>(content.data());
+        inlineEntries_.assign(text + static_cast<std::size_t>(entriesStart),
+                              text + static_cast<std::size_t>(entriesEnd));
         inlineData_ = data.getValue();
         return true;
     }
