@@ -26,18 +26,12 @@ inline std::uint8_t OverWhite(unsigned sample, unsigned alpha) {
     return static_cast<std::uint8_t>((sample * alpha + 255u * (255u - alpha) + 127u) / 255u);
 }
 
-enum class Alpha { Keep, Flatten };
-
-// Row y of the source as B, G, R, A bytes; with Alpha::Flatten the pixels are laid over
-// white and come out opaque.
-void ExpandRow(const ImageRef& src, std::int32_t y, std::uint8_t* bgra, Alpha alpha = Alpha::Flatten) {
+// Row y of the source as B, G, R, A bytes, laid over white and opaque. (A 32-bit source
+// converted to 32 bits is copied as it is and never comes here.)
+void ExpandRow(const ImageRef& src, std::int32_t y, std::uint8_t* bgra) {
     const std::uint8_t* row = src.Row(y);
     switch (src.bitsPerPixel) {
     case 32:
-        if (alpha == Alpha::Keep) {
-            std::memcpy(bgra, row, static_cast<std::size_t>(src.width) * 4);
-            break;
-        }
         for (std::int32_t x = 0; x < src.width; ++x, row += 4, bgra += 4) {
             const unsigned a = row[3];
             bgra[0] = OverWhite(row[0], a); bgra[1] = OverWhite(row[1], a); bgra[2] = OverWhite(row[2], a);
@@ -208,7 +202,7 @@ int ToTrueColour(const ImageRef& src, int bits, DibBlock* out) {
         for (std::int32_t y = 0; y < src.height; ++y) {
             std::uint8_t* d = t.Row(y);
             if (bits == 32) {
-                ExpandRow(src, y, d, Alpha::Keep);
+                ExpandRow(src, y, d);
                 continue;
             }
             ExpandRow(src, y, bgra.data());
