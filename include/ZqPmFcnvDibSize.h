@@ -38,3 +38,11 @@ constexpr std::uint64_t ZqPmFcnvDibBufferSize(std::int32_t width, std::int32_t h
     // full one sized here: test it without the table so that no deliverable page reads as 0.
     return header + rows <= ZQPMFCNV_MAX_DIB_BYTES ? header + colourTable + rows : 0;
 }
+
+// The limit is tested on header and rows: the widest 8-bit page of 4098 rows still fits,
+// although with the full colour table it would not; one row more, and the rows alone pass.
+static_assert(ZqPmFcnvDibBufferSize(262016, 4098, 8) == 40 + 1024 + std::uint64_t{262016} * 4098,
+              "a page whose header and rows fit is deliverable");
+static_assert(ZqPmFcnvDibBufferSize(262016, 4099, 8) == 0, "rows past the limit");
+static_assert(ZqPmFcnvDibBufferSize(8192, 32767, 32) != 0 && ZqPmFcnvDibBufferSize(8192, 32768, 32) == 0,
+              "the limit at 32 bits");

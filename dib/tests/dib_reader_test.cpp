@@ -84,6 +84,24 @@ TEST(DibReader, ThirtyTwoBitFieldsWithAlphaInAVersionFiveHeader) {
     EXPECT_EQ(std::vector<std::uint8_t>(d.Row(0), d.Row(0) + 4), want);
 }
 
+// BI_RGB 32-bit pixels with non-zero fourth bytes: alpha under a 40-byte header; opaque
+// under a version 4 or 5 header, whose alpha mask (zero here) says there is none.
+class DibRgbFourthBytes : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(DibRgbFourthBytes, AreAlphaOnlyUnderTheFortyByteHeader) {
+    InfoHeader h;
+    h.size = GetParam(); h.width = 2; h.height = 1; h.bits = 32;
+    const Decoded d = Decode(MakeBmp(h, {}, {10, 20, 30, 40, 50, 60, 70, 0x80}));
+    ASSERT_EQ(d.status, Status::Ok);
+    EXPECT_EQ(d.desc.bitsPerPixel, 32);
+    const bool alpha = GetParam() == 40;
+    const std::vector<std::uint8_t> want = {10, 20, 30, std::uint8_t(alpha ? 40 : 0xFF),
+                                            50, 60, 70, std::uint8_t(alpha ? 0x80 : 0xFF)};
+    EXPECT_EQ(std::vector<std::uint8_t>(d.Row(0), d.Row(0) + 8), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(HeaderSizes, DibRgbFourthBytes, ::testing::Values(40u, 108u, 124u));
+
 TEST(DibReader, CoreHeaderWithThreeByteColours) {
     zqdib_test::Bytes f;
     f.u8('B').u8('M').u32(14 + 12 + 6 + 4).u32(0).u32(14 + 12 + 6);
