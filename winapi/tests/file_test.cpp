@@ -267,6 +267,24 @@ TEST_F(FileTest, UnmappingAViewThatLostAPageFails) {
     }
 }
 
+// Every unmapped view gives its guard back: far more views one after another than can be
+// guarded at once all map (a view without a guard is refused).
+TEST_F(FileTest, UnmappedViewsFreeTheirGuards) {
+    MakeFile("v.bin", "viewed");
+    HANDLE file = CreateFileW(Wide(Path("v.bin")).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    CloseHandle(file);
+    ASSERT_NE(mapping, nullptr);
+    for (int i = 0; i < 300; ++i) {
+        const auto* view = static_cast<const char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+        ASSERT_NE(view, nullptr) << "view " << i + 1;
+        EXPECT_EQ(view[0], 'v');
+        ASSERT_TRUE(UnmapViewOfFile(view)) << "view " << i + 1;
+    }
+    CloseHandle(mapping);
+}
+
 TEST_F(FileTest, MoveReplacesOnlyWhenAskedTo) {
     MakeFile("a", "first");
     MakeFile("b", "second");

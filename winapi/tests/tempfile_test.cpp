@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -124,6 +126,50 @@ TEST_F(TempFolderTest, TempFileNamesAreCreatedExclusivelyAndNeverRepeat) {
         EXPECT_EQ(st.st_size, 0);
         EXPECT_EQ(st.st_mode & 077, 0u);
     }
+}
+
+// Names follow one another from a random start: the names after a handed-out one, planted
+// beforehand, are passed over and keep their content.
+TEST_F(TempFolderTest, APlantedNameIsNeverHandedOut) {
+    const std::u16string folder = TempPath();
+    ASSERT_FALSE(folder.empty());
+    WCHAR name[MAX_PATH];
+    const UINT first = GetTempFileNameW(folder.c_str(), u"PMT", 0, name);
+    ASSERT_NE(first, 0u);
+    std::set<std::string> planted;
+    for (UINT next = first + 1; planted.size() < 8; ++next) {
+        if ((next & 0xFFFF) == 0) continue;
+        char base[16];
+        std::snprintf(base, sizeof base, "PMT%X.TMP", next & 0xFFFF);
+        const std::string path = Narrow(folder) + base;
+        std::ofstream(path) << "planted";
+        planted.insert(path);
+    }
+    const UINT unique = GetTempFileNameW(folder.c_str(), u"PMT", 0, name);
+    ASSERT_NE(unique, 0u);
+    EXPECT_EQ(planted.count(Narrow(name)), 0u) << Narrow(name) << " was planted";
+    for (const std::string& path : planted) {
+        std::ifstream in(path);
+        std::string content;
+        std::getline(in, content);
+        EXPECT_EQ(content, "planted") << path;
+    }
+}
+
+// A relative TMPDIR, even one naming a folder of the current directory, is passed over: the
+// private folder is under /tmp, and nothing appears in that folder.
+TEST_F(TempFolderTest, ARelativeRootIsPassedOver) {
+    ASSERT_EQ(mkdir((root_ + "/relative-tmp").c_str(), 0700), 0);
+    char* previous = getcwd(nullptr, 0);
+    ASSERT_NE(previous, nullptr);
+    ASSERT_EQ(chdir(root_.c_str()), 0);
+    setenv("TMPDIR", "relative-tmp", 1);
+    const std::string path = Narrow(TempPath());
+    EXPECT_EQ(chdir(previous), 0);
+    std::free(previous);
+    EXPECT_EQ(path.rfind("/tmp/zq-" + std::to_string(geteuid()), 0), 0u) << path;
+    EXPECT_EQ(std::system(("test -z \"$(ls -A " + root_ + "/relative-tmp)\"").c_str()), 0)
+        << "a folder was made under the current directory";
 }
 
 TEST_F(TempFolderTest, AGivenNumberComposesTheNameOnly) {
