@@ -10,6 +10,7 @@
 #include "batch/page_plan.h"
 #include "batch/prepare_page_files.h"
 #include "batch/temp_file_set.h"
+#include "common/input_paths.h"
 #include "common/staged_output.h"
 #include "common/type_codes.h"
 #include "frame/img_fcnv.h"
@@ -63,9 +64,10 @@ private:
     bool m_closed = false;
 };
 
-// The job after its writer document is open; the caller closes it.
-FcnvResult RunPdfJob(CImgFcnv& object, const ImageFileList& files, std::int32_t count, bool bilevel,
-                     std::int32_t jpegQuality, std::int32_t setupMode, const WCHAR* setupText);
+// The job after its writer document is open; the caller closes it. `inputs` are the list's
+// files as the job resolves their paths.
+FcnvResult RunPdfJob(CImgFcnv& object, const ImageFileList& files, const std::vector<WideString>& inputs,
+                     bool bilevel, std::int32_t jpegQuality, std::int32_t setupMode, const WCHAR* setupText);
 
 }  // namespace
 
@@ -76,8 +78,10 @@ FcnvResult CImgFcnv::ConvertFilesToPdf(const ImageFileList* files, std::int32_t 
     return GuardResult([&]() -> FcnvResult {
         if (!IsValidJob(files, count, outputPath)) return FCNV_E_BAD_ARGUMENT;
         if (count <= 0) return FCNV_OK;
-        // The document must not replace one of its own pages' files.
-        if (OutputIsAmongInputs(outputPath, *files, count)) return FCNV_E_BAD_ARGUMENT;
+        // Each input's path, resolved once: every phase reads these, and the document must
+        // not replace one of them.
+        const std::vector<WideString> inputs = ListInputPaths(*files, count, FolderJoin::kTrimmed);
+        if (OutputIsAmongInputs(outputPath, inputs)) return FCNV_E_BAD_ARGUMENT;
         std::string outputAnsi;
         // A name the code page cannot hold would reach the writer as another name.
         if (!ToThreadAnsiExact(outputPath, outputAnsi)) return FCNV_E_PDF_OPEN;
@@ -91,7 +95,7 @@ FcnvResult CImgFcnv::ConvertFilesToPdf(const ImageFileList* files, std::int32_t 
         if (pdfwriter::OpenOverWrite(stagedAnsi.c_str(), 1) == 0) return FCNV_E_PDF_OPEN;
         OpenDocument document;
         FcnvResult result =
-            RunPdfJob(*this, *files, count, bilevel, jpegQuality, SetupMode(setupText, modeFlag), setupText);
+            RunPdfJob(*this, *files, inputs, bilevel, jpegQuality, SetupMode(setupText, modeFlag), setupText);
         if (document.Close() == 0 && result == FCNV_OK) result = FCNV_E_PDF_CLOSE;
         if (result == FCNV_OK && !staged.Commit()) result = FCNV_E_PDF_CLOSE;
         return result;
@@ -100,24 +104,24 @@ FcnvResult CImgFcnv::ConvertFilesToPdf(const ImageFileList* files, std::int32_t 
 
 namespace {
 
-FcnvResult RunPdfJob(CImgFcnv& object, const ImageFileList& files, std::int32_t count, bool bilevel,
-                     std::int32_t jpegQuality, std::int32_t setupMode, const WCHAR* setupText) {
-    PagePlan plan(static_cast<std::size_t>(count));
+FcnvResult RunPdfJob(CImgFcnv& object, const ImageFileList& files, const std::vector<WideString>& inputs,
+                     bool bilevel, std::int32_t jpegQuality, std::int32_t setupMode, const WCHAR* setupText) {
+    const auto count = static_cast<std::int32_t>(inputs.size());
+    PagePlan plan(inputs.size());
     if (pdfwriter::Setup(setupMode, ToThreadAnsi(setupText).c_str()) == 0) return FCNV_E_PDF_SETUP;
 
     // First pass: each file's depth chooses its page encoding. The workers load; the
     // outcomes are taken here in list order, so the first file without a bitmap ends the
     // job and the object keeps the statuses a pass on this thread alone would leave.
     const int threads = BatchThreadCount(files, count, bilevel, object.LoadBitsPerPixel());
-    const std::vector<FirstPassOutcome> outcomes =
-        InspectFiles(files, count, object.LoadBitsPerPixel(), threads);
+    const std::vector<FirstPassOutcome> outcomes = InspectFiles(inputs, object.LoadBitsPerPixel(), threads);
     for (std::int32_t i = 0; i < count; ++i) {
         const auto item = static_cast<std::size_t>(i);
         const FirstPassOutcome& outcome = outcomes[item];
         int bitCount = 0;
         if (outcome.state == FirstPassOutcome::State::kLeft) {
             HGLOBAL loaded = nullptr;
-            LoadImageToDib(object, BatchInputPath(files, i).c_str(), &loaded);
+            LoadImageToDib(object, inputs[item].c_str(), &loaded);
             if (!TakeDibDepth(loaded, &bitCount)) return FCNV_E_DIB_CONVERSION;
         } else {
             if (outcome.hasStatus) object.Track(outcome.lastStatus);
@@ -137,7 +141,7 @@ FcnvResult RunPdfJob(CImgFcnv& object, const ImageFileList& files, std::int32_t 
     }
 
     TempFileSet temps(count);
-    PreparePageFiles(temps.Names(), plan, files, count, threads);
+    PreparePageFiles(temps.Names(), plan, inputs, threads);
 
     // Assembly, in list order; the temporary file of each page goes once it is written.
     for (std::int32_t i = 0; i < count; ++i) {

@@ -4,7 +4,6 @@
 #include <new>
 #include <string>
 
-#include "batch/prepare_page_files.h"
 #include "frame/global_block.h"
 #include "load/toolkit_dib_load.h"
 #include "pdf/pdf_reader.h"
@@ -12,9 +11,7 @@
 namespace zq {
 namespace {
 
-void InspectItem(const ImageFileList& files, std::int32_t i, std::uint16_t bitsPerPixel,
-                 FirstPassOutcome& outcome) {
-    const WideString input = BatchInputPath(files, i);
+void InspectItem(const WideString& input, std::uint16_t bitsPerPixel, FirstPassOutcome& outcome) {
     // PDF pages go through the reader's temporary image of fixed name: the calling thread
     // loads them, in list order.
     if (CPdfReader().IsPdfFile(input.c_str())) return;
@@ -36,9 +33,10 @@ bool TakeDibDepth(HGLOBAL loaded, int* bitCount) {
     return true;
 }
 
-std::vector<FirstPassOutcome> InspectFiles(const ImageFileList& files, std::int32_t count,
-                                           std::uint16_t bitsPerPixel, int threads) {
-    std::vector<FirstPassOutcome> outcomes(count > 0 ? static_cast<std::size_t>(count) : 0);
+std::vector<FirstPassOutcome> InspectFiles(const std::vector<WideString>& inputs, std::uint16_t bitsPerPixel,
+                                           int threads) {
+    const auto count = static_cast<std::int32_t>(inputs.size());
+    std::vector<FirstPassOutcome> outcomes(inputs.size());
     // The first failure any worker has met: the calling thread stops at or before it, so
     // nothing after it needs loading.
     std::atomic<std::int32_t> firstFailure{count};
@@ -47,7 +45,7 @@ std::vector<FirstPassOutcome> InspectFiles(const ImageFileList& files, std::int3
         if (i > firstFailure.load(std::memory_order_relaxed)) continue;
         FirstPassOutcome& outcome = outcomes[static_cast<std::size_t>(i)];
         try {
-            InspectItem(files, i, bitsPerPixel, outcome);
+            InspectItem(inputs[static_cast<std::size_t>(i)], bitsPerPixel, outcome);
         } catch (...) {
             outcome.state = FirstPassOutcome::State::kOutOfMemory;
         }

@@ -5,9 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
-#include "ZqPmFcnv.h"
 #include "winapi.h"
 
 namespace zq {
@@ -26,12 +26,12 @@ struct FirstPassOutcome {
     bool hasStatus = false;
 };
 
-// Loads every listed file that is not a PDF at `bitsPerPixel` on `threads` threads,
-// statically divided into contiguous blocks in list order. A worker stops at the first
+// Loads every input (the job's resolved paths) that is not a PDF at `bitsPerPixel` on
+// `threads` threads, statically divided into contiguous blocks in list order. A worker stops at the first
 // file of its block without a bitmap, and no file after a failure seen by any worker is
 // loaded. Never throws from a worker.
-std::vector<FirstPassOutcome> InspectFiles(const ImageFileList& files, std::int32_t count,
-                                           std::uint16_t bitsPerPixel, int threads);
+std::vector<FirstPassOutcome> InspectFiles(const std::vector<WideString>& inputs, std::uint16_t bitsPerPixel,
+                                           int threads);
 
 // The depth of a loaded DIB (biBitCount), or false when there is no block or it cannot be
 // read. Frees the block.

@@ -1,6 +1,6 @@
 #include "batch/prepare_page_files.h"
 
-#include "common/trim_trailing_chars.h"
+#include "common/input_paths.h"
 #include "frame/lead_bitmap.h"
 #include "frame/toolkit_binding.h"
 #include "frame/toolkit_records.h"
@@ -11,8 +11,9 @@ namespace {
 // Load at the file's own depth, save with the item's encoding; every step runs whatever
 // the previous one gave, so a failed load still saves (and fails) into the page file.
 void ConvertItem(const std::vector<WideString>& tempNames, const PagePlan& plan,
-                 const ImageFileList& files, std::int32_t count, std::int32_t i) {
-    WideString input = BatchInputPath(files, i);
+                 const std::vector<WideString>& inputs, std::int32_t i) {
+    const auto count = static_cast<std::int32_t>(inputs.size());
+    const WideString& input = inputs[static_cast<std::size_t>(i)];
 
     LoadOptionRecord loadOptions;
     toolkit::DefaultLoadOptions(&loadOptions);
@@ -35,18 +36,17 @@ void ConvertItem(const std::vector<WideString>& tempNames, const PagePlan& plan,
 }  // namespace
 
 WideString BatchInputPath(const ImageFileList& files, std::int32_t i) {
-    WideString folder = files.folder;
-    TrimTrailingChars(folder);
-    return folder + WIDE("\\") + files.names[i];
+    return JoinInputPath(files.folder, files.names[i], FolderJoin::kTrimmed);
 }
 
 void PreparePageFiles(const std::vector<WideString>& tempNames, const PagePlan& plan,
-                      const ImageFileList& files, std::int32_t count, int threads) {
+                      const std::vector<WideString>& inputs, int threads) {
+    const auto count = static_cast<std::int32_t>(inputs.size());
     if (count < 1) return;
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (std::int32_t i = 0; i < count; ++i) {
         try {
-            ConvertItem(tempNames, plan, files, count, i);
+            ConvertItem(tempNames, plan, inputs, i);
         } catch (...) {
             // Out of memory inside the iteration: its page file stays unconverted, and the
             // assembly stops there.

@@ -2,6 +2,7 @@
 // multi-page TIFF through the toolkit or an XPS document through printing - or, for the
 // single-image types, the first file converted. A failed write leaves the output path as it
 // was.
+#include "common/input_paths.h"
 #include "common/post_progress.h"
 #include "common/staged_output.h"
 #include "common/type_codes.h"
@@ -34,10 +35,10 @@ bool TakesAllFiles(ImgFileType type) {
     return type == IMG_FILE_TIFF || type == IMG_FILE_PDF || type == IMG_FILE_XPS;
 }
 
-// The toolkit path of the multi-page save (every type but XPS).
-FcnvResult SaveFilesWithToolkit(CImgFcnv& object, const WCHAR* outputName, const ImageFileList& files,
-                                std::int32_t count, bool bilevel, ImgFileType type, std::int32_t typeOption,
-                                HWND progressWindow, std::uint32_t progressMessage);
+// The toolkit path of the multi-page save (every type but XPS), reading the files at `inputs`.
+FcnvResult SaveFilesWithToolkit(CImgFcnv& object, const WCHAR* outputName,
+                                const std::vector<WideString>& inputs, bool bilevel, ImgFileType type,
+                                std::int32_t typeOption, HWND progressWindow, std::uint32_t progressMessage);
 
 }  // namespace
 
@@ -53,8 +54,13 @@ FcnvResult CImgFcnv::SaveMultiImageFile(const ImageFileList* files, std::int32_t
         WideString outputName;
         const FcnvResult named = ComposeOutputName(outputPath, type, outputName);
         if (named != FCNV_OK) return named;
-        // Writing over an input would read back its own half-written pages.
-        if (OutputIsAmongInputs(outputName.c_str(), *files, count)) return FCNV_E_BAD_ARGUMENT;
+        // The printer reads the list from the trimmed folder, the toolkit from the folder as
+        // the list holds it ("C:\in\" gives "C:\in\\a.tif"); each path is resolved once,
+        // and the guard checks the very files read: writing over an input would read back
+        // its own half-written pages.
+        const std::vector<WideString> inputs =
+            ListInputPaths(*files, count, type == IMG_FILE_XPS ? FolderJoin::kTrimmed : FolderJoin::kAsHeld);
+        if (OutputIsAmongInputs(outputName.c_str(), inputs)) return FCNV_E_BAD_ARGUMENT;
 
         // The file is written beside the output and moved over it once complete, so that a
         // failed save leaves an earlier file as it was. Where no file can be made beside it
@@ -67,10 +73,10 @@ FcnvResult CImgFcnv::SaveMultiImageFile(const ImageFileList* files, std::int32_t
         const WCHAR* target = staging ? staged.Path().c_str() : outputName.c_str();
         FcnvResult result;
         if (type == IMG_FILE_XPS) {
-            result = PrintFilesToXps(*this, target, *files, count, bilevel, progressWindow, progressMessage);
+            result = PrintFilesToXps(*this, target, inputs, bilevel, progressWindow, progressMessage);
         } else {
-            result = SaveFilesWithToolkit(*this, target, *files, count, bilevel, type, typeOption,
-                                          progressWindow, progressMessage);
+            result = SaveFilesWithToolkit(*this, target, inputs, bilevel, type, typeOption, progressWindow,
+                                          progressMessage);
         }
         if (staging) {
             if (result == FCNV_OK && !staged.Commit())
@@ -84,10 +90,10 @@ FcnvResult CImgFcnv::SaveMultiImageFile(const ImageFileList* files, std::int32_t
 
 namespace {
 
-FcnvResult SaveFilesWithToolkit(CImgFcnv& object, const WCHAR* outputName, const ImageFileList& files,
-                                std::int32_t count, bool bilevel, ImgFileType type, std::int32_t typeOption,
-                                HWND progressWindow, std::uint32_t progressMessage) {
-    std::int32_t pages = count;
+FcnvResult SaveFilesWithToolkit(CImgFcnv& object, const WCHAR* outputName,
+                                const std::vector<WideString>& inputs, bool bilevel, ImgFileType type,
+                                std::int32_t typeOption, HWND progressWindow, std::uint32_t progressMessage) {
+    std::int32_t pages = static_cast<std::int32_t>(inputs.size());
     if (pages > 1 && !TakesAllFiles(type)) pages = 1;
     const bool multiPage = pages > 1;
     std::uint32_t saveFlags = 0;
@@ -97,10 +103,7 @@ FcnvResult SaveFilesWithToolkit(CImgFcnv& object, const WCHAR* outputName, const
 
     for (std::int32_t i = 0; i < pages; ++i) {
         PostProgress(progressWindow, progressMessage, ProgressBefore(i, pages));
-        // The folder is joined as the list holds it: "C:\in\" gives "C:\in\\a.tif".
-        WideString inputName(files.folder);
-        inputName += WIDE('\\');
-        inputName += files.names[i];
+        const WideString& inputName = inputs[static_cast<std::size_t>(i)];
 
         LoadOptionRecord loadOptions;
         if (object.Track(toolkit::DefaultLoadOptions(&loadOptions)) < 1) return FCNV_E_OPTIONS;

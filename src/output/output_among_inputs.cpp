@@ -22,13 +22,10 @@ std::optional<FileIdentity> IdentityOf(const WCHAR* path) {
 
 }  // namespace
 
-bool OutputIsAmongInputs(const WCHAR* outputPath, const ImageFileList& files, std::int32_t count) {
+bool OutputIsAmongInputs(const WCHAR* outputPath, const std::vector<WideString>& inputs) {
     const std::optional<FileIdentity> output = IdentityOf(outputPath);
     if (!output) return false;
-    for (std::int32_t i = 0; i < count; ++i) {
-        WideString input(files.folder);
-        input += WIDE('\\');
-        input += files.names[i];
+    for (const WideString& input : inputs) {
         if (IdentityOf(input.c_str()) == output) return true;
     }
     return false;

@@ -2,16 +2,16 @@
 // (volume and file index), so that links and other spellings of a name count too.
 #pragma once
 
-#include <cstdint>
+#include <string>
+#include <vector>
 
-#include "ZqPmFcnv.h"
 #include "winapi.h"
 
 namespace zq {
 
-// True when `outputPath` names an existing file that is also one of the first `count`
-// files of the list (each the list's folder joined with its name). A name that cannot be
-// opened is no file, and so no input.
-bool OutputIsAmongInputs(const WCHAR* outputPath, const ImageFileList& files, std::int32_t count);
+// True when `outputPath` names an existing file that is also one of `inputs`, the paths
+// the operation reads (common/input_paths.h). A name that cannot be opened is no file, and
+// so no input.
+bool OutputIsAmongInputs(const WCHAR* outputPath, const std::vector<WideString>& inputs);
 
 }  // namespace zq

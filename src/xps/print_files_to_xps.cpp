@@ -1,8 +1,8 @@
 // The XPS path of SaveMultiImageFile: a list of BMP files, one page each.
 #include <string>
+#include <vector>
 
 #include "common/post_progress.h"
-#include "common/trim_trailing_chars.h"
 #include "frame/img_fcnv.h"
 #include "xps/gdi_owners.h"
 #include "xps/xps_print.h"
@@ -29,26 +29,19 @@ bool ThirtyTwoBitPixels(HBITMAP bitmap, BITMAPINFO* header, const std::uint8_t**
 
 }  // namespace
 
-FcnvResult PrintFilesToXps(CImgFcnv& object, const WCHAR* outputName, const ImageFileList& files,
-                           std::int32_t count, bool bilevel, HWND progressWindow,
-                           std::uint32_t progressMessage) {
+FcnvResult PrintFilesToXps(CImgFcnv& object, const WCHAR* outputName, const std::vector<WideString>& inputs,
+                           bool bilevel, HWND progressWindow, std::uint32_t progressMessage) {
     HDC printer = nullptr;
     const FcnvResult started = StartXpsDocument(outputName, &printer);
     if (started != FCNV_OK) return started;
     StartedDocument document(printer);
     const UINT loadFlags = bilevel ? (LR_LOADFROMFILE | LR_MONOCHROME)         // 0x11
                                    : (LR_LOADFROMFILE | LR_CREATEDIBSECTION);  // 0x2010
-    WideString folder = files.folder != nullptr ? files.folder : WIDE("");
-    TrimTrailingChars(folder);
+    const auto count = static_cast<std::int64_t>(inputs.size());
     FcnvResult result = FCNV_OK;
-    for (std::int32_t i = 0; i < count; ++i) {
+    for (std::int64_t i = 0; i < count; ++i) {
         PostProgress(progressWindow, progressMessage, ProgressBefore(i, count));
-        const WCHAR* name = files.names[i];
-        if (name == nullptr) {
-            result = FCNV_E_LOAD;
-            break;
-        }
-        const WideString path = folder + WIDE("\\") + name;
+        const WideString& path = inputs[static_cast<std::size_t>(i)];
         GdiBitmap bitmap(static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), path.c_str(),
                                                          IMAGE_BITMAP, 0, 0, loadFlags)));
         if (bitmap.Get() == nullptr) {

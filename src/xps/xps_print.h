@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "ZqPmFcnv.h"
 #include "winapi.h"
@@ -59,14 +61,13 @@ FcnvResult PrintConvertedBits(CImgFcnv& object, HDC printer, const BITMAPINFO* h
 FcnvResult PrintDibToXps(CImgFcnv& object, const std::uint8_t* dib, std::uint32_t dibSize,
                          bool bilevel, const WCHAR* outputName);
 
-// The XPS path of SaveMultiImageFile: the first `count` files of the list (BMP files, loaded
-// as monochrome bitmaps with `bilevel`), one page each, with progress posted to the window
-// before each file and 100 after success. A 32-bit bitmap is printed as the toolkit lays it
-// over white (-24/-25 when that fails). -22 for a file that does not load as a bitmap,
-// otherwise the codes of StartXpsDocument and PrintBitmapPage. The caller has checked the
-// list and deletes the output after a failure.
-FcnvResult PrintFilesToXps(CImgFcnv& object, const WCHAR* outputName, const ImageFileList& files,
-                           std::int32_t count, bool bilevel, HWND progressWindow,
-                           std::uint32_t progressMessage);
+// The XPS path of SaveMultiImageFile: the files at `inputs` (each the list's trimmed folder
+// and a name; BMP files, loaded as monochrome bitmaps with `bilevel`), one page each, with
+// progress posted to the window before each file and 100 after success. A 32-bit bitmap is
+// printed as the toolkit lays it over white (-24/-25 when that fails). -22 for a file that
+// does not load as a bitmap, otherwise the codes of StartXpsDocument and PrintBitmapPage.
+// The caller has checked the list and decides what becomes of the file after a failure.
+FcnvResult PrintFilesToXps(CImgFcnv& object, const WCHAR* outputName, const std::vector<WideString>& inputs,
+                           bool bilevel, HWND progressWindow, std::uint32_t progressMessage);
 
 }  // namespace zq

@@ -12,7 +12,10 @@ namespace {
 
 // An output that is one of the operation's own inputs, however it is spelled, is refused
 // with -2 before anything is written: the input keeps every byte.
-enum class Spelling { SameName, OtherSpelling, HardLink, SymbolicLink };
+// The folder spellings are read as the operation reads its list: the PDF job and the XPS
+// print trim the folder's trailing punctuation ("D." and "D/sub/.." read as "D" and
+// "D/sub"), so the guard must check the trimmed paths.
+enum class Spelling { SameName, OtherSpelling, HardLink, SymbolicLink, FolderTrailingDot, FolderParentStep };
 enum class Operation { MultiTiff, MultiXps, PdfJob };
 
 struct InputAsOutput {
@@ -43,12 +46,23 @@ TEST_P(InputAsOutputTest, IsRefusedBeforeAnythingIsWritten) {
             output = m_in + "/link" + extension;
             std::filesystem::create_symlink(m_in + "/" + target, output);
             break;
+        case Spelling::FolderTrailingDot:
+        case Spelling::FolderParentStep: break;  // the list's folder is spelled otherwise, below
+    }
+    std::string folderText = m_in;
+    std::string namePrefix;
+    if (GetParam().spelling == Spelling::FolderTrailingDot) folderText = m_in + ".";
+    if (GetParam().spelling == Spelling::FolderParentStep) {
+        std::filesystem::create_directories(m_in + "/sub");
+        folderText = m_in + "/sub/..";
+        namePrefix = "../";
     }
     const std::string before = zqsupport::ReadFileBytes(m_in + "/" + target);
     const std::vector<std::string> listing = zqrel::ListFolder(m_in);
-    const WideString folder = Wide(m_in);
-    const WideString targetName = Wide(target);
-    const WCHAR* names[] = {WIDE("scan.bmp"), targetName.c_str()};
+    const WideString folder = Wide(folderText);
+    const WideString firstName = Wide(namePrefix + "scan.bmp");
+    const WideString targetName = Wide(namePrefix + target);
+    const WCHAR* names[] = {firstName.c_str(), targetName.c_str()};
     const ImageFileList list{folder.c_str(), 2, 0, names};
     FcnvResult result = -9999;
     switch (GetParam().operation) {
@@ -69,14 +83,19 @@ TEST_P(InputAsOutputTest, IsRefusedBeforeAnythingIsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Spellings, InputAsOutputTest,
-    ::testing::Values(InputAsOutput{"tiff_same_name", Operation::MultiTiff, Spelling::SameName},
-                      InputAsOutput{"tiff_other_spelling", Operation::MultiTiff, Spelling::OtherSpelling},
-                      InputAsOutput{"tiff_hard_link", Operation::MultiTiff, Spelling::HardLink},
-                      InputAsOutput{"tiff_symbolic_link", Operation::MultiTiff, Spelling::SymbolicLink},
-                      InputAsOutput{"xps_same_name", Operation::MultiXps, Spelling::SameName},
-                      InputAsOutput{"xps_hard_link", Operation::MultiXps, Spelling::HardLink},
-                      InputAsOutput{"pdf_same_name", Operation::PdfJob, Spelling::SameName},
-                      InputAsOutput{"pdf_symbolic_link", Operation::PdfJob, Spelling::SymbolicLink}),
+    ::testing::Values(
+        InputAsOutput{"tiff_same_name", Operation::MultiTiff, Spelling::SameName},
+        InputAsOutput{"tiff_other_spelling", Operation::MultiTiff, Spelling::OtherSpelling},
+        InputAsOutput{"tiff_hard_link", Operation::MultiTiff, Spelling::HardLink},
+        InputAsOutput{"tiff_symbolic_link", Operation::MultiTiff, Spelling::SymbolicLink},
+        InputAsOutput{"xps_same_name", Operation::MultiXps, Spelling::SameName},
+        InputAsOutput{"xps_hard_link", Operation::MultiXps, Spelling::HardLink},
+        InputAsOutput{"xps_folder_trailing_dot", Operation::MultiXps, Spelling::FolderTrailingDot},
+        InputAsOutput{"xps_folder_parent_step", Operation::MultiXps, Spelling::FolderParentStep},
+        InputAsOutput{"pdf_same_name", Operation::PdfJob, Spelling::SameName},
+        InputAsOutput{"pdf_symbolic_link", Operation::PdfJob, Spelling::SymbolicLink},
+        InputAsOutput{"pdf_folder_trailing_dot", Operation::PdfJob, Spelling::FolderTrailingDot},
+        InputAsOutput{"pdf_folder_parent_step", Operation::PdfJob, Spelling::FolderParentStep}),
     [](const ::testing::TestParamInfo<InputAsOutput>& info) { return std::string(info.param.name); });
 
 // A different file of the same content is no input: the save goes on.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/input_paths.h"
 #include "frame/img_fcnv.h"
 #include "frame/toolkit_binding.h"
 #include "winapi/test_printers.h"
@@ -81,7 +82,9 @@ protected:
         for (const auto& n : m_names) m_namePointers.push_back(n.c_str());
         ImageFileList list{m_wideFolder.c_str(), static_cast<std::int32_t>(m_names.size()), 0,
                            m_namePointers.data()};
-        return zq::PrintFilesToXps(m_object, m_wideOutput.c_str(), list, count, bilevel, m_window, kProgress);
+        return zq::PrintFilesToXps(m_object, m_wideOutput.c_str(),
+                                   zq::ListInputPaths(list, count, zq::FolderJoin::kTrimmed), bilevel,
+                                   m_window, kProgress);
     }
 
     std::string m_folder;
@@ -357,7 +360,10 @@ TEST_F(XpsPrinting, NoWindowNoNotices) {
     m_wideFolder = gdi_test::Wide(m_folder);
     const WCHAR* names[] = {m_names[0].c_str()};
     ImageFileList list{m_wideFolder.c_str(), 1, 0, names};
-    EXPECT_EQ(zq::PrintFilesToXps(m_object, m_wideOutput.c_str(), list, 1, false, nullptr, kProgress), 0);
+    EXPECT_EQ(
+        zq::PrintFilesToXps(m_object, m_wideOutput.c_str(),
+                            zq::ListInputPaths(list, 1, zq::FolderJoin::kTrimmed), false, nullptr, kProgress),
+        0);
     EXPECT_TRUE(Progress().empty());
 }
 
