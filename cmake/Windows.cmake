@@ -31,7 +31,7 @@ set(ZQ_POSIX_ONLY_TESTS
   toolkit_file_write_failure_test     # a file-size rlimit (Windows has none)
   toolkit_file_truncated_input_test   # runs loads in forked children
   batch_memory_limit_test             # jobs in forked children under an address-space rlimit
-  toolkit_pdf_bounds_test             # loads in forked children under an address-space limit
+  load_pdf_bounds_test                # loads in forked children under an address-space limit
   output_xps_output_test              # XPS printing: Wine's spooler offers no XPS Document Writer
   output_split_zero_pages_test        # its stand-in module comes through SetDllDirectoryW, which
                                       # Windows searches after the application folder
