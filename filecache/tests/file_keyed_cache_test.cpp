@@ -1,6 +1,9 @@
 // The file-keyed cache's bounds (files, total cost, least recently used out first), a
-// failed update, and its use from several threads at once.
+// failed update, its use from several threads at once, and the identity of a file that is
+// rewritten in place.
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <new>
 #include <string>
 #include <thread>
@@ -8,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_folder.h"
+#include "settled_file.h"
 #include "winapi.h"
 #include "zqfilecache/file_keyed_cache.h"
 
@@ -39,10 +44,13 @@ TEST(FileKeyedCache, KeepsTheMostRecentlyUsedFilesWithinItsBounds) {
     EXPECT_TRUE(Holds(cache, 3));
     EXPECT_EQ(cache.Read(File(4), -1, [](const Entry& e) { return e.values.at(0); }), 4);
 
-    // Another version of a file (size, write time) is another key.
-    FileIdentity rewritten = File(4);
-    rewritten.writeTime += 1;
-    EXPECT_FALSE(cache.Read(rewritten, false, [](const Entry&) { return true; }));
+    // Another version of a file (size, write time, change time) is another key.
+    for (std::uint64_t FileIdentity::*field :
+         {&FileIdentity::size, &FileIdentity::writeTime, &FileIdentity::changeTime}) {
+        FileIdentity rewritten = File(4);
+        rewritten.*field += 1;
+        EXPECT_FALSE(cache.Read(rewritten, false, [](const Entry&) { return true; }));
+    }
     cache.Forget(File(4));
     EXPECT_FALSE(Holds(cache, 4));
 }
@@ -95,6 +103,72 @@ TEST(FileKeyedCacheThreads, ConcurrentReadersAndWritersSeeWholeEntries) {
         });
     }
     for (std::thread& thread : threads) thread.join();
+}
+
+std::uint64_t Now() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return (std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime;
+}
+
+TEST(FileIdentity, AVersionIsToldOnceTheFileIsOlderThanATimeStep) {
+    constexpr std::uint64_t kSecond = 10000000;
+    const std::uint64_t fine = 1700000000 * kSecond + 1234567;
+    EXPECT_FALSE(zqfilecache::Settled(fine, fine));
+    EXPECT_FALSE(zqfilecache::Settled(fine, fine + zqfilecache::kSettleTicks - 1));
+    EXPECT_TRUE(zqfilecache::Settled(fine, fine + zqfilecache::kSettleTicks));
+    EXPECT_FALSE(zqfilecache::Settled(fine, fine - 1)) << "a change time ahead of the clock";
+    const std::uint64_t whole = 1700000000 * kSecond;
+    EXPECT_FALSE(zqfilecache::Settled(whole, whole + zqfilecache::kSettleTicks)) << "whole seconds wait longer";
+    EXPECT_FALSE(zqfilecache::Settled(whole, whole + zqfilecache::kCoarseSettleTicks - 1));
+    EXPECT_TRUE(zqfilecache::Settled(whole, whole + zqfilecache::kCoarseSettleTicks));
+    EXPECT_FALSE(zqfilecache::Settled(0, whole)) << "no change time kept";
+}
+
+// A file written just now has no identity yet; rewritten in place with its size and last
+// write time kept, it has another one.
+TEST(FileIdentity, ARewriteThatKeepsSizeAndWriteTimeIsAnotherVersion) {
+    zqsupport::ScratchFolder scratch("zq-filecache");
+    ASSERT_TRUE(scratch.Made());
+    const std::string path = scratch.File("f");
+    const WideString wide(path.begin(), path.end());
+    const auto identity = [&wide](FileIdentity* id) {
+        HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_NE(file, INVALID_HANDLE_VALUE);
+        const bool told = zqfilecache::IdentityOf(file, id);
+        CloseHandle(file);
+        return told;
+    };
+    // Only an attempt whose query came within the settle time after the write counts.
+    bool queriedFresh = false;
+    for (int attempt = 0; attempt < 20 && !queriedFresh; ++attempt) {
+        const std::uint64_t before = Now();
+        std::ofstream(path, std::ios::binary) << "first";
+        FileIdentity fresh;
+        const bool told = identity(&fresh);
+        if (Now() - before < zqfilecache::kSettleTicks) {
+            EXPECT_FALSE(told) << "a file changed a moment ago";
+            queriedFresh = true;
+        }
+    }
+    ASSERT_TRUE(queriedFresh);
+
+    ASSERT_TRUE(zqsupport::WaitUntilSettled(path));
+    FileIdentity first;
+    ASSERT_TRUE(identity(&first));
+    const auto written = std::filesystem::last_write_time(path);
+    std::ofstream(path, std::ios::binary) << "other";
+    std::filesystem::last_write_time(path, written);
+    ASSERT_TRUE(zqsupport::WaitUntilSettled(path));
+    FileIdentity second;
+    ASSERT_TRUE(identity(&second));
+    EXPECT_EQ(second.volume, first.volume);
+    EXPECT_EQ(second.index, first.index);
+    EXPECT_EQ(second.size, first.size);
+    EXPECT_EQ(second.writeTime, first.writeTime);
+    EXPECT_GT(second.changeTime, first.changeTime);
+    EXPECT_FALSE(second == first);
 }
 
 }  // namespace

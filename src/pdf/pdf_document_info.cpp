@@ -49,7 +49,10 @@ bool CPdfReader::LocateImage(std::int32_t* width, std::int32_t* height,
         if (FindPdfScanPoint(key, page, &point, &imageNumber)) {
             const ImageScan resumed = ScanForImage(width, height, bitsPerPixel, page, &key, point.position,
                                                    point.currentLength, imageNumber - 1, &point);
-            if (resumed != ImageScan::kPointDisagrees) return resumed == ImageScan::kFound;
+            if (resumed != ImageScan::kPointDisagrees) {
+                CountPdfPageIndexResume();
+                return resumed == ImageScan::kFound;
+            }
             ForgetPdfScanPoints(key);
             m_currentLength = key.initialLength;
         }

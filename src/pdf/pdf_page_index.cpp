@@ -1,5 +1,6 @@
 #include "pdf/pdf_page_index.h"
 
+#include <atomic>
 #include <map>
 #include <vector>
 
@@ -29,6 +30,11 @@ struct FilePoints {
 zqfilecache::FileKeyedCache<FilePoints>& Index() {
     static zqfilecache::FileKeyedCache<FilePoints> index(32, 8u << 20);
     return index;
+}
+
+std::atomic<std::uint64_t>& Resumes() {
+    static std::atomic<std::uint64_t> resumes{0};
+    return resumes;
 }
 
 }  // namespace
@@ -79,5 +85,9 @@ std::uint32_t PdfDictionaryHash(const char* text, std::uint32_t length) {
 }
 
 void ClearPdfPageIndex() { Index().Clear(); }
+
+void CountPdfPageIndexResume() { Resumes().fetch_add(1, std::memory_order_relaxed); }
+
+std::uint64_t PdfPageIndexResumes() { return Resumes().load(std::memory_order_relaxed); }
 
 }  // namespace zq

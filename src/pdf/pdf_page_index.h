@@ -49,4 +49,9 @@ std::uint32_t PdfDictionaryHash(const char* text, std::uint32_t length);
 // Forgets every file (for tests).
 void ClearPdfPageIndex();
 
+// Counts a page search that a kept point answered; how many did in this process (for
+// tests).
+void CountPdfPageIndexResume();
+std::uint64_t PdfPageIndexResumes();
+
 }  // namespace zq

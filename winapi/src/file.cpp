@@ -1,7 +1,9 @@
 // File handles: CreateFileW, ReadFile, WriteFile, SetFilePointerEx, GetFileSizeEx,
-// GetFileInformationByHandle, CloseHandle, MoveFileExW and DeleteFileW on POSIX descriptors.
+// GetFileInformationByHandle(Ex), CloseHandle, MoveFileExW and DeleteFileW on POSIX
+// descriptors, and the system time that file times are told in.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -318,6 +320,38 @@ WINAPI_EXPORT BOOL WINAPI GetFileInformationByHandle(HANDLE hFile,
     *lpFileInformation = info;
     SetLastError(ERROR_SUCCESS);
     return TRUE;
+}
+
+WINAPI_EXPORT BOOL WINAPI GetFileInformationByHandleEx(HANDLE hFile,
+                                                       FILE_INFO_BY_HANDLE_CLASS FileInformationClass,
+                                                       LPVOID lpFileInformation, DWORD dwBufferSize) {
+    if (FileInformationClass != FileBasicInfo || dwBufferSize < sizeof(FILE_BASIC_INFO)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    struct stat st;
+    if (!StatOfHandle(hFile, lpFileInformation, st)) return FALSE;
+    const auto ticks = [](const struct timespec& time) {
+        const FILETIME t = ToFileTime(time);
+        LARGE_INTEGER value;
+        value.QuadPart = static_cast<LONGLONG>((std::uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime);
+        return value;
+    };
+    FILE_BASIC_INFO info{};
+    info.CreationTime = ticks(st.st_ctim);
+    info.LastAccessTime = ticks(st.st_atim);
+    info.LastWriteTime = ticks(st.st_mtim);
+    info.ChangeTime = ticks(st.st_ctim);
+    info.FileAttributes = (st.st_mode & 0222) == 0 ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+    *static_cast<FILE_BASIC_INFO*>(lpFileInformation) = info;
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+WINAPI_EXPORT void WINAPI GetSystemTimeAsFileTime(FILETIME* lpSystemTimeAsFileTime) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    *lpSystemTimeAsFileTime = winapi::ToFileTime(now);
 }
 
 WINAPI_EXPORT BOOL WINAPI CloseHandle(HANDLE hObject) {

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -300,6 +301,49 @@ TEST_F(FileTest, MoveReplacesOnlyWhenAskedTo) {
     EXPECT_EQ(Read(Path("c")), "first");
     EXPECT_FALSE(MoveFileExW(a.c_str(), c.c_str(), MOVEFILE_REPLACE_EXISTING));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+}  // namespace
+
+namespace {
+
+std::int64_t Ticks(const LARGE_INTEGER& value) { return value.QuadPart; }
+
+// A rewrite whose last write time is set back afterwards (as `cp -p` does) still moves the
+// change time, and the system time is told on the same scale.
+TEST_F(FileTest, TheChangeTimeMovesWithEveryRewriteWhateverTheWriteTime) {
+    MakeFile("t", "first");
+    const std::u16string path = Wide(Path("t"));
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    FILE_BASIC_INFO before{};
+    ASSERT_TRUE(GetFileInformationByHandleEx(file, FileBasicInfo, &before, sizeof before));
+    BY_HANDLE_FILE_INFORMATION info{};
+    ASSERT_TRUE(GetFileInformationByHandle(file, &info));
+    EXPECT_EQ(Ticks(before.LastWriteTime),
+              static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                        info.ftLastWriteTime.dwLowDateTime));
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const auto nowTicks = static_cast<std::int64_t>((std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime);
+    EXPECT_GE(nowTicks, Ticks(before.ChangeTime));
+    EXPECT_LT(nowTicks - Ticks(before.ChangeTime), 600 * 10000000ll) << "the same clock and scale";
+
+    const auto written = std::filesystem::last_write_time(Path("t"));
+    MakeFile("t", "other");
+    std::filesystem::last_write_time(Path("t"), written);
+    FILE_BASIC_INFO after{};
+    ASSERT_TRUE(GetFileInformationByHandleEx(file, FileBasicInfo, &after, sizeof after));
+    EXPECT_EQ(Ticks(after.LastWriteTime), Ticks(before.LastWriteTime));
+    EXPECT_GT(Ticks(after.ChangeTime), Ticks(before.ChangeTime));
+
+    EXPECT_FALSE(GetFileInformationByHandleEx(file, FileBasicInfo, &after, sizeof after - 1));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_FALSE(GetFileInformationByHandleEx(file, static_cast<FILE_INFO_BY_HANDLE_CLASS>(1), &after, sizeof after));
+    EXPECT_TRUE(CloseHandle(file));
+    EXPECT_FALSE(GetFileInformationByHandleEx(file, FileBasicInfo, &after, sizeof after));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
 }  // namespace

@@ -111,6 +111,23 @@ typedef struct _BY_HANDLE_FILE_INFORMATION {
 WINAPI_EXPORT BOOL WINAPI GetFileInformationByHandle(HANDLE hFile,
                                                      LPBY_HANDLE_FILE_INFORMATION lpFileInformation);
 
+// A file's times by handle (FileBasicInfo only). ChangeTime moves with every change of the
+// file's data or attributes, even when its last write time is set back.
+typedef enum _FILE_INFO_BY_HANDLE_CLASS { FileBasicInfo = 0 } FILE_INFO_BY_HANDLE_CLASS;
+typedef struct _FILE_BASIC_INFO {
+    LARGE_INTEGER CreationTime;
+    LARGE_INTEGER LastAccessTime;
+    LARGE_INTEGER LastWriteTime;
+    LARGE_INTEGER ChangeTime;
+    DWORD FileAttributes;
+} FILE_BASIC_INFO, *PFILE_BASIC_INFO;
+WINAPI_EXPORT BOOL WINAPI GetFileInformationByHandleEx(HANDLE hFile,
+                                                       FILE_INFO_BY_HANDLE_CLASS FileInformationClass,
+                                                       LPVOID lpFileInformation, DWORD dwBufferSize);
+
+// The system's time of day, in 100 ns since 1601 (UTC), as file times are.
+WINAPI_EXPORT void WINAPI GetSystemTimeAsFileTime(FILETIME* lpSystemTimeAsFileTime);
+
 #define MOVEFILE_REPLACE_EXISTING 0x00000001UL
 #define MOVEFILE_WRITE_THROUGH 0x00000008UL
 // Renames a file in one step: replacing a file under the new name only with

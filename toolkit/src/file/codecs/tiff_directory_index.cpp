@@ -2,6 +2,7 @@
 
 #include "file/codecs/tiff_directory_index.h"
 
+#include <atomic>
 #include <limits>
 #include <vector>
 
@@ -30,6 +31,11 @@ struct ChainMarks {
 zqfilecache::FileKeyedCache<ChainMarks>& Index() {
     static zqfilecache::FileKeyedCache<ChainMarks> index(32, 8u << 20);
     return index;
+}
+
+std::atomic<std::uint64_t>& Answers() {
+    static std::atomic<std::uint64_t> answers{0};
+    return answers;
 }
 
 // What a lookup takes from the remembered marks.
@@ -100,6 +106,7 @@ int FindTiffDirectory(ByteSpan file, int page, TiffChainLayout* layout, std::uin
         });
         if (start.found) {
             if (FromMarks(file, page, *layout, first, start, offset)) {
+                Answers().fetch_add(1, std::memory_order_relaxed);
                 *pageCount = start.pageCount;
                 return page >= 1 && page <= start.pageCount ? LTKIT_SUCCESS : LTKIT_ERROR_PAGE_NOT_FOUND;
             }
@@ -118,5 +125,7 @@ int FindTiffDirectory(ByteSpan file, int page, TiffChainLayout* layout, std::uin
 }
 
 void ClearTiffDirectoryIndex() { Index().Clear(); }
+
+std::uint64_t TiffDirectoryIndexAnswers() { return Answers().load(std::memory_order_relaxed); }
 
 }  // namespace ltkit

@@ -20,4 +20,7 @@ int FindTiffDirectory(ByteSpan file, int page, TiffChainLayout* layout, std::uin
 // Forgets every remembered file (for tests).
 void ClearTiffDirectoryIndex();
 
+// How many lookups the remembered offsets have answered in this process (for tests).
+std::uint64_t TiffDirectoryIndexAnswers();
+
 }  // namespace ltkit
