@@ -1,6 +1,7 @@
 // Pages of long multi-page TIFF files reached through the remembered directory offsets:
 // every page is the right one in any order of access, in each byte order and in BigTIFF,
-// and a file rewritten or replaced on disk is read as it now is.
+// the offsets are used, and a file rewritten or replaced on disk is read as it now is,
+// also where the file system would keep its version (the checks against the bytes alone).
 #include <tiffio.h>
 
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "file/file_api.h"
 #include "ltkit/status.h"
 #include "scratch_folder.h"
+#include "settled_file.h"
 #include "winapi.h"
 
 namespace {
@@ -45,6 +47,85 @@ void WriteTiff(const std::string& path, const char* mode, int pages, int shift, 
 }
 
 WideString Wide(const std::string& text) { return WideString(text.begin(), text.end()); }
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Writes `bytes` over the file's own (same size), sets its last write time back and waits
+// until the new version can be told.
+void RewriteInPlace(const std::string& path, const std::string& bytes) {
+    ASSERT_EQ(std::filesystem::file_size(path), bytes.size());
+    const auto time = std::filesystem::last_write_time(path);
+    {
+        std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        ASSERT_TRUE(out.good());
+    }
+    std::filesystem::last_write_time(path, time);
+    ASSERT_EQ(std::filesystem::file_size(path), bytes.size());
+    ASSERT_EQ(std::filesystem::last_write_time(path), time);
+    ASSERT_TRUE(zqsupport::WaitUntilSettled(path));
+}
+
+// The directory chain of a TIFF file's bytes in either byte order, classic or BigTIFF:
+// each directory's offset and where its link to the next one is.
+class Chain {
+public:
+    explicit Chain(std::string bytes) : bytes_(std::move(bytes)) {
+        little_ = bytes_[0] == 'I';
+        big_ = Get(2, 2) == 43;
+        const std::size_t linkSize = big_ ? 8 : 4;
+        for (std::uint64_t at = Get(HeaderLink(), linkSize); at != 0; at = Get(LinkOf(at), linkSize))
+            directories_.push_back(at);
+    }
+    const std::vector<std::uint64_t>& Directories() const { return directories_; }
+    // The same bytes with the directories chained in `order` (indexes into Directories()).
+    std::string Chained(const std::vector<std::size_t>& order) const {
+        Chain out(*this);
+        const std::size_t linkSize = big_ ? 8 : 4;
+        out.Put(HeaderLink(), linkSize, directories_[order.front()]);
+        for (std::size_t i = 0; i < order.size(); ++i)
+            out.Put(LinkOf(directories_[order[i]]), linkSize, i + 1 < order.size() ? directories_[order[i + 1]] : 0);
+        return out.bytes_;
+    }
+
+private:
+    std::size_t HeaderLink() const { return big_ ? 8 : 4; }
+    std::size_t LinkOf(std::uint64_t directory) const {
+        const auto at = static_cast<std::size_t>(directory);
+        return big_ ? at + 8 + 20 * static_cast<std::size_t>(Get(at, 8)) : at + 2 + 12 * static_cast<std::size_t>(Get(at, 2));
+    }
+    std::uint64_t Get(std::size_t at, std::size_t n) const {
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto byte = static_cast<std::uint8_t>(bytes_.at(at + (little_ ? n - 1 - i : i)));
+            value = value << 8 | byte;
+        }
+        return value;
+    }
+    void Put(std::size_t at, std::size_t n, std::uint64_t value) {
+        for (std::size_t i = 0; i < n; ++i)
+            bytes_.at(at + (little_ ? i : n - 1 - i)) = static_cast<char>(value >> (8 * i) & 0xFF);
+    }
+
+    std::string bytes_;
+    bool little_ = true;
+    bool big_ = false;
+    std::vector<std::uint64_t> directories_;
+};
+
+// The order of pages after page 2 is moved behind page 18, every directory where it was:
+// the remembered offset of page 17 is then page 16's, with the same bytes, and only the
+// file's version tells.
+std::vector<std::size_t> PageTwoBehindEighteen() {
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kPages); ++i) order.push_back(i);
+    order.erase(order.begin() + 1);
+    order.insert(order.begin() + 17, 1);
+    return order;
+}
 
 // Width, page count and the first pixel of page p, through the file module's calls; the
 // status when one of them fails.
@@ -119,14 +200,19 @@ protected:
 TEST_P(TiffDirectoryIndexTest, EveryPageIsTheRightOneInAnyOrder) {
     const std::string path = folder_ + "/long.tif";
     WriteTiff(path, GetParam().mode, kPages, 10);
+    ASSERT_TRUE(zqsupport::WaitUntilSettled(path));
     // Twice over: the first round fills the index, the second reads through it.
     for (int round = 0; round < 2; ++round) {
+        const std::uint64_t answered = ltkit::TiffDirectoryIndexAnswers();
         for (int page : GetParam().order) {
             const PageSeen seen = SeePage(path, page);
             ASSERT_EQ(seen.status, ltkit::LTKIT_SUCCESS) << "page " << page;
             EXPECT_EQ(seen.width, page + 10) << "page " << page;
             EXPECT_EQ(seen.pixel, page) << "page " << page;
             EXPECT_EQ(seen.pageCount, kPages);
+        }
+        if (round == 1) {
+            EXPECT_GE(ltkit::TiffDirectoryIndexAnswers() - answered, std::uint64_t{kPages}) << "every page from the index";
         }
     }
     EXPECT_EQ(SeePage(path, kPages + 1).status, ltkit::LTKIT_ERROR_PAGE_NOT_FOUND);
@@ -138,25 +224,16 @@ TEST_P(TiffDirectoryIndexTest, EveryPageIsTheRightOneInAnyOrder) {
 TEST_P(TiffDirectoryIndexTest, AFileRewrittenInPlaceUnderTheSameTimeIsReadAsItNowIs) {
     const std::string path = folder_ + "/long.tif";
     WriteTiff(path, GetParam().mode, kPages, 10);
+    ASSERT_TRUE(zqsupport::WaitUntilSettled(path));
+    const std::uint64_t answered = ltkit::TiffDirectoryIndexAnswers();
     for (int page : GetParam().order) ASSERT_EQ(SeePage(path, page).width, page + 10);
-    const auto size = std::filesystem::file_size(path);
-    const auto time = std::filesystem::last_write_time(path);
+    ASSERT_GT(ltkit::TiffDirectoryIndexAnswers(), answered) << "the index is in use";
 
     // The same pages in the other order of widths: the same size, other offsets throughout,
     // written over the old bytes of the same file.
     const std::string other = folder_ + "/other.tif";
     WriteTiff(other, GetParam().mode, kPages, 10, true);
-    ASSERT_EQ(std::filesystem::file_size(other), size);
-    {
-        std::ifstream in(other, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        ASSERT_TRUE(out.good());
-    }
-    std::filesystem::last_write_time(path, time);
-    ASSERT_EQ(std::filesystem::file_size(path), size);
-    ASSERT_EQ(std::filesystem::last_write_time(path), time);
+    RewriteInPlace(path, ReadBytes(other));
 
     for (int page : GetParam().order) {
         const PageSeen seen = SeePage(path, page);
@@ -166,9 +243,61 @@ TEST_P(TiffDirectoryIndexTest, AFileRewrittenInPlaceUnderTheSameTimeIsReadAsItNo
     }
 }
 
+// Only the chain's links rewritten in place: the remembered offsets still land on
+// directories with the same bytes, now of other pages.
+TEST_P(TiffDirectoryIndexTest, APageMovedInPlaceUnderTheSameTimeIsReadAsItNowIs) {
+    const std::string path = folder_ + "/long.tif";
+    WriteTiff(path, GetParam().mode, kPages, 10);
+    ASSERT_TRUE(zqsupport::WaitUntilSettled(path));
+    for (int page : GetParam().order) ASSERT_EQ(SeePage(path, page).width, page + 10);
+    const std::vector<std::size_t> order = PageTwoBehindEighteen();
+    RewriteInPlace(path, Chain(ReadBytes(path)).Chained(order));
+    for (int page : GetParam().order) {
+        const int slot = static_cast<int>(order[static_cast<std::size_t>(page - 1)]) + 1;
+        const PageSeen seen = SeePage(path, page);
+        ASSERT_EQ(seen.status, ltkit::LTKIT_SUCCESS) << "page " << page;
+        EXPECT_EQ(seen.width, slot + 10) << "page " << page;
+        EXPECT_EQ(seen.pixel, slot) << "page " << page;
+        EXPECT_EQ(seen.pageCount, kPages);
+    }
+}
+
+// Where a file system keeps no version that a rewrite changes, the offsets remembered for
+// the old bytes stand under the same identity: the checks against the bytes must then find
+// that the directories moved (a chain whose directories all stay with the same bytes only
+// the version can tell).
+TEST_P(TiffDirectoryIndexTest, UnderOneIdentityOffsetsThatDisagreeWithTheBytesAreNotUsed) {
+    const std::string path = folder_ + "/long.tif";
+    const std::string other = folder_ + "/other.tif";
+    WriteTiff(path, GetParam().mode, kPages, 10);
+    WriteTiff(other, GetParam().mode, kPages, 10, true);
+    const std::string before = ReadBytes(path);
+    const std::string after = ReadBytes(other);
+    ASSERT_EQ(after.size(), before.size());
+    const zqfilecache::FileIdentity identity{7, 42, before.size(), 1, 1};
+    const auto span = [&identity](const std::string& bytes, bool identified) {
+        return ltkit::ByteSpan{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
+                               identified ? &identity : nullptr};
+    };
+    ltkit::TiffChainLayout layout;
+    std::uint64_t offset = 0;
+    int count = 0;
+    for (int page : GetParam().order)
+        ASSERT_EQ(ltkit::FindTiffDirectory(span(before, true), page, &layout, &offset, &count), ltkit::LTKIT_SUCCESS);
+    const std::vector<std::uint64_t> fresh = Chain(after).Directories();
+    ASSERT_EQ(fresh.size(), static_cast<std::size_t>(kPages));
+    for (int page : GetParam().order) {
+        ASSERT_EQ(ltkit::FindTiffDirectory(span(after, true), page, &layout, &offset, &count), ltkit::LTKIT_SUCCESS)
+            << "page " << page;
+        EXPECT_EQ(offset, fresh[static_cast<std::size_t>(page - 1)]) << "page " << page;
+        EXPECT_EQ(count, kPages);
+    }
+}
+
 TEST_P(TiffDirectoryIndexTest, AFileReplacedOnDiskIsReadAsItNowIs) {
     const std::string path = folder_ + "/long.tif";
     WriteTiff(path, GetParam().mode, kPages, 10);
+    ASSERT_TRUE(zqsupport::WaitUntilSettled(path));
     for (int page : GetParam().order) ASSERT_EQ(SeePage(path, page).width, page + 10);
     const std::string fewer = folder_ + "/fewer.tif";
     WriteTiff(fewer, GetParam().mode, kPages - 70, 20);
