@@ -19,6 +19,7 @@
 #include "ltkit/status.h"
 #include "scratch_folder.h"
 #include "settled_file.h"
+#include "tiff_chain_bytes.h"
 #include "winapi.h"
 
 namespace {
@@ -68,53 +69,6 @@ void RewriteInPlace(const std::string& path, const std::string& bytes) {
     ASSERT_EQ(std::filesystem::last_write_time(path), time);
     ASSERT_TRUE(zqsupport::WaitUntilSettled(path));
 }
-
-// The directory chain of a TIFF file's bytes in either byte order, classic or BigTIFF:
-// each directory's offset and where its link to the next one is.
-class Chain {
-public:
-    explicit Chain(std::string bytes) : bytes_(std::move(bytes)) {
-        little_ = bytes_[0] == 'I';
-        big_ = Get(2, 2) == 43;
-        const std::size_t linkSize = big_ ? 8 : 4;
-        for (std::uint64_t at = Get(HeaderLink(), linkSize); at != 0; at = Get(LinkOf(at), linkSize))
-            directories_.push_back(at);
-    }
-    const std::vector<std::uint64_t>& Directories() const { return directories_; }
-    // The same bytes with the directories chained in `order` (indexes into Directories()).
-    std::string Chained(const std::vector<std::size_t>& order) const {
-        Chain out(*this);
-        const std::size_t linkSize = big_ ? 8 : 4;
-        out.Put(HeaderLink(), linkSize, directories_[order.front()]);
-        for (std::size_t i = 0; i < order.size(); ++i)
-            out.Put(LinkOf(directories_[order[i]]), linkSize, i + 1 < order.size() ? directories_[order[i + 1]] : 0);
-        return out.bytes_;
-    }
-
-private:
-    std::size_t HeaderLink() const { return big_ ? 8 : 4; }
-    std::size_t LinkOf(std::uint64_t directory) const {
-        const auto at = static_cast<std::size_t>(directory);
-        return big_ ? at + 8 + 20 * static_cast<std::size_t>(Get(at, 8)) : at + 2 + 12 * static_cast<std::size_t>(Get(at, 2));
-    }
-    std::uint64_t Get(std::size_t at, std::size_t n) const {
-        std::uint64_t value = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const auto byte = static_cast<std::uint8_t>(bytes_.at(at + (little_ ? n - 1 - i : i)));
-            value = value << 8 | byte;
-        }
-        return value;
-    }
-    void Put(std::size_t at, std::size_t n, std::uint64_t value) {
-        for (std::size_t i = 0; i < n; ++i)
-            bytes_.at(at + (little_ ? i : n - 1 - i)) = static_cast<char>(value >> (8 * i) & 0xFF);
-    }
-
-    std::string bytes_;
-    bool little_ = true;
-    bool big_ = false;
-    std::vector<std::uint64_t> directories_;
-};
 
 // The order of pages after page 2 is moved behind page 18, every directory where it was:
 // the remembered offset of page 17 is then page 16's, with the same bytes, and only the
@@ -251,7 +205,7 @@ TEST_P(TiffDirectoryIndexTest, APageMovedInPlaceUnderTheSameTimeIsReadAsItNowIs)
     ASSERT_TRUE(zqsupport::WaitUntilSettled(path));
     for (int page : GetParam().order) ASSERT_EQ(SeePage(path, page).width, page + 10);
     const std::vector<std::size_t> order = PageTwoBehindEighteen();
-    RewriteInPlace(path, Chain(ReadBytes(path)).Chained(order));
+    RewriteInPlace(path, zqsupport::TiffChainBytes(ReadBytes(path)).Chained(order));
     for (int page : GetParam().order) {
         const int slot = static_cast<int>(order[static_cast<std::size_t>(page - 1)]) + 1;
         const PageSeen seen = SeePage(path, page);
@@ -284,7 +238,7 @@ TEST_P(TiffDirectoryIndexTest, UnderOneIdentityOffsetsThatDisagreeWithTheBytesAr
     int count = 0;
     for (int page : GetParam().order)
         ASSERT_EQ(ltkit::FindTiffDirectory(span(before, true), page, &layout, &offset, &count), ltkit::LTKIT_SUCCESS);
-    const std::vector<std::uint64_t> fresh = Chain(after).Directories();
+    const std::vector<std::uint64_t> fresh = zqsupport::TiffChainBytes(after).Directories();
     ASSERT_EQ(fresh.size(), static_cast<std::size_t>(kPages));
     for (int page : GetParam().order) {
         ASSERT_EQ(ltkit::FindTiffDirectory(span(after, true), page, &layout, &offset, &count), ltkit::LTKIT_SUCCESS)
