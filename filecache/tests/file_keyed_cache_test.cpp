@@ -119,7 +119,8 @@ TEST(FileIdentity, AVersionIsToldOnceTheFileIsOlderThanATimeStep) {
     EXPECT_TRUE(zqfilecache::Settled(fine, fine + zqfilecache::kSettleTicks));
     EXPECT_FALSE(zqfilecache::Settled(fine, fine - 1)) << "a change time ahead of the clock";
     const std::uint64_t whole = 1700000000 * kSecond;
-    EXPECT_FALSE(zqfilecache::Settled(whole, whole + zqfilecache::kSettleTicks)) << "whole seconds wait longer";
+    EXPECT_FALSE(zqfilecache::Settled(whole, whole + zqfilecache::kSettleTicks))
+        << "whole seconds wait longer";
     EXPECT_FALSE(zqfilecache::Settled(whole, whole + zqfilecache::kCoarseSettleTicks - 1));
     EXPECT_TRUE(zqfilecache::Settled(whole, whole + zqfilecache::kCoarseSettleTicks));
     EXPECT_FALSE(zqfilecache::Settled(0, whole)) << "no change time kept";

@@ -15,8 +15,8 @@ namespace zqsupport {
 // or still has none after 10 s.
 inline bool WaitUntilSettled(const std::string& path) {
     const WideString wide(path.begin(), path.end());
-    HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     bool settled = false;
     zqfilecache::FileIdentity identity;

@@ -29,7 +29,8 @@ public:
         const std::size_t linkSize = big_ ? 8 : 4;
         out.Put(HeaderLink(), linkSize, directories_[order.front()]);
         for (std::size_t i = 0; i < order.size(); ++i)
-            out.Put(LinkOf(directories_[order[i]]), linkSize, i + 1 < order.size() ? directories_[order[i + 1]] : 0);
+            out.Put(LinkOf(directories_[order[i]]), linkSize,
+                    i + 1 < order.size() ? directories_[order[i + 1]] : 0);
         return out.bytes_;
     }
 
@@ -37,7 +38,8 @@ private:
     std::size_t HeaderLink() const { return big_ ? 8 : 4; }
     std::size_t LinkOf(std::uint64_t directory) const {
         const auto at = static_cast<std::size_t>(directory);
-        return big_ ? at + 8 + 20 * static_cast<std::size_t>(Get(at, 8)) : at + 2 + 12 * static_cast<std::size_t>(Get(at, 2));
+        return big_ ? at + 8 + 20 * static_cast<std::size_t>(Get(at, 8))
+                    : at + 2 + 12 * static_cast<std::size_t>(Get(at, 2));
     }
     std::uint64_t Get(std::size_t at, std::size_t n) const {
         std::uint64_t value = 0;

@@ -166,7 +166,8 @@ TEST_P(TiffDirectoryIndexTest, EveryPageIsTheRightOneInAnyOrder) {
             EXPECT_EQ(seen.pageCount, kPages);
         }
         if (round == 1) {
-            EXPECT_GE(ltkit::TiffDirectoryIndexAnswers() - answered, std::uint64_t{kPages}) << "every page from the index";
+            EXPECT_GE(ltkit::TiffDirectoryIndexAnswers() - answered, std::uint64_t{kPages})
+                << "every page from the index";
         }
     }
     EXPECT_EQ(SeePage(path, kPages + 1).status, ltkit::LTKIT_ERROR_PAGE_NOT_FOUND);
@@ -237,11 +238,13 @@ TEST_P(TiffDirectoryIndexTest, UnderOneIdentityOffsetsThatDisagreeWithTheBytesAr
     std::uint64_t offset = 0;
     int count = 0;
     for (int page : GetParam().order)
-        ASSERT_EQ(ltkit::FindTiffDirectory(span(before, true), page, &layout, &offset, &count), ltkit::LTKIT_SUCCESS);
+        ASSERT_EQ(ltkit::FindTiffDirectory(span(before, true), page, &layout, &offset, &count),
+                  ltkit::LTKIT_SUCCESS);
     const std::vector<std::uint64_t> fresh = zqsupport::TiffChainBytes(after).Directories();
     ASSERT_EQ(fresh.size(), static_cast<std::size_t>(kPages));
     for (int page : GetParam().order) {
-        ASSERT_EQ(ltkit::FindTiffDirectory(span(after, true), page, &layout, &offset, &count), ltkit::LTKIT_SUCCESS)
+        ASSERT_EQ(ltkit::FindTiffDirectory(span(after, true), page, &layout, &offset, &count),
+                  ltkit::LTKIT_SUCCESS)
             << "page " << page;
         EXPECT_EQ(offset, fresh[static_cast<std::size_t>(page - 1)]) << "page " << page;
         EXPECT_EQ(count, kPages);

@@ -314,8 +314,8 @@ std::int64_t Ticks(const LARGE_INTEGER& value) { return value.QuadPart; }
 TEST_F(FileTest, TheChangeTimeMovesWithEveryRewriteWhateverTheWriteTime) {
     MakeFile("t", "first");
     const std::u16string path = Wide(Path("t"));
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              0, nullptr);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     FILE_BASIC_INFO before{};
     ASSERT_TRUE(GetFileInformationByHandleEx(file, FileBasicInfo, &before, sizeof before));
@@ -326,7 +326,8 @@ TEST_F(FileTest, TheChangeTimeMovesWithEveryRewriteWhateverTheWriteTime) {
                                         info.ftLastWriteTime.dwLowDateTime));
     FILETIME now{};
     GetSystemTimeAsFileTime(&now);
-    const auto nowTicks = static_cast<std::int64_t>((std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime);
+    const auto nowTicks =
+        static_cast<std::int64_t>((std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime);
     EXPECT_GE(nowTicks, Ticks(before.ChangeTime));
     EXPECT_LT(nowTicks - Ticks(before.ChangeTime), 600 * 10000000ll) << "the same clock and scale";
 
@@ -340,7 +341,8 @@ TEST_F(FileTest, TheChangeTimeMovesWithEveryRewriteWhateverTheWriteTime) {
 
     EXPECT_FALSE(GetFileInformationByHandleEx(file, FileBasicInfo, &after, sizeof after - 1));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
-    EXPECT_FALSE(GetFileInformationByHandleEx(file, static_cast<FILE_INFO_BY_HANDLE_CLASS>(1), &after, sizeof after));
+    EXPECT_FALSE(
+        GetFileInformationByHandleEx(file, static_cast<FILE_INFO_BY_HANDLE_CLASS>(1), &after, sizeof after));
     EXPECT_TRUE(CloseHandle(file));
     EXPECT_FALSE(GetFileInformationByHandleEx(file, FileBasicInfo, &after, sizeof after));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));

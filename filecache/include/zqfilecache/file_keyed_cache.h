@@ -52,7 +52,8 @@ inline bool IdentityOf(HANDLE file, FileIdentity* identity) {
     BY_HANDLE_FILE_INFORMATION info;
     FILE_BASIC_INFO times;
     if (!GetFileInformationByHandle(file, &info) ||
-        !GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times) || times.ChangeTime.QuadPart < 0) {
+        !GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times) ||
+        times.ChangeTime.QuadPart < 0) {
         return false;
     }
     const auto changed = static_cast<std::uint64_t>(times.ChangeTime.QuadPart);

@@ -37,7 +37,8 @@ std::string Dib(const std::vector<std::uint8_t>& buffer) {
     std::memcpy(&colors, buffer.data() + 32, 4);
     if (bits <= 8 && colors == 0) colors = 1u << bits;
     const std::uint64_t rows = static_cast<std::uint64_t>(height < 0 ? -std::int64_t{height} : height);
-    const std::uint64_t size = 40 + std::uint64_t{colors} * 4 + (std::uint64_t(width) * bits + 31) / 32 * 4 * rows;
+    const std::uint64_t size =
+        40 + std::uint64_t{colors} * 4 + (std::uint64_t(width) * bits + 31) / 32 * 4 * rows;
     if (width <= 0 || size > buffer.size()) return " bad-dib";
     return " " + std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(bits) + " " +
            std::to_string(Hash(buffer.data(), static_cast<std::size_t>(size)));
@@ -56,8 +57,9 @@ std::string RecordPageWalk(IImgFcnv& object, const std::string& path, const std:
         std::int32_t count = 0;
         const FcnvResult r = object.GetImageInfoEx(wide.c_str(), &width, &height, &bits, &count, page);
         if (page == 1 && r == FCNV_OK) pages = std::min(count, kMaxPages);
-        record += "info " + std::to_string(page) + " " + std::to_string(r) + " " + std::to_string(width) + "x" +
-                  std::to_string(height) + "x" + std::to_string(bits) + " " + std::to_string(count) + "\n";
+        record += "info " + std::to_string(page) + " " + std::to_string(r) + " " + std::to_string(width) +
+                  "x" + std::to_string(height) + "x" + std::to_string(bits) + " " + std::to_string(count) +
+                  "\n";
     }
 
     std::vector<std::uint8_t> buffer(kBufferSize);

@@ -26,7 +26,8 @@ std::vector<zqsupport::Raster> TiffPages() {
 
 std::vector<zqsupport::PdfPage> PdfPages() {
     std::vector<zqsupport::PdfPage> pages;
-    for (int p = 1; p <= kPages; ++p) pages.push_back(zqsupport::JpegPage(zqsupport::GrayPattern(16 + p, 8, p), 90));
+    for (int p = 1; p <= kPages; ++p)
+        pages.push_back(zqsupport::JpegPage(zqsupport::GrayPattern(16 + p, 8, p), 90));
     return pages;
 }
 
@@ -94,7 +95,10 @@ TEST_P(RewrittenFileTest, WalkedAgainInOneProcessItIsWhatAFreshProcessFinds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RewrittenFileTest,
-                         ::testing::Values(RewriteCase{"TiffPageMoved", false}, RewriteCase{"PdfImageUnmade", true}),
-                         [](const ::testing::TestParamInfo<RewriteCase>& info) { return std::string(info.param.name); });
+                         ::testing::Values(RewriteCase{"TiffPageMoved", false},
+                                           RewriteCase{"PdfImageUnmade", true}),
+                         [](const ::testing::TestParamInfo<RewriteCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

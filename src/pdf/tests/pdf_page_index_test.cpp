@@ -191,7 +191,8 @@ bool KeptAfterTheFirst(int image) { return image > 1 && (image - 1) % zq::kPdfSc
 
 std::string UnmakeImageTwo(const std::string& pdf, bool changeKept) {
     std::vector<std::size_t> images;
-    for (std::size_t at = pdf.find("/Subtype /Image"); at != std::string::npos; at = pdf.find("/Subtype /Image", at + 1))
+    for (std::size_t at = pdf.find("/Subtype /Image"); at != std::string::npos;
+         at = pdf.find("/Subtype /Image", at + 1))
         images.push_back(at);
     std::string out = pdf;
     out[images.at(1) + std::strlen("/Subtype /Imag")] = 'x';
@@ -225,10 +226,11 @@ struct RewriteCase {
 
 void PrintTo(const RewriteCase& c, std::ostream* os) { *os << c.name; }
 
-const RewriteCase kReversed{"Reversed", [](const std::string&) { return BuildPdf(kPages, true); },
-                            [](int page) {
-                                return PageSeen{FCNV_OK, 100 + kPages + 1 - page, PageData(kPages + 1 - page)};
-                            }};
+const RewriteCase kReversed{
+    "Reversed", [](const std::string&) { return BuildPdf(kPages, true); },
+    [](int page) {
+        return PageSeen{FCNV_OK, 100 + kPages + 1 - page, PageData(kPages + 1 - page)};
+    }};
 const RewriteCase kByteBeforeAKeptPoint{"AByteBeforeAKeptPoint",
                                         [](const std::string& pdf) { return UnmakeImageTwo(pdf, false); },
                                         [](int page) { return AfterUnmaking(page, false); }};
@@ -265,7 +267,9 @@ TEST_P(PdfRewriteTest, ARewriteInPlaceUnderTheSameTimeIsWalkedAsItNowIs) {
 
 INSTANTIATE_TEST_SUITE_P(Rewrites, PdfRewriteTest,
                          ::testing::Values(kReversed, kByteBeforeAKeptPoint, kKeptDictionaryChanged),
-                         [](const ::testing::TestParamInfo<RewriteCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<RewriteCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 zqfilecache::FileIdentity IdentityOfPath(const std::string& path) {
     const WideString wide = zqsupport::Wide(path);
@@ -303,6 +307,8 @@ TEST_P(PdfSameVersionTest, KeptPointsThatDisagreeWithTheBytesAreNotUsed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rewrites, PdfSameVersionTest, ::testing::Values(kReversed, kKeptDictionaryChanged),
-                         [](const ::testing::TestParamInfo<RewriteCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<RewriteCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
