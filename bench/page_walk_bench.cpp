@@ -23,6 +23,7 @@
 #include "outside_shell.h"
 #include "scanner_pdf.h"
 #include "scratch_folder.h"
+#include "settled_file.h"
 #include "support/ratio_reporter.h"
 #include "tiff_file.h"
 
@@ -67,6 +68,10 @@ struct Fixture {
             WriteLongTiff(tiffs[pages], pages);
             pdfs[pages] = folder + "/long" + std::to_string(pages) + ".pdf";
             zqsupport::WriteFileBytes(pdfs[pages], zqsupport::BuildScannerPdf(std::vector<zqsupport::PdfPage>(pages, page)));
+        }
+        // The page indexes take a file a moment after its last change.
+        for (const auto& files : {tiffs, pdfs}) {
+            for (const auto& [pages, path] : files) zqsupport::WaitUntilSettled(path);
         }
         tiffsplit = zqsupport::HaveNativeTool("tiffsplit");
         pdfimages = zqsupport::HaveNativeTool("pdfimages");

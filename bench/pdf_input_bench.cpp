@@ -30,6 +30,7 @@
 #include "outside_shell.h"
 #include "scanner_pdf.h"
 #include "scratch_folder.h"
+#include "settled_file.h"
 
 namespace {
 
@@ -80,6 +81,9 @@ struct Fixture {
         pdf17 = folder + "/scan500-v17.pdf";
         zqsupport::WriteFileBytes(pdf17, zqsupport::BuildScannerPdf(pages, v17));
         widePdf17 = zqsupport::Wide(pdf17);
+        // The page index takes a file a moment after its last change.
+        zqsupport::WaitUntilSettled(pdf);
+        zqsupport::WaitUntilSettled(pdf17);
         std::printf("%d pages of %zu bytes each\n", kPages, first.data.size());
         widePdf = zqsupport::Wide(pdf);
         pdfimages = zqsupport::HaveNativeTool("pdfimages");
