@@ -1,6 +1,7 @@
 // The file-keyed cache's bounds (files, total cost, least recently used out first), a
 // failed update, its use from several threads at once, and the identity of a file that is
 // rewritten in place.
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -155,10 +156,14 @@ TEST(FileIdentity, ARewriteThatKeepsSizeAndWriteTimeIsAnotherVersion) {
     }
     ASSERT_TRUE(queriedFresh);
 
+    // A write time in whole seconds, which every platform's std::filesystem sets exactly.
+    const auto written = std::chrono::time_point_cast<std::filesystem::file_time_type::duration>(
+        std::chrono::time_point_cast<std::chrono::seconds>(std::filesystem::last_write_time(path)) -
+        std::chrono::hours(1));
+    std::filesystem::last_write_time(path, written);
     ASSERT_TRUE(zqsupport::WaitUntilSettled(path));
     FileIdentity first;
     ASSERT_TRUE(identity(&first));
-    const auto written = std::filesystem::last_write_time(path);
     std::ofstream(path, std::ios::binary) << "other";
     std::filesystem::last_write_time(path, written);
     ASSERT_TRUE(zqsupport::WaitUntilSettled(path));
