@@ -115,20 +115,20 @@ std::uint64_t Now() {
 TEST(FileIdentity, AVersionIsToldOnceTheFileIsOlderThanATimeStep) {
     constexpr std::uint64_t kSecond = 10000000;
     const std::uint64_t fine = 1700000000 * kSecond + 1234567;
-    EXPECT_FALSE(zqfilecache::Settled(fine, fine));
-    EXPECT_FALSE(zqfilecache::Settled(fine, fine + zqfilecache::kSettleTicks - 1));
-    EXPECT_TRUE(zqfilecache::Settled(fine, fine + zqfilecache::kSettleTicks));
-    EXPECT_FALSE(zqfilecache::Settled(fine, fine - 1)) << "a change time ahead of the clock";
+    EXPECT_FALSE(zqfilecache::SettledAt(fine, fine));
+    EXPECT_FALSE(zqfilecache::SettledAt(fine, fine + zqfilecache::kSettleTicks - 1));
+    EXPECT_TRUE(zqfilecache::SettledAt(fine, fine + zqfilecache::kSettleTicks));
+    EXPECT_FALSE(zqfilecache::SettledAt(fine, fine - 1)) << "a change time ahead of the clock";
     const std::uint64_t whole = 1700000000 * kSecond;
-    EXPECT_FALSE(zqfilecache::Settled(whole, whole + zqfilecache::kSettleTicks))
+    EXPECT_FALSE(zqfilecache::SettledAt(whole, whole + zqfilecache::kSettleTicks))
         << "whole seconds wait longer";
-    EXPECT_FALSE(zqfilecache::Settled(whole, whole + zqfilecache::kCoarseSettleTicks - 1));
-    EXPECT_TRUE(zqfilecache::Settled(whole, whole + zqfilecache::kCoarseSettleTicks));
-    EXPECT_FALSE(zqfilecache::Settled(0, whole)) << "no change time kept";
+    EXPECT_FALSE(zqfilecache::SettledAt(whole, whole + zqfilecache::kCoarseSettleTicks - 1));
+    EXPECT_TRUE(zqfilecache::SettledAt(whole, whole + zqfilecache::kCoarseSettleTicks));
+    EXPECT_FALSE(zqfilecache::SettledAt(0, whole)) << "no change time kept";
 }
 
-// A file written just now has no identity yet; rewritten in place with its size and last
-// write time kept, it has another one.
+// A file written just now is not settled yet; rewritten in place with its size and last
+// write time kept, it has another identity.
 TEST(FileIdentity, ARewriteThatKeepsSizeAndWriteTimeIsAnotherVersion) {
     zqsupport::ScratchFolder scratch("zq-filecache");
     ASSERT_TRUE(scratch.Made());
@@ -138,9 +138,9 @@ TEST(FileIdentity, ARewriteThatKeepsSizeAndWriteTimeIsAnotherVersion) {
         HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         EXPECT_NE(file, INVALID_HANDLE_VALUE);
-        const bool told = zqfilecache::IdentityOf(file, id);
+        EXPECT_TRUE(zqfilecache::IdentityOf(file, id));
         CloseHandle(file);
-        return told;
+        return zqfilecache::Settled(*id);
     };
     // Only an attempt whose query came within the settle time after the write counts.
     bool queriedFresh = false;
@@ -148,9 +148,9 @@ TEST(FileIdentity, ARewriteThatKeepsSizeAndWriteTimeIsAnotherVersion) {
         const std::uint64_t before = Now();
         std::ofstream(path, std::ios::binary) << "first";
         FileIdentity fresh;
-        const bool told = identity(&fresh);
+        const bool settled = identity(&fresh);
         if (Now() - before < zqfilecache::kSettleTicks) {
-            EXPECT_FALSE(told) << "a file changed a moment ago";
+            EXPECT_FALSE(settled) << "a file changed a moment ago";
             queriedFresh = true;
         }
     }

@@ -41,7 +41,7 @@ bool CPdfReader::LocateImage(std::int32_t* width, std::int32_t* height,
     // dropped and the scan starts over from the beginning.
     PdfScanKey key;
     const bool indexed = m_indexPages && m_openHandle != nullptr &&
-                         zqfilecache::IdentityOf(m_openHandle, &key.file);
+                         zqfilecache::IdentityOf(m_openHandle, &key.file) && zqfilecache::Settled(key.file);
     key.initialLength = m_currentLength;
     if (indexed) {
         PdfScanPoint point;

@@ -11,8 +11,8 @@
 
 namespace zqsupport {
 
-// True once the file has an identity for the page indexes; false when it cannot be opened
-// or still has none after 10 s.
+// True once the file's identity is settled (the page indexes take it); false when it cannot
+// be opened or is still not settled after 10 s.
 inline bool WaitUntilSettled(const std::string& path) {
     const WideString wide(path.begin(), path.end());
     HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -20,7 +20,9 @@ inline bool WaitUntilSettled(const std::string& path) {
     if (file == INVALID_HANDLE_VALUE) return false;
     bool settled = false;
     zqfilecache::FileIdentity identity;
-    for (int round = 0; round < 500 && !(settled = zqfilecache::IdentityOf(file, &identity)); ++round)
+    for (int round = 0; round < 500 && !(settled = zqfilecache::IdentityOf(file, &identity) &&
+                                                   zqfilecache::Settled(identity));
+         ++round)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     CloseHandle(file);
     return settled;

@@ -3,7 +3,8 @@
 // identity and version (volume, file index, size, last write time and change time), so a
 // file replaced or rewritten gets a new key, even when its size and last write time are
 // kept (as a copy that keeps times makes them): the change time moves with every change.
-// Users still check an entry against the bytes it points at before relying on it.
+// Entries are made only for settled versions (Settled), and users still check an entry
+// against the bytes it points at before relying on it.
 // Process-wide, thread-safe and bounded: at most a number of files, and a total of entry
 // costs, the least recently used going first.
 #pragma once
@@ -31,42 +32,44 @@ struct FileIdentity {
     }
 };
 
-// File times move in steps (a clock tick; whole seconds, or two, on some file systems), so
-// a change made within the step of the one before can leave the change time as it was. A
-// version is only told once the file's last change is this much older than the clock
-// (100 ns units): any later change then gets a later change time. Change times in whole
-// seconds take the longer wait.
-constexpr std::uint64_t kSettleTicks = 1000000;         // 0.1 s
-constexpr std::uint64_t kCoarseSettleTicks = 21000000;  // 2.1 s
-
-// Whether a file last changed at `changed` (its change time) can be told from its later
-// versions at `now` (the system time); both in 100 ns units.
-constexpr bool Settled(std::uint64_t changed, std::uint64_t now) {
-    return changed != 0 && now >= changed &&
-           now - changed >= (changed % 10000000 == 0 ? kCoarseSettleTicks : kSettleTicks);
-}
-
-// The identity of an open file; false when the platform cannot tell it (no change time
-// kept) or when the file changed so lately that a change to come might keep its version.
+// The identity of an open file, its change time 0 where the platform keeps none; false
+// when the platform cannot tell the identity.
 inline bool IdentityOf(HANDLE file, FileIdentity* identity) {
     BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info)) return false;
     FILE_BASIC_INFO times;
-    if (!GetFileInformationByHandle(file, &info) ||
-        !GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times) ||
-        times.ChangeTime.QuadPart < 0) {
-        return false;
-    }
-    const auto changed = static_cast<std::uint64_t>(times.ChangeTime.QuadPart);
-    FILETIME clock;
-    GetSystemTimeAsFileTime(&clock);
-    if (!Settled(changed, (std::uint64_t{clock.dwHighDateTime} << 32) | clock.dwLowDateTime)) return false;
+    const bool changeKept = GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times) &&
+                            times.ChangeTime.QuadPart > 0;
     identity->volume = info.dwVolumeSerialNumber;
     identity->index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
     identity->size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
     identity->writeTime = (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
                           info.ftLastWriteTime.dwLowDateTime;
-    identity->changeTime = changed;
+    identity->changeTime = changeKept ? static_cast<std::uint64_t>(times.ChangeTime.QuadPart) : 0;
     return true;
+}
+
+// File times move in steps (a clock tick; whole seconds, or two, on some file systems), so
+// a change made within the step of the one before can leave the change time as it was. A
+// version tells every later one apart only once the file's last change is this much older
+// than the clock (100 ns units): any later change then gets a later change time. Change
+// times in whole seconds take the longer wait.
+constexpr std::uint64_t kSettleTicks = 1000000;         // 0.1 s
+constexpr std::uint64_t kCoarseSettleTicks = 21000000;  // 2.1 s
+
+// Whether a file last changed at `changed` (its change time, 0 for none kept) can be told
+// from its later versions at `now` (the system time); both in 100 ns units.
+constexpr bool SettledAt(std::uint64_t changed, std::uint64_t now) {
+    return changed != 0 && now >= changed &&
+           now - changed >= (changed % 10000000 == 0 ? kCoarseSettleTicks : kSettleTicks);
+}
+
+// Whether facts about this version of a file may be kept under its identity: not while a
+// change to come might keep the identity as it is.
+inline bool Settled(const FileIdentity& identity) {
+    FILETIME clock;
+    GetSystemTimeAsFileTime(&clock);
+    return SettledAt(identity.changeTime, (std::uint64_t{clock.dwHighDateTime} << 32) | clock.dwLowDateTime);
 }
 
 // Value needs a default constructor and `std::size_t Cost() const` (roughly its bytes).

@@ -54,6 +54,7 @@ int FileContent::Read(const WCHAR* path) {
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.valid()) return LTKIT_ERROR_FILE_OPEN;
     hasIdentity_ = zqfilecache::IdentityOf(file.get(), &identity_);
+    settled_ = hasIdentity_ && zqfilecache::Settled(identity_);
     const std::int64_t size = FileSizeOf(file.get());
     if (size < 0) return LTKIT_ERROR_FILE_READ;
     if (static_cast<std::uint64_t>(size) > LTKIT_MAX_FILE_BYTES) return LTKIT_ERROR_FILE_TOO_LARGE;

@@ -49,7 +49,7 @@ public:
     ~FileContent();
 
     ByteSpan span() const {
-        return ByteSpan{view_ != nullptr ? view_ : data_.get(), size_, hasIdentity_ ? &identity_ : nullptr};
+        return ByteSpan{view_ != nullptr ? view_ : data_.get(), size_, settled_ ? &identity_ : nullptr};
     }
     std::size_t size() const { return size_; }
     // Reads the file: LTKIT_ERROR_FILE_OPEN when it cannot be opened, LTKIT_ERROR_FILE_TOO_LARGE past
@@ -57,7 +57,7 @@ public:
     int Read(const WCHAR* path);
     // Ends the view (the span is empty afterwards; the size stays). False when the view lost
     // a page (the file was cut short under it) or the file is no longer the one it was
-    // (size or last write time changed): what was seen of it may be zeros or another
+    // (size, last write or change time changed): what was seen of it may be zeros or another
     // file's bytes, and whatever was made from it is to be refused.
     bool Finish();
 
@@ -71,6 +71,7 @@ private:
     std::size_t size_ = 0;
     zqfilecache::FileIdentity identity_;
     bool hasIdentity_ = false;
+    bool settled_ = false;  // facts about this version may be kept under its identity
 };
 
 // Writes all bytes; false on failure.
