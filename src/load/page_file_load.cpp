@@ -59,13 +59,17 @@ FcnvResult LoadPageToDib(CImgFcnv& object, const WideString& path, FileInfoRecor
     FcnvResult readerResult = FCNV_OK;
 
     if (reader.IsPdfFile(path.c_str())) {
-        imageLock.emplace();
-        if (!imageLock->Held()) return FCNV_E_TEMP_IMAGE;
         std::int32_t width = 0;
         std::int32_t height = 0;
         std::int16_t bitsPerPixel = 0;
         PdfImageQuery query{path.c_str(), &width, &height, &bitsPerPixel, page, &pageCount};
-        readerResult = reader.ExtractPdfPageImage(&query, imagePath);
+        // Finding the page writes nothing; only a page the reader takes waits for the lock.
+        readerResult = reader.FindPdfPageImage(&query);
+        if (readerResult == FCNV_OK) {
+            imageLock.emplace();
+            if (!imageLock->Held()) return FCNV_E_TEMP_IMAGE;
+            readerResult = reader.WriteFoundPageImage(query, imagePath);
+        }
         if (ToolkitReadsPdfInstead(readerResult)) {
             imageLock.reset();  // the toolkit reads the page from the PDF itself
         } else if (readerResult != FCNV_OK) {

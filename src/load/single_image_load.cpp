@@ -37,14 +37,18 @@ FcnvResult LoadImageToDib(CImgFcnv& object, const WCHAR* path, HGLOBAL* block) {
     FcnvResult readerResult = FCNV_OK;
 
     if (reader.IsPdfFile(path)) {
-        imageLock.emplace();
-        if (!imageLock->Held()) return FCNV_E_TEMP_IMAGE;
         std::int32_t width = 0;
         std::int32_t height = 0;
         std::int16_t bitsPerPixel = 0;
         std::int32_t pageCount = -1;
         PdfImageQuery query{path, &width, &height, &bitsPerPixel, 1, &pageCount};
-        readerResult = reader.ExtractPdfPageImage(&query, imagePath);
+        // Finding the page writes nothing; only a page the reader takes waits for the lock.
+        readerResult = reader.FindPdfPageImage(&query);
+        if (readerResult == FCNV_OK) {
+            imageLock.emplace();
+            if (!imageLock->Held()) return FCNV_E_TEMP_IMAGE;
+            readerResult = reader.WriteFoundPageImage(query, imagePath);
+        }
         if (ToolkitReadsPdfInstead(readerResult)) {
             imageLock.reset();  // the toolkit reads the PDF itself, no temporary file
         } else if (readerResult != FCNV_OK) {

@@ -31,6 +31,12 @@ bool CPdfReader::IsPdfFile(const WCHAR* path) {
 }
 
 FcnvResult CPdfReader::ExtractPdfPageImage(PdfImageQuery* query, PathBuffer& imagePath) {
+    const FcnvResult found = FindPdfPageImage(query);
+    if (found != FCNV_OK) return found;
+    return WriteFoundPageImage(*query, imagePath);
+}
+
+FcnvResult CPdfReader::FindPdfPageImage(PdfImageQuery* query) {
     if (query == nullptr || query->path == nullptr || query->width == nullptr ||
         query->height == nullptr || query->bitsPerPixel == nullptr ||
         query->pageCount == nullptr) {
@@ -40,15 +46,16 @@ FcnvResult CPdfReader::ExtractPdfPageImage(PdfImageQuery* query, PathBuffer& ima
     FcnvResult result = FCNV_E_NOT_ACCEPTED_PDF;
     if (m_fileSize < kMaxExtractFileSize && HasHeader(kPdfHeader, 8)) result = FindPage(*query);
     CloseFile();
-    if (result != FCNV_OK) return result;
+    return result;
+}
 
+FcnvResult CPdfReader::WriteFoundPageImage(const PdfImageQuery& query, PathBuffer& imagePath) {
     // Never a bare name: it would stand in the current directory, open to others.
     if (!imagePath.AssignTempFolder()) return FCNV_E_TEMP_IMAGE;
     imagePath.Append(m_imageKind == PDF_IMAGE_JPEG ? kJpegImageName : kCcittImageName,
                      kImageNameLength);
     const PathBuffer target(imagePath);
-    return m_imageKind == PDF_IMAGE_JPEG ? WriteJpegFile(*query, target)
-                                         : WriteCcittTiffFile(*query, target);
+    return m_imageKind == PDF_IMAGE_JPEG ? WriteJpegFile(query, target) : WriteCcittTiffFile(query, target);
 }
 
 bool CPdfReader::ReadStreamData(std::uint8_t* data) {

@@ -29,6 +29,10 @@ public:
     // Page images and document information.
     bool IsPdfFile(const WCHAR* path);
     FcnvResult ExtractPdfPageImage(PdfImageQuery* query, PathBuffer& imagePath);
+    // The two steps of an extraction: finding the page's image (nothing is written), then
+    // writing the image found to the temporary file.
+    FcnvResult FindPdfPageImage(PdfImageQuery* query);
+    FcnvResult WriteFoundPageImage(const PdfImageQuery& query, PathBuffer& imagePath);
     FcnvResult GetPdfImageInfo(PdfImageQuery* query);
     FcnvResult GetPdfPageCount(const WCHAR* path, std::int32_t* count);
 

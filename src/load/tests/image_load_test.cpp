@@ -1,6 +1,7 @@
 // Single-image loading: raster files straight through the toolkit, PDFs through the
 // temporary page image, the caller's buffer.
 #include "load_fixture.h"
+#include "pdf/temp_image_lock.h"
 
 class ImageLoadTest : public LoadTest {
 protected:
@@ -116,6 +117,30 @@ TEST_F(ImageLoadTest, JpegPdfPageLoadsThroughTemporaryFile) {
             for (int c = 0; c < 3; ++c) ASSERT_EQ(rgb[c], decoded.samples[(std::size_t(y) * 40 + x) * 3 + c]);
         }
     }
+}
+
+// A PDF the reader refuses (here for its version) is read by the toolkit, without the
+// temporary page image, so neither a load nor a page walk waits for that image's lock
+// while another load holds it.
+TEST_F(ImageLoadTest, PdfTheToolkitReadsDoesNotWaitForThePageImageLock) {
+    zqsupport::PdfLayout layout;
+    layout.header = "%PDF-1.7";
+    const WideString path = WritePdf("toolkit.pdf",
+                                     {zqsupport::JpegPage(zqsupport::ColorPattern(40, 30, 3)),
+                                      zqsupport::JpegPage(zqsupport::GrayPattern(8, 8, 1))},
+                                     layout);
+    const zq::TempImageLock otherLoad;
+    ASSERT_TRUE(otherLoad.Held());
+    std::vector<std::uint8_t> buffer(64 * 1024);
+    ASSERT_EQ(Load(path, buffer), FCNV_OK);
+    DibView dib;
+    ASSERT_TRUE(DibView::Parse(buffer, dib));
+    EXPECT_EQ(dib.width, 40);
+    ASSERT_EQ(m_object->OpenPageFile(path.c_str(), buffer.data(), std::uint32_t(buffer.size())), FCNV_OK);
+    ASSERT_EQ(m_object->LoadPage(2, buffer.data(), std::uint32_t(buffer.size())), FCNV_OK);
+    ASSERT_TRUE(DibView::Parse(buffer, dib));
+    EXPECT_EQ(dib.width, 8);
+    m_object->ClosePageFile();
 }
 
 TEST_F(ImageLoadTest, CcittPdfPageLoadsThroughTemporaryFile) {
