@@ -6,6 +6,8 @@
 #include <tiffio.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -172,6 +174,148 @@ TEST_P(PdfSampleTest, DeliversThePixelsAtTheReportedDepth) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, PdfSampleTest, ::testing::ValuesIn(SampleCases()),
                          [](const ::testing::TestParamInfo<SampleCase>& info) { return std::string(info.param.name); });
+
+// --- soft masks ----------------------------------------------------------------------------
+
+// An image with a /SMask (object 6) is laid over white by its alpha, as wherever the toolkit
+// drops alpha: palette images take the depth that holds the blended levels (8-bit gray or
+// 24-bit colour), and a mask of another size is stretched over the image.
+struct SoftMaskCase {
+    const char* name;
+    std::string image;  // dictionary after /Subtype /Image, without /SMask
+    std::string data;
+    std::string mask;  // the mask's dictionary and data
+    std::string maskData;
+    int bits;
+    std::vector<std::uint32_t> colours;
+};
+
+void PrintTo(const SoftMaskCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<SoftMaskCase> SoftMaskCases() {
+    const std::string gray8 = "/Type /XObject /Subtype /Image /ColorSpace /DeviceGray /BitsPerComponent 8 ";
+    const std::string rgb = "/Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8";
+    const std::string redBlue = std::string("\xFF\x00\x00\x00\x00\xFF", 6);
+    // 0 over white at alpha 0x80: (0 * 128 + 255 * 127 + 127) / 255 = 127.
+    return {
+        {"rgb_opaque_and_clear",
+         rgb,
+         redBlue,
+         gray8 + "/Width 2 /Height 1",
+         std::string("\xFF\x00", 2),
+         24,
+         {0xFF0000, 0xFFFFFF}},
+        {"rgb_half",
+         rgb,
+         redBlue,
+         gray8 + "/Width 2 /Height 1",
+         std::string("\x80\x80", 2),
+         24,
+         {0xFF7F7F, 0x7F7FFF}},
+        {"gray_stays_gray",
+         "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
+         std::string("\x00\x80", 2),
+         gray8 + "/Width 2 /Height 1",
+         std::string("\x80\xFF", 2),
+         8,
+         {0x7F7F7F, 0x808080}},
+        {"bilevel_becomes_gray",
+         "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 1",
+         std::string("\x00", 1),
+         "/Type /XObject /Subtype /Image /ColorSpace /DeviceGray /BitsPerComponent 1 "
+         "/Width 2 /Height 1",
+         std::string("\x80", 1),
+         8,
+         {0x000000, 0xFFFFFF}},
+        {"indexed_becomes_colour",
+         "/Width 2 /Height 1 /ColorSpace [/Indexed /DeviceRGB 1 <0000FF00FF00>] /BitsPerComponent 8",
+         std::string("\x00\x01", 2),
+         gray8 + "/Width 2 /Height 1",
+         std::string("\xFF\x80", 2),
+         24,
+         {0x0000FF, 0x7FFF7F}},
+        {"smaller_mask_stretched",
+         "/Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+         std::string(12, '\0'),
+         gray8 + "/Width 1 /Height 2",
+         std::string("\x00\xFF", 2),
+         24,
+         {0xFFFFFF, 0xFFFFFF, 0x000000, 0x000000}},
+        {"mask_decode_inverted",
+         rgb,
+         redBlue,
+         gray8 + "/Width 2 /Height 1 /Decode [1 0]",
+         std::string("\xFF\x00", 2),
+         24,
+         {0xFFFFFF, 0x0000FF}},
+    };
+}
+
+class PdfSoftMaskTest : public ::testing::TestWithParam<SoftMaskCase> {};
+
+TEST_P(PdfSoftMaskTest, LaysTheImageOverWhite) {
+    const SoftMaskCase& c = GetParam();
+    const Loaded loaded =
+        Load(OneImagePdf(c.image + " /SMask 6 0 R", c.data, {PdfStreamObject(c.mask, c.maskData)}));
+    ASSERT_EQ(loaded.infoStatus, ltkit::LTKIT_SUCCESS);
+    ASSERT_EQ(loaded.status, ltkit::LTKIT_SUCCESS);
+    EXPECT_EQ(loaded.info.bitsPerPixel, c.bits);
+    EXPECT_EQ(loaded.shape.bits, c.bits) << "the depth reported is the depth delivered";
+    EXPECT_EQ(loaded.colours, c.colours);
+}
+
+INSTANTIATE_TEST_SUITE_P(Masks, PdfSoftMaskTest, ::testing::ValuesIn(SoftMaskCases()),
+                         [](const ::testing::TestParamInfo<SoftMaskCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// mupdf draws the same pixels: each of the two image pixels fills half of a 72 x 72 page
+// at 72 dpi, so the centre of each half is that pixel laid over the white page.
+TEST(PdfSoftMask, MupdfDrawsTheSamePixels) {
+    ASSERT_TRUE(zqsupport::HaveNativeTool("mutool")) << "mutool (mupdf-tools) is not installed";
+    for (const SoftMaskCase& c : SoftMaskCases()) {
+        if (c.colours.size() != 2) continue;
+        TempDir dir;
+        const std::string pdf = dir.path("masked.pdf");
+        const std::string ppm = dir.path("masked.ppm");
+        const std::string bytes =
+            OneImagePdf(c.image + " /SMask 6 0 R", c.data, {PdfStreamObject(c.mask, c.maskData)});
+        WriteBytes(pdf, Bytes(bytes.begin(), bytes.end()));
+        ASSERT_EQ(zqsupport::RunShell("mutool draw -q -r 72 -c rgb -o " + zqsupport::ShellQuotePath(ppm) +
+                                      " " + zqsupport::ShellQuotePath(pdf) + " 1 2>&1")
+                      .status,
+                  0);
+        std::ifstream in(ppm, std::ios::binary);
+        std::string magic;
+        int width = 0, height = 0, maximum = 0;
+        in >> magic >> width >> height >> maximum;
+        in.get();
+        std::vector<char> pixels(std::size_t(width) * height * 3);
+        in.read(pixels.data(), std::streamsize(pixels.size()));
+        ASSERT_TRUE(in && magic == "P6" && width == 72 && height == 72) << c.name;
+        for (int x = 0; x < 2; ++x) {
+            const std::size_t at = (std::size_t(36) * 72 + std::size_t(18 + 36 * x)) * 3;
+            const std::uint32_t drawn = std::uint32_t(std::uint8_t(pixels[at])) << 16 |
+                                        std::uint32_t(std::uint8_t(pixels[at + 1])) << 8 |
+                                        std::uint8_t(pixels[at + 2]);
+            EXPECT_LE(std::abs(int(drawn >> 16) - int(c.colours[std::size_t(x)] >> 16)), 1)
+                << c.name << " " << x;
+            EXPECT_LE(std::abs(int((drawn >> 8) & 255) - int((c.colours[std::size_t(x)] >> 8) & 255)), 1)
+                << c.name;
+            EXPECT_LE(std::abs(int(drawn & 255) - int(c.colours[std::size_t(x)] & 255)), 1) << c.name;
+        }
+    }
+}
+
+// A mask that is no gray image is refused, never drawn as something else.
+TEST(PdfSoftMask, AColourMaskIsRefused) {
+    const Loaded loaded = Load(OneImagePdf(
+        "/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /SMask 6 0 R", std::string("\x00", 1),
+        {PdfStreamObject("/Type /XObject /Subtype /Image /ColorSpace /DeviceRGB "
+                         "/BitsPerComponent 8 /Width 1 /Height 1",
+                         std::string(3, '\0'))}));
+    EXPECT_LT(loaded.status, 0);
+}
 
 // --- CCITT and JBIG2 -----------------------------------------------------------------------
 

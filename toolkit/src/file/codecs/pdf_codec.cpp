@@ -5,7 +5,9 @@
 // become DIB rows through the image's colour space and /Decode array. The depth follows
 // the toolkit's rules for the same image in a file of its own: bilevel and gray images
 // keep a palette depth (1, 4 or 8 bits), indexed images their palette, colour images are
-// 24-bit. Every qpdf exception ends here as a status.
+// 24-bit. An image with a soft mask (/SMask) is laid over white by its alpha, as the
+// toolkit does wherever alpha goes: gray images then at 8 bits, the others at 24. Every
+// qpdf exception ends here as a status.
 #include <qpdf/QPDFExc.hh>
 
 #include <algorithm>
@@ -116,7 +118,32 @@ void BuildPalette(const PdfPageImage& image, ImageHeader* header) {
     }
 }
 
-int HeaderOf(const PdfPageImage& image, ImageHeader* header) {
+bool PaletteIsGray(const ImageHeader& header) {
+    for (int i = 0; i < header.paletteSize; ++i) {
+        const RGBQUAD& q = header.palette[i];
+        if (q.rgbRed != q.rgbGreen || q.rgbGreen != q.rgbBlue) return false;
+    }
+    return true;
+}
+
+// An image with a soft mask is delivered laid over white, which takes levels its palette
+// does not hold: gray images become 8-bit gray, the others 24-bit colour.
+ImageHeader MaskedHeader(const ImageHeader& plain) {
+    ImageHeader header = plain;
+    if (plain.bitsPerPixel == 24) return header;
+    if (PaletteIsGray(plain)) {
+        header.bitsPerPixel = 8;
+        header.paletteSize = 256;
+        for (int s = 0; s < 256; ++s) header.palette[s] = RGBQUAD{BYTE(s), BYTE(s), BYTE(s), 0};
+    } else {
+        header.bitsPerPixel = 24;
+        header.paletteSize = 0;
+    }
+    return header;
+}
+
+// The depth delivered: the image's own (`plain`), or with its soft mask the masked one.
+int HeaderOf(const PdfPageImage& image, ImageHeader* header, ImageHeader* plain = nullptr) {
     *header = ImageHeader{};
     header->width = image.width;
     header->height = image.height;
@@ -124,6 +151,8 @@ int HeaderOf(const PdfPageImage& image, ImageHeader* header) {
     header->xResolution = image.xResolution;
     header->yResolution = image.yResolution;
     if (header->bitsPerPixel <= 8) BuildPalette(image, header);
+    if (plain != nullptr) *plain = *header;
+    if (image.hasSoftMask) *header = MaskedHeader(*header);
     if (image.width > LTKIT_MAX_DIMENSION || image.height > LTKIT_MAX_DIMENSION) return LTKIT_ERROR_IMAGE_TOO_LARGE;
     const std::uint64_t dib = zqdib::PackedDibSize(image.width, image.height, header->bitsPerPixel, header->paletteSize);
     if (dib == 0 || dib > LTKIT_MAX_DIB_BYTES) return LTKIT_ERROR_IMAGE_TOO_LARGE;
@@ -288,6 +317,124 @@ int DescribePdf(ByteSpan file, int page, FileDescription* out) {
     });
 }
 
+// The image's samples, its colour space settled (JPEG 2000 may leave it to the codestream).
+int DecodeSamples(PdfDocument& document, PdfPageImage& image, PdfSamples* samples) {
+    const std::uint64_t rawBytes =
+        (std::uint64_t(image.width) * image.color.components * image.bitsPerComponent + 7) / 8 *
+        std::uint64_t(image.height);
+    if (rawBytes > kPdfMaxDecodedBytes) return LTKIT_ERROR_IMAGE_TOO_LARGE;
+
+    std::vector<std::uint8_t> data;
+    std::vector<std::uint8_t> globals;
+    document.ReadImageData(image, CodedDataLimit(image, rawBytes), &data, &globals);
+    const ByteSpan span{data.data(), data.size()};
+
+    int status = LTKIT_SUCCESS;
+    switch (image.coding) {
+        case PdfImageCoding::Raw:
+            if (data.size() < rawBytes) return LTKIT_ERROR_FILE_CORRUPT;  // the stream ends early
+            samples->width = image.width;
+            samples->height = image.height;
+            samples->components = image.color.components;
+            samples->bitsPerComponent = image.bitsPerComponent;
+            samples->data = std::move(data);
+            break;
+        case PdfImageCoding::Dct: status = DecodeDctSamples(span, image.width, image.height, samples); break;
+        case PdfImageCoding::Ccitt:
+            status = DecodeCcittSamples(span, image.ccitt, image.width, image.height, samples);
+            break;
+        case PdfImageCoding::Jbig2:
+            status = DecodeJbig2Samples(span, ByteSpan{globals.data(), globals.size()}, image.width,
+                                        image.height, samples);
+            break;
+        case PdfImageCoding::Jpx: status = DecodeJpxSamples(span, image.width, image.height, samples); break;
+    }
+    if (status != LTKIT_SUCCESS) return status;
+    if (!image.colorSpaceGiven) ColorFromComponents(samples->components, &image);
+    // A JPEG 2000 image may carry an alpha channel after its colours.
+    if (image.coding == PdfImageCoding::Jpx && samples->components > image.color.components) {
+        const int keep = image.color.components;
+        const std::size_t pixels = std::size_t(samples->width) * samples->height;
+        for (std::size_t i = 0; i < pixels; ++i)
+            for (int c = 0; c < keep; ++c)
+                samples->data[i * keep + c] = samples->data[i * samples->components + c];
+        samples->components = keep;
+        samples->data.resize(pixels * keep);
+    }
+    if (samples->width != image.width || samples->height != image.height ||
+        samples->components != image.color.components || samples->bitsPerComponent != image.bitsPerComponent)
+        return LTKIT_ERROR_FILE_CORRUPT;
+    return LTKIT_SUCCESS;
+}
+
+// --- a soft mask: the image laid over white ---------------------------------------------
+
+// The image's rows as a codec delivers them, kept until they are laid over white.
+class HeldRows : public ImageSink {
+public:
+    int Begin(const ImageHeader& header) override {
+        header_ = header;
+        stride_ = (std::size_t(header.width) * std::size_t(header.bitsPerPixel) + 31) / 32 * 4;
+        rows_.assign(stride_ * std::size_t(header.height), 0);
+        return LTKIT_SUCCESS;
+    }
+    std::uint8_t* Row(std::int32_t y) override { return rows_.data() + stride_ * std::size_t(y); }
+
+    RGBQUAD Pixel(std::int32_t x, std::int32_t y) const {
+        const std::uint8_t* row = rows_.data() + stride_ * std::size_t(y);
+        switch (header_.bitsPerPixel) {
+            case 24: return RGBQUAD{row[3 * x], row[3 * x + 1], row[3 * x + 2], 0};
+            case 8: return header_.palette[row[x]];
+            case 4: return header_.palette[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15];
+            default: return header_.palette[(row[x >> 3] >> (7 - (x & 7))) & 1];
+        }
+    }
+
+private:
+    ImageHeader header_;
+    std::size_t stride_ = 0;
+    std::vector<std::uint8_t> rows_;
+};
+
+BYTE OverWhite(BYTE colour, std::uint32_t alpha) {
+    return static_cast<BYTE>((colour * alpha + 255u * (255u - alpha) + 127u) / 255u);
+}
+
+// Every pixel of the image over white by its mask's alpha; a mask of another size is
+// stretched over the image (nearest sample).
+int WriteOverWhite(const HeldRows& image, const ImageHeader& header, const PdfPageImage& mask,
+                   const PdfSamples& alpha, ImageSink& sink) {
+    const int status = sink.Begin(header);
+    if (status != LTKIT_SUCCESS) return status;
+    const int bits = alpha.bitsPerComponent;
+    const double maxValue = double((std::uint32_t{1} << bits) - 1);
+    double dmin, dmax;
+    DecodeRange(mask, 0, &dmin, &dmax);
+    const std::size_t maskRowBytes = alpha.RowBytes();
+    for (std::int32_t y = 0; y < header.height; ++y) {
+        std::uint8_t* out = sink.Row(y);
+        if (out == nullptr) return LTKIT_FAILURE;
+        const auto my = static_cast<std::size_t>(std::uint64_t(y) * std::uint64_t(alpha.height) /
+                                                 std::uint64_t(header.height));
+        const std::uint8_t* maskRow = alpha.data.data() + my * maskRowBytes;
+        for (std::int32_t x = 0; x < header.width; ++x) {
+            const auto mx = static_cast<std::size_t>(std::uint64_t(x) * std::uint64_t(alpha.width) /
+                                                     std::uint64_t(header.width));
+            const std::uint32_t a =
+                ToByte(Decoded(mask, 0, SampleAt(maskRow, mx, bits), maxValue, dmin, dmax));
+            const RGBQUAD c = image.Pixel(x, y);
+            if (header.bitsPerPixel == 8) {
+                out[x] = OverWhite(c.rgbBlue, a);
+            } else {
+                out[3 * x] = OverWhite(c.rgbBlue, a);
+                out[3 * x + 1] = OverWhite(c.rgbGreen, a);
+                out[3 * x + 2] = OverWhite(c.rgbRed, a);
+            }
+        }
+    }
+    return LTKIT_SUCCESS;
+}
+
 int DecodePdf(ByteSpan file, int page, ImageSink& sink) {
     return Guarded([&]() -> int {
         PdfDocument document;
@@ -296,64 +443,33 @@ int DecodePdf(ByteSpan file, int page, ImageSink& sink) {
         int status = FindImage(document, file, page, &pageCount, &image);
         if (status != LTKIT_SUCCESS) return status;
         ImageHeader header;
-        if (image.colorSpaceGiven) {
+        ImageHeader plain;
+        const bool colorSpaceGiven = image.colorSpaceGiven;
+        if (colorSpaceGiven) {
             // Refuse an image past the limits before its data is decoded.
-            status = HeaderOf(image, &header);
+            status = HeaderOf(image, &header, &plain);
             if (status != LTKIT_SUCCESS) return status;
         }
-        const std::uint64_t rawBytes =
-            (std::uint64_t(image.width) * image.color.components * image.bitsPerComponent + 7) / 8 *
-            std::uint64_t(image.height);
-        if (rawBytes > kPdfMaxDecodedBytes) return LTKIT_ERROR_IMAGE_TOO_LARGE;
-
-        std::vector<std::uint8_t> data;
-        std::vector<std::uint8_t> globals;
-        document.ReadImageData(image, CodedDataLimit(image, rawBytes), &data, &globals);
-        const ByteSpan span{data.data(), data.size()};
-
         PdfSamples samples;
-        switch (image.coding) {
-            case PdfImageCoding::Raw:
-                if (data.size() < rawBytes) return LTKIT_ERROR_FILE_CORRUPT;  // the stream ends early
-                samples.width = image.width;
-                samples.height = image.height;
-                samples.components = image.color.components;
-                samples.bitsPerComponent = image.bitsPerComponent;
-                samples.data = std::move(data);
-                break;
-            case PdfImageCoding::Dct:
-                status = DecodeDctSamples(span, image.width, image.height, &samples);
-                break;
-            case PdfImageCoding::Ccitt:
-                status = DecodeCcittSamples(span, image.ccitt, image.width, image.height, &samples);
-                break;
-            case PdfImageCoding::Jbig2:
-                status = DecodeJbig2Samples(span, ByteSpan{globals.data(), globals.size()}, image.width,
-                                            image.height, &samples);
-                break;
-            case PdfImageCoding::Jpx:
-                status = DecodeJpxSamples(span, image.width, image.height, &samples);
-                break;
-        }
+        status = DecodeSamples(document, image, &samples);
         if (status != LTKIT_SUCCESS) return status;
-        if (!image.colorSpaceGiven) {
-            ColorFromComponents(samples.components, &image);
-            status = HeaderOf(image, &header);
+        if (!colorSpaceGiven) {
+            status = HeaderOf(image, &header, &plain);
             if (status != LTKIT_SUCCESS) return status;
         }
-        // A JPEG 2000 image may carry an alpha channel after its colours.
-        if (image.coding == PdfImageCoding::Jpx && samples.components > image.color.components) {
-            const int keep = image.color.components;
-            const std::size_t pixels = std::size_t(samples.width) * samples.height;
-            for (std::size_t i = 0; i < pixels; ++i)
-                for (int c = 0; c < keep; ++c) samples.data[i * keep + c] = samples.data[i * samples.components + c];
-            samples.components = keep;
-            samples.data.resize(pixels * keep);
-        }
-        if (samples.width != image.width || samples.height != image.height ||
-            samples.components != image.color.components || samples.bitsPerComponent != image.bitsPerComponent)
-            return LTKIT_ERROR_FILE_CORRUPT;
-        return WriteRows(image, samples, header, sink);
+        if (!image.hasSoftMask) return WriteRows(image, samples, plain, sink);
+
+        PdfPageImage mask;
+        document.ReadSoftMask(image, &mask);
+        PdfSamples alpha;
+        status = DecodeSamples(document, mask, &alpha);
+        if (status != LTKIT_SUCCESS) return status;
+        if (alpha.components != 1) return LTKIT_ERROR_FILE_CORRUPT;
+        HeldRows rows;
+        status = WriteRows(image, samples, plain, rows);
+        if (status != LTKIT_SUCCESS) return status;
+        samples = PdfSamples{};  // the rows hold the image now
+        return WriteOverWhite(rows, header, mask, alpha, sink);
     });
 }
 

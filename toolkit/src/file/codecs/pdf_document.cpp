@@ -584,6 +584,12 @@ void ReadImage(QPDFObjectHandle stream, QPDFObjectHandle resources, PdfPageImage
     }
     if (out->color.kind == PdfColorKind::Indexed && bits == 16) throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
 
+    QPDFObjectHandle softMask = dict.getKey("/SMask");
+    if (softMask.isStream() && !out->imageMask) {
+        out->hasSoftMask = true;
+        out->softMask = softMask;
+    }
+
     QPDFObjectHandle decode = dict.getKey("/Decode");
     if (decode.isNull()) decode = dict.getKey("/D");
     if (decode.isArray()) {
@@ -709,6 +715,13 @@ void PdfDocument::ReadImageData(const PdfPageImage& image, std::size_t limit, st
         if (g.isStream() && !PipeBounded(g, qpdf_dl_specialized, limit, globals))
             throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
     }
+}
+
+void PdfDocument::ReadSoftMask(const PdfPageImage& image, PdfPageImage* mask) {
+    ReadImage(image.softMask, QPDFObjectHandle::newDictionary(), mask);
+    if (mask->imageMask || mask->hasSoftMask ||
+        (mask->colorSpaceGiven && mask->color.kind != PdfColorKind::Gray))
+        throw PdfRefusal{LTKIT_ERROR_FILE_CORRUPT};
 }
 
 }  // namespace ltkit

@@ -43,6 +43,9 @@ struct PdfPageImage {
     CcittParameters ccitt;
     std::int32_t xResolution = 0;  // from the image's size on the page, 0 when degenerate
     std::int32_t yResolution = 0;
+    // The image's /SMask stream (its alpha, a gray image of any size), when it has one.
+    bool hasSoftMask = false;
+    QPDFObjectHandle softMask;
 };
 
 class PdfDocument {
@@ -58,6 +61,8 @@ public:
     // globals stream, if any.
     void ReadImageData(const PdfPageImage& image, std::size_t limit, std::vector<std::uint8_t>* data,
                        std::vector<std::uint8_t>* globals);
+    // The image's soft mask as an image of its own: gray, without a mask of its own.
+    void ReadSoftMask(const PdfPageImage& image, PdfPageImage* mask);
 
 private:
     std::unique_ptr<QPDF> qpdf_;
