@@ -516,6 +516,30 @@ TEST(PdfPageImageTest, InlineImagesCount) {
     EXPECT_EQ(loaded.colours, (std::vector<std::uint32_t>{0x000000, 0x404040, 0x808080, 0xFFFFFF}));
 }
 
+// The largest image wins wherever it is drawn: an inline one with array entries after a
+// smaller inline one (whose entries nest a /W of 9 that is not its width) and a smaller
+// XObject, in the second of two content streams (the first ends without a line break).
+TEST(PdfPageImageTest, TheLargestOfInlineImagesAndXObjectsAcrossContentStreams) {
+    const std::string pdf = BuildObjectPdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] /Resources << /XObject << /X 6 0 R >> >> "
+         "/Contents [4 0 R 5 0 R] >>",
+         PdfStreamObject("",
+                         "q 72 0 0 72 0 0 cm BI /W 2 /H 1 /CS /G /BPC 8 /Note << /W 9 /H [9] >> ID \x10\x20 "
+                         "EI Q /X Do q 36 0 0"),
+         PdfStreamObject("",
+                         "72 0 0 cm BI /W 4 /H 1 /CS /G /BPC 8 /D [1 0] /F [/AHx] ID "
+                         "00408 0FF> EI Q"),
+         PdfStreamObject("/Type /XObject /Subtype /Image /Width 3 /Height 1 /ColorSpace /DeviceGray "
+                         "/BitsPerComponent 8",
+                         std::string(3, '\x55'))});
+    const Loaded loaded = Load(pdf);
+    ASSERT_EQ(loaded.status, ltkit::LTKIT_SUCCESS);
+    EXPECT_EQ(loaded.colours, (std::vector<std::uint32_t>{0xFFFFFF, 0xBFBFBF, 0x7F7F7F, 0x000000}));
+    EXPECT_EQ(loaded.info.xResolution, 8) << "4 pixels drawn half an inch wide";
+    EXPECT_EQ(loaded.info.yResolution, 1) << "1 row an inch tall";
+}
+
 // --- hostile files ----------------------------------------------------------------------------
 
 struct HostileCase {
