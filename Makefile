@@ -14,7 +14,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 20
 FUZZ_SEED ?= 1
 
-.PHONY: all deps configure build test test-plain test-asan test-tsan test-fuzz demo readme windows test-windows clean
+.PHONY: all deps configure build test test-plain test-asan test-tsan test-fuzz demo readme readme-windows windows windows-package test-windows clean
 
 all: build
 
@@ -74,5 +74,14 @@ windows: build
 	  -DZQ_REFERENCE_BIN_DIR=$(CURDIR)/$(BUILD)/bin $(CMAKE_FLAGS)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
-test-windows: windows
+# The package of the ship set: $(WINDOWS_BUILD)/ZqPmFcnv-<version>-win32.zip, and beside it the
+# images' debug information (-debug.zip). The Windows leg's tests check it.
+windows-package: windows
+	cmake --build $(WINDOWS_BUILD) --target windows_package
+
+# README's table of the Windows build's libraries, written from the prefix's versions.txt.
+readme-windows: windows
+	bash scripts/windows-versions-table.sh $(WINDOWS_BUILD)/deps/prefix/versions.txt README.md write
+
+test-windows: windows-package
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600

@@ -16,6 +16,14 @@ foreach(dll libgcc_s_dw2-1.dll libstdc++-6.dll libwinpthread-1.dll libgomp-1.dll
   list(APPEND ZQ_RUNTIME_DLLS ${dll_path})
 endforeach()
 
+# Every image's PE flags: relocatable (DYNAMICBASE) and without executable data (NX_COMPAT),
+# as the linker gives by default, and NO_SEH: with DWARF unwinding nothing of ours registers a
+# structured exception handler, and the flag tells the loader that none is to be trusted.
+add_link_options(LINKER:--dynamicbase LINKER:--nxcompat LINKER:--no-seh)
+
+# Version resources of the shipped images (cmake/WindowsPackage.cmake adds them).
+enable_language(RC)
+
 # The static libtiff and qpdf need the libraries of their JPEG and Deflate coding at link time.
 set_property(TARGET TIFF::TIFF APPEND PROPERTY INTERFACE_LINK_LIBRARIES JPEG::JPEG ZLIB::ZLIB)
 set_property(TARGET PkgConfig::QPDF APPEND PROPERTY INTERFACE_LINK_LIBRARIES JPEG::JPEG ZLIB::ZLIB)

@@ -16,8 +16,9 @@ packages=(
   libclang-rt-dev libomp-dev  # sanitizer and fuzzer runtimes of clang, LLVM OpenMP for TSan
   # The 32-bit Windows build: cross compilers, nasm for libjpeg-turbo's SIMD code, Debian's
   # source tools for the cross-built libraries, lld for the test host built with the
-  # Microsoft ABI, and Wine (32-bit, from the i386 architecture) to run the tests.
-  g++-mingw-w64-i686-posix nasm dpkg-dev lld wine wine32:i386
+  # Microsoft ABI, llvm (llvm-dlltool) for the package's import library, unzip for its test,
+  # and Wine (32-bit, from the i386 architecture) to run the tests.
+  g++-mingw-w64-i686-posix nasm dpkg-dev lld llvm unzip wine wine32:i386
 )
 
 missing=()

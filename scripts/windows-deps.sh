@@ -1,12 +1,24 @@
 #!/usr/bin/env bash
 # Cross-builds the libraries of the 32-bit Windows build from Debian's source packages, static,
-# into PREFIX (default build-windows/deps/prefix). The sources are the versions the machine's
-# archive serves for its own binary packages; when the archive cannot serve that version as
-# source (a security update whose files are gone), the newest source it does serve is used and
-# the fact is written to PREFIX/versions.txt, which lists every library's Debian version.
-# The prefix is rebuilt only when this script, the cross compiler or a version changes.
+# into PREFIX (default build-windows/deps/prefix). Each library's source is the newest version
+# the archive serves now, up to the version of the machine's own binary package; when the
+# archive cannot serve a version's source (a security update whose files are gone), the next
+# older one is used. PREFIX/versions.txt lists what was built, one line per library, and says
+# of every version that is older than the native build's binary package that it is; the
+# script reports those lines on every run. The licence of each library goes to
+# PREFIX/share/licenses/SOURCE/copyright.
+# The prefix is rebuilt when this script, the cross compiler, nasm or a source version that
+# the archive now serves changes, so a fix whose source appears later is built then.
+# With --check, nothing is built: the versions the archive would give are printed, then
+# "current KEY" (exit status 0) when the prefix holds them or "stale KEY" (3) when a run would
+# rebuild it.
 set -euo pipefail
 
+check_only=false
+if [ "${1:-}" = "--check" ]; then
+  check_only=true
+  shift
+fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 prefix=${1:-$root/build-windows/deps/prefix}
 work=$(dirname "$prefix")
@@ -15,7 +27,7 @@ host=i686-w64-mingw32
 cc=$host-gcc-posix
 cxx=$host-g++-posix
 
-# Source package, binary package whose archive version pins it.
+# Source package, binary package whose version bounds it (the one the native build uses).
 libraries=(
   "zlib zlib1g-dev"
   "libjpeg-turbo libjpeg62-turbo-dev"
@@ -28,6 +40,11 @@ libraries=(
   "openjpeg2 libopenjp2-7-dev"
   "benchmark libbenchmark-dev"
 )
+
+# Worktrees may share one prefix: one run at a time decides about it and builds it.
+mkdir -p "$work"
+exec 8>"$work/.lock"
+flock 8
 
 # A private apt configuration that adds the source lines of the machine's own archives.
 apt_dir=$work/apt
@@ -44,15 +61,81 @@ if [ -f /etc/apt/sources.list ]; then
 fi
 
 candidate() { apt-cache policy "$1" | sed -n 's/^ *Candidate: //p'; }
+installed() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || true; }
+# The version of SOURCE in PREFIX/versions.txt, empty when it was never built.
+built() { [ -f "$prefix/versions.txt" ] && sed -n "s/^$1 \([^ ]*\).*/\1/p" "$prefix/versions.txt" || true; }
 
-# Everything the build depends on goes into the cache key.
-key_input=$(sha256sum "$0" | cut -d' ' -f1; $cxx --version | head -1; nasm -v; dpkg-query -W googletest libcli11-dev)
+versions=$prefix/versions.txt
+# A library older than the native build's binary package is said on every run.
+report_older() {
+  [ -f "$versions" ] || return 0
+  sed -n 's/^\([^ ]*\) \([^ ]*\) (older than \(.*\))$/windows-deps: warning: \1 \2 is older than \3/p' "$versions" >&2
+}
+
+# The archive's source lists, as they are now. Without them (no network) a built prefix is
+# kept as it is.
+if ! apt-get "${apt_opts[@]}" update -qq >"$work/apt-update.log" 2>&1; then
+  if [ -f "$prefix/.key" ]; then
+    echo "windows-deps: the archive's source lists could not be refreshed (see $work/apt-update.log); keeping $prefix" >&2
+    report_older
+    exit 0
+  fi
+  cat "$work/apt-update.log" >&2
+  exit 1
+fi
+
+# The source version of SOURCE a build takes now: the newest the archive lists up to the
+# binary package's version whose files it serves (the one already built counts as served).
+resolve() {
+  local source=$1 binary=$2 ceiling done_version version plain
+  ceiling=$(candidate "$binary")
+  ceiling=${ceiling#*:}
+  done_version=$(built "$source")
+  mkdir -p "$work/probe"
+  for version in $(apt-cache "${apt_opts[@]}" showsrc "$source" | sed -n 's/^Version: //p' | sort -Vru); do
+    plain=${version#*:}
+    if dpkg --compare-versions "$plain" gt "$ceiling"; then continue; fi
+    if [ "$plain" = "$done_version" ] ||
+      (cd "$work/probe" && apt-get "${apt_opts[@]}" source --download-only -qq "$source=$version" >/dev/null 2>&1); then
+      rm -rf "$work/probe"
+      echo "$version"
+      return 0
+    fi
+  done
+  rm -rf "$work/probe"
+  echo "windows-deps: no source of $source can be fetched" >&2
+  return 1
+}
+
+# Everything the build depends on goes into the cache key: the fixed inputs, then each
+# library's source version (the one to build, or after a build the one that was built).
+fixed_key_input=$(sha256sum "$0" | cut -d' ' -f1; $cxx --version | head -1; nasm -v; dpkg-query -W googletest libcli11-dev)
+key_of() {  # lines "SOURCE VERSION"
+  printf '%s\n%s' "$fixed_key_input" "$1" | sha256sum | cut -d' ' -f1
+}
+declare -A wanted
+planned=""
 for entry in "${libraries[@]}"; do
   set -- $entry
-  key_input+=$'\n'"$1 $(candidate "$2")"
+  wanted[$1]=$(resolve "$1" "$2")
+  planned+="$1 ${wanted[$1]#*:}"$'\n'
 done
-key=$(printf '%s' "$key_input" | sha256sum | cut -d' ' -f1)
-if [ -f "$prefix/.key" ] && [ "$(cat "$prefix/.key")" = "$key" ]; then
+key=$(key_of "$planned")
+
+current=false
+if [ -f "$prefix/.key" ] && [ "$(cat "$prefix/.key")" = "$key" ]; then current=true; fi
+if $check_only; then
+  printf '%s' "$planned"
+  if $current; then
+    echo "current $key"
+    report_older
+    exit 0
+  fi
+  echo "stale $key"
+  exit 3
+fi
+if $current; then
+  report_older
   exit 0
 fi
 
@@ -60,28 +143,28 @@ echo "windows-deps: building the libraries into $prefix"
 started=$SECONDS
 # pkg-config, wherever a library's build asks it, sees the prefix's libraries only.
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=
-apt-get "${apt_opts[@]}" update -qq
 rm -rf "$prefix" "$work/src"
-mkdir -p "$prefix/include" "$prefix/lib/pkgconfig" "$work/src"
-versions=$prefix/versions.txt
+mkdir -p "$prefix/include" "$prefix/lib/pkgconfig" "$prefix/share/licenses" "$work/src"
 : >"$versions"
 
-# Unpacks the source of the binary package's version, or the newest the archive serves.
+# Unpacks the planned source of SOURCE (or, when its files have gone since, the newest older
+# one the archive serves), records it in versions.txt and keeps its licence.
 fetch() {
-  local source=$1 binary=$2 wanted version dir
-  wanted=$(candidate "$binary")
-  wanted=${wanted#*:}
+  local source=$1 binary=$2 version plain native dir
+  native=$(installed "$binary")
   cd "$work/src"
   for version in $(apt-cache "${apt_opts[@]}" showsrc "$source" | sed -n 's/^Version: //p' | sort -Vru); do
-    local plain=${version#*:}
-    if dpkg --compare-versions "$plain" gt "$wanted"; then continue; fi
+    if dpkg --compare-versions "$version" gt "${wanted[$source]}"; then continue; fi
     if apt-get "${apt_opts[@]}" source -qq "$source=$version" >/dev/null 2>&1; then
-      if [ "$plain" = "$wanted" ]; then
-        echo "$source $plain" >>"$versions"
+      plain=${version#*:}
+      if [ -n "$native" ] && dpkg --compare-versions "$version" lt "$native"; then
+        echo "$source $plain (older than the native build's $binary ${native#*:}: the archive serves no newer source)" >>"$versions"
       else
-        echo "$source $plain (the archive serves the binary $wanted but not its source)" >>"$versions"
+        echo "$source $plain" >>"$versions"
       fi
       dir=$(find . -maxdepth 1 -type d -name "$source-*" | head -1)
+      mkdir -p "$prefix/share/licenses/$source"
+      cp "$dir/debian/copyright" "$prefix/share/licenses/$source/copyright"
       echo "$work/src/${dir#./}"
       return 0
     fi
@@ -228,6 +311,14 @@ set_target_properties(CLI11::CLI11 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "$pr
 EOF
 echo "cli11 $(dpkg-query -W -f='${Version}' libcli11-dev) (headers of libcli11-dev)" >>"$versions"
 
-echo "$key" >"$prefix/.key"
+# The key of what was built, so that a source taken older than planned is not taken for the
+# planned one, and is retried only when the archive's answer changes.
+made=""
+for entry in "${libraries[@]}"; do
+  set -- $entry
+  made+="$1 $(built "$1")"$'\n'
+done
+key_of "$made" >"$prefix/.key"
 cat "$versions"
+report_older
 echo "windows-deps: built in $((SECONDS - started)) s"

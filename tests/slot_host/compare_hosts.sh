@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Runs the native slot host (from the native build's folder) and the one built with
-# Microsoft's ABI (under Wine) on the same samples; their folders must be equal byte for
+# Microsoft's ABI (HOST, in the Windows folder, under Wine) on the same samples; their folders must be equal byte for
 # byte, except for the answers that differ by design: XPS output, which Wine's spooler does
 # not offer, slot 0, which only the Microsoft layout has, and a PDF name outside the ANSI code
 # page (UTF-8 natively, 1252 under Wine).
 set -euo pipefail
-native_bin=$1 windows_bin=$2 work=$3 wine_run=$4
+native_bin=$1 windows_bin=$2 work=$3 wine_run=$4 host=$5
 # Both documents carry the same creation date.
 export SOURCE_DATE_EPOCH=1767225600
 
@@ -21,7 +21,7 @@ mkdir -p "$work/samples" "$work/native/split" "$work/windows/split"
 qpdf --object-streams=generate "$work/group4.pdf" "$work/samples/scans-xref-streams.pdf"
 
 "$native_bin/slot_host" "$work/samples" "$work/native"
-"$wine_run" "$windows_bin/msvc_slot_host.exe" "$("$wine_run" winepath -w "$work/samples" | tr -d "\r")" \
+"$wine_run" "$windows_bin/$host" "$("$wine_run" winepath -w "$work/samples" | tr -d "\r")" \
   "$("$wine_run" winepath -w "$work/windows" | tr -d "\r")"
 
 status=0

@@ -112,16 +112,18 @@ void Describe(Log& log, const char* call, FcnvResult result, int width, int heig
 
 }  // namespace
 
-int RunSlots(const WCHAR* samples, const WCHAR* output) {
+PFN_CreateImgFcnvClass FactoryByName() {
+    HMODULE library = LoadLibraryW(HOST_TEXT("ZqPmFcnv.dll"));
+    if (library == nullptr) return nullptr;
+    return reinterpret_cast<PFN_CreateImgFcnvClass>(
+        reinterpret_cast<void*>(GetProcAddress(library, "CreateImgFcnvClass")));
+}
+
+int RunSlots(PFN_CreateImgFcnvClass create, const WCHAR* samples, const WCHAR* output) {
     Log log;
     Path logPath(output, "results.txt");
     log.file = CreateFileW(logPath.text, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (log.file == INVALID_HANDLE_VALUE) return 2;
-
-    HMODULE library = LoadLibraryW(HOST_TEXT("ZqPmFcnv.dll"));
-    if (library == nullptr) return 3;
-    const PFN_CreateImgFcnvClass create =
-        reinterpret_cast<PFN_CreateImgFcnvClass>(reinterpret_cast<void*>(GetProcAddress(library, "CreateImgFcnvClass")));
     if (create == nullptr) return 3;
     IImgFcnv* object = create();
     if (object == nullptr) return 4;

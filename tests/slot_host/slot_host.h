@@ -14,6 +14,15 @@
 #endif
 #define HOST_TEXT(text) HOST_TEXT_LITERAL(text)
 
-// Runs every slot; samples holds fcnv_make_samples' files, output is an existing folder with
-// an empty split subfolder. Returns 0 when the calls could be made (whatever they answered).
-int RunSlots(const WCHAR* samples, const WCHAR* output);
+// Runs every slot of the objects that create makes; samples holds fcnv_make_samples' files,
+// output is an existing folder with an empty split subfolder. Returns 0 when the calls could
+// be made (whatever they answered), 3 when there is no factory.
+int RunSlots(PFN_CreateImgFcnvClass create, const WCHAR* samples, const WCHAR* output);
+
+// The factory as a host that loads the library finds it: LoadLibraryW of ZqPmFcnv.dll, then
+// GetProcAddress; null when either fails.
+PFN_CreateImgFcnvClass FactoryByName();
+
+// The factory the host's entry point uses: FactoryByName, or the import that a link against
+// the package's ZqPmFcnv.lib resolves (msvc/factory_*.cpp).
+PFN_CreateImgFcnvClass HostFactory();

@@ -16,5 +16,5 @@ WideString Widen(const char* text) {
 
 int main(int argc, char** argv) {
     if (argc != 3) return 2;
-    return RunSlots(Widen(argv[1]).c_str(), Widen(argv[2]).c_str());
+    return RunSlots(FactoryByName(), Widen(argv[1]).c_str(), Widen(argv[2]).c_str());
 }

@@ -237,7 +237,10 @@ LTKIT_EXPORT int L_ColorResBitmap(BitmapRecord* source, BitmapRecord* destinatio
 // ---------------------------------------------------------------------------------------
 // File module Ltfil15u. Formats are recognised from the content, never from the name:
 // BMP, PNG, JPEG, TIFF, GIF (read only, first frame) and PDF (read only: the largest image
-// each page draws, decoded from its stream; nothing is rendered). Images with alpha (PNG alpha
+// each page draws, decoded from its stream; nothing is rendered). JBIG2 images decode only in
+// a build with jbig2dec (the CMake option ZQ_JBIG2, on by default except on Windows, since
+// jbig2dec's licence is the AGPL-3.0); without it their load is refused with
+// LTKIT_ERROR_CODING_NOT_BUILT, while L_FileInfo still describes the page. Images with alpha (PNG alpha
 // channels and tRNS, TIFF extra samples, BMP alpha masks, GIF's transparent index) load at
 // 32 bits with their alpha.
 

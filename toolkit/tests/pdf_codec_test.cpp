@@ -376,7 +376,12 @@ struct BilevelCase {
     std::string dictionary;
     std::string data;
     bool inverted;  // the pattern's black shows white
+    bool jbig2 = false;
 };
+
+// Whether the build decodes JBIG2 (the CMake option ZQ_JBIG2); without it such an image is
+// refused with its own status, and its page is still described.
+constexpr bool kJbig2Built = LTKIT_TEST_JBIG2_BUILT != 0;
 
 void PrintTo(const BilevelCase& c, std::ostream* out) { *out << c.name; }
 
@@ -399,7 +404,8 @@ std::vector<BilevelCase> BilevelCases() {
         {"group4_after_flate", size + "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter [/FlateDecode /CCITTFaxDecode] "
                                "/DecodeParms [null << /K -1 /Columns 40 >>]",
          Deflated(g4), false},
-        {"jbig2_mmr", size + "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode", Jbig2Mmr(g4), false},
+        {"jbig2_mmr", size + "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode", Jbig2Mmr(g4),
+         false, true},
     };
 }
 
@@ -409,6 +415,12 @@ TEST_P(PdfBilevelTest, DecodesThePage) {
     const BilevelCase& c = GetParam();
     ASSERT_FALSE(c.data.empty()) << "libtiff coded the pattern";
     const Loaded loaded = Load(OneImagePdf(c.dictionary, c.data));
+    if (c.jbig2 && !kJbig2Built) {
+        EXPECT_EQ(loaded.status, ltkit::LTKIT_ERROR_CODING_NOT_BUILT);
+        ASSERT_EQ(loaded.infoStatus, ltkit::LTKIT_SUCCESS);
+        EXPECT_EQ(loaded.info.width, kBilevelWidth);
+        return;
+    }
     ASSERT_EQ(loaded.status, ltkit::LTKIT_SUCCESS);
     EXPECT_EQ(loaded.shape.bits, 1);
     std::vector<std::uint32_t> expected = PatternColours();

@@ -49,5 +49,5 @@ int SplitCommandLine(const WCHAR* line) {
 
 extern "C" void __cdecl HostMain() {
     if (SplitCommandLine(GetCommandLineW()) != kArguments) ExitProcess(2);
-    ExitProcess(static_cast<UINT>(RunSlots(g_arguments[1], g_arguments[2])));
+    ExitProcess(static_cast<UINT>(RunSlots(HostFactory(), g_arguments[1], g_arguments[2])));
 }

@@ -22,6 +22,7 @@ enum Status : int {
     LTKIT_ERROR_BITMAP_EMPTY = -26,      // the bitmap record holds no image
     LTKIT_ERROR_FILE_TOO_LARGE = -27,    // the input file is larger than LTKIT_MAX_FILE_BYTES
     LTKIT_ERROR_BITMAP_LOCKED = -28,     // the bitmap is held by L_AccessBitmap
+    LTKIT_ERROR_CODING_NOT_BUILT = -29,  // the image's coding is not built in (JBIG2 without ZQ_JBIG2)
     LTKIT_ERROR_FILE_CREATE = -295,      // the output file could not be created (missing folder, no access)
     LTKIT_ERROR_PAGE_NOT_FOUND = -310,   // no such page
 };
