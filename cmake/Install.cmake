@@ -1,7 +1,11 @@
 # Installation of the whole project, included by the top-level CMakeLists.txt once every
 # module is defined: the program and every module into one module folder, as the application
 # folder is laid out in the build (the modules find each other and the platform layer
-# through $ORIGIN), fcnv on the PATH as a link into it, and the public header.
+# through $ORIGIN), fcnv on the PATH as a link into it, and the public header. The Windows
+# build installs its package's layout instead (cmake/WindowsPackage.cmake).
+if(WIN32)
+  return()
+endif()
 include(GNUInstallDirs)
 set(ZQ_INSTALL_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/zqpmfcnv CACHE STRING
   "Folder, below the prefix, of the library's modules and fcnv")

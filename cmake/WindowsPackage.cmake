@@ -32,11 +32,14 @@ foreach(target ${ZQ_SHIP_TARGETS})
 endforeach()
 
 # The libraries inside the images, each with its licence: the cross-built ones by their Debian
-# source package (version in the prefix's versions.txt, copyright file under share/licenses),
-# the others by the machine's package that provides them.
-set(ZQ_BUNDLED_SOURCES zlib libjpeg-turbo libpng1.6 tiff giflib minizip qpdf openjpeg2)
+# source package (version in the prefix's versions.txt, copyright file under share/licenses)
+# with the images that link them, the others by the machine's package that provides them.
+# (minizip serves the XPS writer of the Linux stand-in only.)
+set(ZQ_BUNDLED_SOURCES "zlib|Ltfil15u.dll, ZqImgPdf.dll" "libjpeg-turbo|Ltfil15u.dll, ZqImgPdf.dll"
+  "libpng1.6|Ltfil15u.dll" "tiff|Ltfil15u.dll, ZqImgPdf.dll" "giflib|Ltfil15u.dll" "qpdf|Ltfil15u.dll"
+  "openjpeg2|Ltfil15u.dll")
 if(ZQ_JBIG2)
-  list(APPEND ZQ_BUNDLED_SOURCES jbig2dec)
+  list(APPEND ZQ_BUNDLED_SOURCES "jbig2dec|Ltfil15u.dll")
 endif()
 set(ZQ_BUNDLED_TOOLCHAIN_PACKAGES
   "gcc-mingw-w64-i686-posix-runtime|libgcc_s_dw2-1.dll, libstdc++-6.dll, libgomp-1.dll (the GCC runtime)"
@@ -75,7 +78,10 @@ foreach(dll ${ZQ_RUNTIME_DLLS})
   get_filename_component(name ${dll} NAME)
   string(APPEND images " \"${ZQ_OUTPUT_DIR}/${name}\"")
 endforeach()
-list(JOIN ZQ_BUNDLED_SOURCES " " sources)
+set(sources)
+foreach(entry ${ZQ_BUNDLED_SOURCES})
+  string(APPEND sources " \"${entry}\"")
+endforeach()
 set(toolchain_packages)
 foreach(entry ${ZQ_BUNDLED_TOOLCHAIN_PACKAGES})
   string(APPEND toolchain_packages " \"${entry}\"")
@@ -106,3 +112,11 @@ add_custom_command(OUTPUT ${ZQ_PACKAGE_ZIP} ${ZQ_PACKAGE_DEBUG_ZIP}
   COMMENT "Packing ${ZQ_PACKAGE_NAME}.zip"
   VERBATIM)
 add_custom_target(windows_package DEPENDS ${ZQ_PACKAGE_ZIP})
+
+# cmake --install of the Windows build: the package's folder as the zip holds it.
+install(CODE "
+  if(NOT EXISTS \"${CMAKE_BINARY_DIR}/package/stage/${ZQ_PACKAGE_NAME}/bin/ZqPmFcnv.dll\")
+    message(FATAL_ERROR \"the package is not made: build the target windows_package (make windows-package) first\")
+  endif()
+")
+install(DIRECTORY ${CMAKE_BINARY_DIR}/package/stage/${ZQ_PACKAGE_NAME}/ DESTINATION . USE_SOURCE_PERMISSIONS)

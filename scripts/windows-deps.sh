@@ -86,6 +86,9 @@ fi
 
 # The source version of SOURCE a build takes now: the newest the archive lists up to the
 # binary package's version whose files it serves (the one already built counts as served).
+# A prefix never built is built anyway, and its build finds what is served: no probing then.
+probe=true
+if ! $check_only && [ ! -f "$prefix/.key" ]; then probe=false; fi
 resolve() {
   local source=$1 binary=$2 ceiling done_version version plain
   ceiling=$(candidate "$binary")
@@ -95,7 +98,7 @@ resolve() {
   for version in $(apt-cache "${apt_opts[@]}" showsrc "$source" | sed -n 's/^Version: //p' | sort -Vru); do
     plain=${version#*:}
     if dpkg --compare-versions "$plain" gt "$ceiling"; then continue; fi
-    if [ "$plain" = "$done_version" ] ||
+    if [ "$plain" = "$done_version" ] || ! $probe ||
       (cd "$work/probe" && apt-get "${apt_opts[@]}" source --download-only -qq "$source=$version" >/dev/null 2>&1); then
       rm -rf "$work/probe"
       echo "$version"

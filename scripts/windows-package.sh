@@ -38,14 +38,16 @@ notices=$top/THIRD-PARTY-NOTICES
   echo "ZqPmFcnv $version for 32-bit Windows contains the following libraries. Each one's"
   echo "copyright and licence text follows, as its Debian package states them."
   echo
-  for source in "${bundled_sources[@]}"; do
+  for entry in "${bundled_sources[@]}"; do
+    source=${entry%%|*}
     built=$(sed -n "s/^$source \([^ ]*\).*/\1/p" "$deps_prefix/versions.txt")
-    echo "- $source $built (Debian source package), compiled into the modules"
+    echo "- $source $built (Debian source package): in ${entry#*|}"
   done
   for entry in "${toolchain_packages[@]}"; do
     echo "- ${entry%%|*} $(dpkg-query -W -f='${Version}' "${entry%%|*}"): ${entry#*|}"
   done
-  for source in "${bundled_sources[@]}"; do
+  for entry in "${bundled_sources[@]}"; do
+    source=${entry%%|*}
     copyright=$deps_prefix/share/licenses/$source/copyright
     [ -s "$copyright" ] || { echo "windows-package: no licence of $source in the prefix ($copyright)" >&2; exit 1; }
     printf '\n%s\n%s\n\n' "================================================================================" "$source"

@@ -10,7 +10,7 @@ end='<!-- end of windows libraries -->'
 table() {
   echo "| library | Debian source version | note |"
   echo "|---|---|---|"
-  sed -E 's/^([^ ]+) ([^ ]+)( \((.*)\))?$/| \1 | \2 | \4 |/' "$versions"
+  sed -E 's/^([^ ]+) ([^ ]+)( \((.*)\))?$/| \1 | \2 | \4 |/' "$versions"  | sed 's/|  |$/| |/'
 }
 
 grep -qxF -- "$begin" "$readme" && grep -qxF -- "$end" "$readme" || { echo "$readme has no table markers" >&2; exit 1; }

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs the native slot host (from the native build's folder) and the one built with
-# Microsoft's ABI (HOST, in the Windows folder, under Wine) on the same samples; their folders must be equal byte for
-# byte, except for the answers that differ by design: XPS output, which Wine's spooler does
-# not offer, slot 0, which only the Microsoft layout has, and a PDF name outside the ANSI code
-# page (UTF-8 natively, 1252 under Wine).
+# Microsoft's ABI (HOST, in the Windows folder, under Wine) on the same samples; their
+# folders must be equal byte for byte, except for the answers that differ by design: XPS
+# output, which Wine's spooler does not offer, slot 0, which only the Microsoft layout has,
+# and a PDF name outside the ANSI code page (UTF-8 natively, 1252 under Wine).
 set -euo pipefail
 native_bin=$1 windows_bin=$2 work=$3 wine_run=$4 host=$5
 # Both documents carry the same creation date.

@@ -73,9 +73,9 @@ done
 
 # Licences: every library the file module and the writer carry, and the runtime's.
 notices=$package/THIRD-PARTY-NOTICES
-for source in zlib libjpeg-turbo libpng1.6 tiff giflib minizip qpdf openjpeg2; do
+for source in zlib libjpeg-turbo libpng1.6 tiff giflib qpdf openjpeg2; do
   built=$(sed -n "s/^$source \([^ ]*\).*/\1/p" "$versions")
-  grep -qxF -- "- $source $built (Debian source package), compiled into the modules" "$notices" ||
+  grep -qF -- "- $source $built (Debian source package): in " "$notices" ||
     fail "THIRD-PARTY-NOTICES does not list $source $built"
   grep -qxF "$source" "$notices" || fail "THIRD-PARTY-NOTICES has no licence of $source"
 done
