@@ -230,6 +230,13 @@ std::vector<HostilePdf> HostilePdfs() {
         {"jbig2_page_larger_than_declared",
          OneImagePdf("/Width 1 /Height 1 " + gray + "1 /Filter /JBIG2Decode", Jbig2Saying(23000, 23000)),
          {}},
+        // A 2 x 2 image whose soft mask says 24000 x 24000: 576 MB of alpha for four pixels.
+        {"soft_mask_larger_than_its_image",
+         OneImagePdf("/Width 2 /Height 2 " + gray + "8 /SMask 6 0 R", std::string(4, '\x40'),
+                     {PdfStreamObject("/Type /XObject /Subtype /Image /Width 24000 /Height 24000 " + gray +
+                                          "8 /Filter /FlateDecode",
+                                      DeflatedZeros(550))}),
+         {}},
         // Forms a page may honestly repeat (a logo on every tile): the image deep inside shows.
         {"forms_drawn_six_times_a_level", FormsDrawnOver(12, 6), {0x202020, 0xE0E0E0}},
     };

@@ -369,6 +369,10 @@ int DecodeSamples(PdfDocument& document, PdfPageImage& image, PdfSamples* sample
 
 // --- a soft mask: the image laid over white ---------------------------------------------
 
+// A soft mask's samples may take twice the image's pixels (16-bit alpha at the image's size),
+// and at least this many bytes.
+constexpr std::uint64_t kMaxSoftMaskBytesAlways = std::uint64_t{16} << 20;
+
 // The image's rows as a codec delivers them, kept until they are laid over white.
 class HeldRows : public ImageSink {
 public:
@@ -461,6 +465,13 @@ int DecodePdf(ByteSpan file, int page, ImageSink& sink) {
 
         PdfPageImage mask;
         document.ReadSoftMask(image, &mask);
+        // A mask is no larger than its image needs (or a small image's few MiB): its size is
+        // not the delivered one, so a large mask on a small image would cost what it says.
+        const std::uint64_t maskBytes =
+            (std::uint64_t(mask.width) * std::uint64_t(mask.bitsPerComponent) + 7) / 8 *
+            std::uint64_t(mask.height);
+        const std::uint64_t imageBytes = std::uint64_t(image.width) * std::uint64_t(image.height) * 2;
+        if (maskBytes > std::max(imageBytes, kMaxSoftMaskBytesAlways)) return LTKIT_ERROR_IMAGE_TOO_LARGE;
         PdfSamples alpha;
         status = DecodeSamples(document, mask, &alpha);
         if (status != LTKIT_SUCCESS) return status;
