@@ -121,7 +121,7 @@ FcnvResult RunPdfJob(CImgFcnv& object, const ImageFileList& files, const std::ve
         int bitCount = 0;
         if (outcome.state == FirstPassOutcome::State::kLeft) {
             HGLOBAL loaded = nullptr;
-            LoadImageToDib(object, inputs[item].c_str(), &loaded);
+            LoadImageToDib(object, inputs[item].c_str(), &loaded, &plan.pageReader[item]);
             if (!TakeDibDepth(loaded, &bitCount)) return FCNV_E_DIB_CONVERSION;
         } else {
             if (outcome.hasStatus) object.Track(outcome.lastStatus);

@@ -3,6 +3,8 @@
 // file, every other file straight to the toolkit.
 #pragma once
 
+#include <cstdint>
+
 #include "ZqPmFcnv.h"
 #include "winapi.h"
 
@@ -10,9 +12,14 @@ namespace zq {
 
 class CImgFcnv;
 
+// Which reader took a file's page: the toolkit (a raster file, or a PDF the library's own
+// reader does not take) or the library's PDF reader, whose page image the toolkit decodes.
+// A caller that reads the input again uses the same one, so that it sees the same image.
+enum class PageReader : std::uint8_t { kToolkit, kLibraryPdf };
+
 // Loads at the object's load depth, its toolkit statuses kept in the object. On 0 `block`
 // holds the DIB in a movable global memory block that the caller owns and frees; on failure
-// no block is left.
-FcnvResult LoadImageToDib(CImgFcnv& object, const WCHAR* path, HGLOBAL* block);
+// no block is left. `reader`, when given, receives the reader that took the file.
+FcnvResult LoadImageToDib(CImgFcnv& object, const WCHAR* path, HGLOBAL* block, PageReader* reader = nullptr);
 
 }  // namespace zq

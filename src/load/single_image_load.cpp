@@ -27,8 +27,9 @@ FcnvResult CImgFcnv::LoadImageFile(const WCHAR* path, std::uint8_t* buffer,
     });
 }
 
-FcnvResult LoadImageToDib(CImgFcnv& object, const WCHAR* path, HGLOBAL* block) {
+FcnvResult LoadImageToDib(CImgFcnv& object, const WCHAR* path, HGLOBAL* block, PageReader* pageReader) {
     if (path == nullptr || block == nullptr) return FCNV_E_BAD_ARGUMENT;
+    if (pageReader != nullptr) *pageReader = PageReader::kToolkit;
     CPdfReader reader;
     PathBuffer imagePath;
     const WCHAR* fileToLoad = path;
@@ -55,6 +56,7 @@ FcnvResult LoadImageToDib(CImgFcnv& object, const WCHAR* path, HGLOBAL* block) {
             return readerResult;
         } else {
             fileToLoad = imagePath.Data() != nullptr ? imagePath.Data() : WIDE("");
+            if (pageReader != nullptr) *pageReader = PageReader::kLibraryPdf;
         }
     }
 

@@ -58,6 +58,14 @@ FcnvResult CPdfReader::WriteFoundPageImage(const PdfImageQuery& query, PathBuffe
     return m_imageKind == PDF_IMAGE_JPEG ? WriteJpegFile(query, target) : WriteCcittTiffFile(query, target);
 }
 
+FcnvResult CPdfReader::ExtractPdfPageImageTo(PdfImageQuery* query, const WCHAR* file) {
+    if (file == nullptr) return FCNV_E_BAD_ARGUMENT;
+    const FcnvResult found = FindPdfPageImage(query);
+    if (found != FCNV_OK) return found;
+    const PathBuffer target(file);
+    return m_imageKind == PDF_IMAGE_JPEG ? WriteJpegFile(*query, target) : WriteCcittTiffFile(*query, target);
+}
+
 bool CPdfReader::ReadStreamData(std::uint8_t* data) {
     if (!m_file.OpenRead(m_path.Data())) return false;
     const bool ok = m_file.Seek(m_streamOffset) &&

@@ -33,6 +33,9 @@ public:
     // writing the image found to the temporary file.
     FcnvResult FindPdfPageImage(PdfImageQuery* query);
     FcnvResult WriteFoundPageImage(const PdfImageQuery& query, PathBuffer& imagePath);
+    // The whole extraction into a file of the caller's own instead of the fixed-name one
+    // (made afresh, exclusively), so that threads each with their own file need no lock.
+    FcnvResult ExtractPdfPageImageTo(PdfImageQuery* query, const WCHAR* file);
     FcnvResult GetPdfImageInfo(PdfImageQuery* query);
     FcnvResult GetPdfPageCount(const WCHAR* path, std::int32_t* count);
 

@@ -155,6 +155,25 @@ private:
     std::vector<std::size_t> m_offsets;
 };
 
+// The image XObject's dictionary of a page, through the line that starts its stream.
+std::string ImageDictionary(const PdfPage& page) {
+    std::string filter = page.filterEntry;
+    if (filter.empty()) {
+        if (page.ccitt) {
+            filter = "/Filter /CCITTFaxDecode /DecodeParms << " +
+                     (page.kValue.empty() ? std::string() : "/K " + page.kValue + " ") + "/Columns " +
+                     std::to_string(page.width) + " /Rows " + std::to_string(page.height) +
+                     " /BlackIs1 false >>";
+        } else {
+            filter = "/Filter /DCTDecode";
+        }
+    }
+    const std::string length = page.lengthValue.empty() ? std::to_string(page.data.size()) : page.lengthValue;
+    return "<< /Type /XObject /Subtype /Image /Width " + std::to_string(page.width) + " /Height " +
+           std::to_string(page.height) + " /ColorSpace " + page.colorSpace + " /BitsPerComponent " +
+           std::to_string(page.bitsPerComponent) + " " + filter + " /Length " + length + " >>\nstream\n";
+}
+
 }  // namespace
 
 std::string BuildScannerPdf(const std::vector<PdfPage>& pages, const PdfLayout& layout) {
@@ -206,24 +225,8 @@ std::string BuildScannerPdf(const std::vector<PdfPage>& pages, const PdfLayout& 
                  "endstream\n");
         pdf.End();
 
-        std::string filter = page.filterEntry;
-        if (filter.empty()) {
-            if (page.ccitt) {
-                filter = "/Filter /CCITTFaxDecode /DecodeParms << " +
-                         (page.kValue.empty() ? std::string() : "/K " + page.kValue + " ") +
-                         "/Columns " + std::to_string(page.width) + " /Rows " +
-                         std::to_string(page.height) + " /BlackIs1 false >>";
-            } else {
-                filter = "/Filter /DCTDecode";
-            }
-        }
-        const std::string length =
-            page.lengthValue.empty() ? std::to_string(page.data.size()) : page.lengthValue;
         pdf.Begin(pageObject(i) + 2);
-        pdf.Text("<< /Type /XObject /Subtype /Image /Width " + std::to_string(page.width) +
-                 " /Height " + std::to_string(page.height) + " /ColorSpace " + page.colorSpace +
-                 " /BitsPerComponent " + std::to_string(page.bitsPerComponent) + " " + filter +
-                 " /Length " + length + " >>\nstream\n");
+        pdf.Text(ImageDictionary(page));
         pdf.Text(page.data);
         if (i == n - 1 && layout.dataToEnd) return pdf.Out();
         pdf.Text("\nendstream\n");
@@ -231,6 +234,45 @@ std::string BuildScannerPdf(const std::vector<PdfPage>& pages, const PdfLayout& 
     }
     if (layout.omitTrailer) return pdf.Out();
     pdf.Finish("/Root 1 0 R " + layout.trailerExtra, 0);
+    return pdf.Out();
+}
+
+std::string BuildStampedScanPdf(const PdfPage& stamp, const PdfPage& scan, bool stampOver) {
+    PdfWriter pdf("%PDF-1.3\n%\xE2\xE3\xCF\xD3\n");
+    // Objects: 1 catalog, 2 root, 3 page, 4 contents, 5 the stamp's image, 6 the scan's.
+    const double wpt = scan.width * 72.0 / 200.0;
+    const double hpt = scan.height * 72.0 / 200.0;
+    pdf.Begin(1);
+    pdf.Text("<< /Type /Catalog /Pages 2 0 R >>\n");
+    pdf.End();
+    pdf.Begin(2);
+    pdf.Text("<< /Type /Pages /Kids [3 0 R] /Count 1 >>\n");
+    pdf.End();
+    char box[128];
+    std::snprintf(box, sizeof box, "[0 0 %.4f %.4f]", wpt, hpt);
+    pdf.Begin(3);
+    pdf.Text(std::string("<< /Type /Page /Parent 2 0 R /MediaBox ") + box +
+             " /Resources << /XObject << /Stamp 5 0 R /Scan 6 0 R >> >> /Contents 4 0 R >>\n");
+    pdf.End();
+    char scanDraw[96];
+    std::snprintf(scanDraw, sizeof scanDraw, "q %.4f 0 0 %.4f 0 0 cm /Scan Do Q\n", wpt, hpt);
+    char stampDraw[96];
+    std::snprintf(stampDraw, sizeof stampDraw, "q %.4f 0 0 %.4f 36 36 cm /Stamp Do Q\n",
+                  stamp.width * 72.0 / 200.0, stamp.height * 72.0 / 200.0);
+    const std::string content =
+        stampOver ? std::string(scanDraw) + stampDraw : std::string(stampDraw) + scanDraw;
+    pdf.Begin(4);
+    pdf.Text("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream\n");
+    pdf.End();
+    for (int i = 0; i < 2; ++i) {
+        const PdfPage& image = i == 0 ? stamp : scan;
+        pdf.Begin(5 + i);
+        pdf.Text(ImageDictionary(image));
+        pdf.Text(image.data);
+        pdf.Text("\nendstream\n");
+        pdf.End();
+    }
+    pdf.Finish("/Root 1 0 R", 0);
     return pdf.Out();
 }
 

@@ -52,6 +52,9 @@ struct PdfLayout {
 };
 
 std::string BuildScannerPdf(const std::vector<PdfPage>& pages, const PdfLayout& layout = {});
+// One page that draws two images: a small stamp, under the scan or (stampOver) on it, whose
+// image object comes first in the file, and a full-page scan at 200 dpi.
+std::string BuildStampedScanPdf(const PdfPage& stamp, const PdfPage& scan, bool stampOver);
 // An incremental update appended to a PDF: a new page-tree root with the given count.
 std::string AppendRootUpdate(const std::string& pdf, int count);
 

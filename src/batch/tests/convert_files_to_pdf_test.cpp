@@ -192,6 +192,71 @@ TEST_F(BatchTest, TheLibraryReadsBackEveryPageItWrote) {
     object_->ClosePageFile();
 }
 
+// A page that draws a 200 x 200 stamp and a 1700 x 2200 colour scan, the stamp's image
+// first in the file: the library's own reader takes the page's image in file order (the
+// stamp), the toolkit's the largest it draws (the scan). An input is read by one reader in
+// every slot and phase: the information, the load, the page walk and the job's page all
+// show the stamp, at its own depth.
+struct StampedScan {
+    const char* name;
+    bool bilevelStamp;
+    bool stampOver;
+};
+
+void PrintTo(const StampedScan& c, std::ostream* os) { *os << c.name; }
+
+class StampedScanTest : public BatchTest, public ::testing::WithParamInterface<StampedScan> {};
+
+// Size and depth of the packed DIB at the start of a buffer.
+std::vector<int> DibSize(const std::vector<std::uint8_t>& dib) {
+    std::int32_t width = 0, height = 0;
+    std::uint16_t bits = 0;
+    std::memcpy(&width, dib.data() + 4, 4);
+    std::memcpy(&height, dib.data() + 8, 4);
+    std::memcpy(&bits, dib.data() + 14, 2);
+    return {width, std::abs(height), bits};
+}
+
+TEST_P(StampedScanTest, InformationLoadsAndTheJobShowTheSameImage) {
+    const bool bilevel = GetParam().bilevelStamp;
+    const zqsupport::PdfPage stamp =
+        bilevel ? zqsupport::CcittPage(zqsupport::BilevelPattern(200, 200, 3), in_.File("g3.tmp"))
+                : zqsupport::JpegPage(zqsupport::ColorPattern(200, 200, 3));
+    const zqsupport::PdfPage scan = zqsupport::JpegPage(zqsupport::ColorPattern(1700, 2200, 5));
+    zqsupport::WriteFileBytes(in_.File("stamped.pdf"),
+                              zqsupport::BuildStampedScanPdf(stamp, scan, GetParam().stampOver));
+    const WideString input = Wide(in_.File("stamped.pdf"));
+    const std::vector<int> expected = {200, 200, bilevel ? 1 : 24};
+
+    std::int32_t width = 0, height = 0, pages = 0;
+    std::int16_t bits = 0;
+    ASSERT_EQ(object_->GetImageInfo(input.c_str(), &width, &height, &bits, &pages), FCNV_OK);
+    EXPECT_EQ((std::vector<int>{width, height, bits}), expected) << "the information";
+    std::vector<std::uint8_t> buffer(32 << 20);
+    const auto size = static_cast<std::uint32_t>(buffer.size());
+    ASSERT_EQ(object_->LoadImageFile(input.c_str(), buffer.data(), size), FCNV_OK);
+    EXPECT_EQ(DibSize(buffer), expected) << "the load";
+    const FcnvResult opened = object_->OpenPageFile(input.c_str(), buffer.data(), size);
+    ASSERT_TRUE(opened == FCNV_OK || opened == FCNV_E_SINGLE_PAGE) << opened;
+    if (opened == FCNV_OK) {
+        EXPECT_EQ(DibSize(buffer), expected) << "the walk's first page";
+    }
+    object_->ClosePageFile();
+
+    const std::string pdf = out_.File("job.pdf");
+    ASSERT_EQ(Convert({WIDE("stamped.pdf"), WIDE("photo.bmp")}, pdf), FCNV_OK);
+    ASSERT_EQ(object_->GetImageInfo(Wide(pdf).c_str(), &width, &height, &bits, &pages), FCNV_OK);
+    EXPECT_EQ(pages, 2);
+    EXPECT_EQ((std::vector<int>{width, height, bits}), expected) << "the job's page";
+    EXPECT_TRUE(BatchTempFiles().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stamps, StampedScanTest,
+    ::testing::Values(StampedScan{"BilevelUnder", true, false}, StampedScan{"BilevelOver", true, true},
+                      StampedScan{"ColourUnder", false, false}, StampedScan{"ColourOver", false, true}),
+    [](const ::testing::TestParamInfo<StampedScan>& info) { return std::string(info.param.name); });
+
 TEST_F(BatchTest, BilevelFlagAndLoadSettingChooseTheEncoding) {
     ASSERT_TRUE(HaveTool("pdfimages")) << "poppler-utils missing";
     const std::string all = out_.File("all.pdf");
@@ -282,9 +347,7 @@ TEST_F(BatchTest, ArgumentsAreCheckedBeforeAnythingIsWritten) {
 // beside it: the document is written under a name of its own and moved over the output only
 // when complete.
 TEST_F(BatchTest, AFailedJobLeavesAnEarlierOutputAsItWas) {
-    zqsupport::PdfPage lying = zqsupport::JpegPage(zqsupport::GrayPattern(40, 30, 2));
-    lying.width += 1;  // the reader copies its data, the toolkit refuses to convert it
-    zqsupport::WriteFileBytes(in_.File("lying.pdf"), zqsupport::BuildScannerPdf({lying}));
+    std::ofstream(in_.File("refused.pdf")) << "%PDF-1.3\nno dictionaries at all\n";
     struct Case {
         const char* what;
         std::vector<WideString> names;
@@ -295,9 +358,7 @@ TEST_F(BatchTest, AFailedJobLeavesAnEarlierOutputAsItWas) {
         {"an unreadable file in the first pass",
          {WIDE("photo.bmp"), WIDE("broken.bmp"), WIDE("text.bmp")},
          FCNV_E_DIB_CONVERSION},
-        {"a file the conversion refuses",
-         {WIDE("photo.bmp"), WIDE("lying.pdf"), WIDE("text.bmp")},
-         FCNV_E_FILE_INFO},
+        {"a PDF neither reader takes", {WIDE("photo.bmp"), WIDE("refused.pdf")}, FCNV_E_DIB_CONVERSION},
     };
     const std::string pdf = out_.File("out.pdf");
     const std::string precious = "precious\n";
@@ -315,9 +376,7 @@ TEST_F(BatchTest, AFailedJobLeavesAnEarlierOutputAsItWas) {
     EXPECT_EQ(zqsupport::ReadFileBytes(pdf).rfind("%PDF-1.3", 0), 0u) << "a job that succeeds replaces it";
 }
 
-TEST_F(BatchTest, PdfInputsBecomePagesAndOneTheToolkitRefusesStopsTheAssembly) {
-    // A PDF input: the first pass reads its first page through the PDF reader, the
-    // conversion hands the PDF itself to the toolkit, which reads the image the page draws.
+TEST_F(BatchTest, PdfInputsBecomePagesOfTheImageTheFirstPassRead) {
     const std::string source = out_.File("source.pdf");
     ASSERT_EQ(Convert({WIDE("photo.bmp")}, source), FCNV_OK);
     std::filesystem::copy_file(source, in_.File("scan.pdf"));
@@ -325,15 +384,20 @@ TEST_F(BatchTest, PdfInputsBecomePagesAndOneTheToolkitRefusesStopsTheAssembly) {
     ASSERT_EQ(Convert({WIDE("photo.bmp"), WIDE("scan.pdf"), WIDE("text.bmp")}, pdf), FCNV_OK);
     EXPECT_NE(Squeezed(RunTool("pdfinfo " + Q(pdf))).find("Pages: 3"), std::string::npos);
 
-    // An image dictionary one pixel wider than its JPEG data: the reader's extraction copies
-    // the data as it is, the toolkit refuses the page.
+    // An image dictionary one pixel wider than its JPEG data: the reader copies the data as
+    // it is, and the conversion reads the page as the first pass did, through the reader's
+    // extraction, whose JPEG the toolkit decodes at its own size (the toolkit reading the
+    // PDF itself would refuse the page).
     zqsupport::PdfPage lying = zqsupport::JpegPage(zqsupport::GrayPattern(40, 30, 2));
     lying.width += 1;
     zqsupport::WriteFileBytes(in_.File("lying.pdf"), zqsupport::BuildScannerPdf({lying}));
-    const std::string refused = out_.File("refused.pdf");
-    EXPECT_EQ(Convert({WIDE("photo.bmp"), WIDE("lying.pdf"), WIDE("text.bmp")}, refused), FCNV_E_FILE_INFO);
-    EXPECT_FALSE(std::filesystem::exists(refused));
-    EXPECT_TRUE(BatchTempFiles().empty()) << "the items after the failing one are removed too";
+    const std::string kept = out_.File("kept.pdf");
+    ASSERT_EQ(Convert({WIDE("photo.bmp"), WIDE("lying.pdf"), WIDE("text.bmp")}, kept), FCNV_OK);
+    std::int32_t width = 0, height = 0, pages = 0;
+    std::int16_t bits = 0;
+    ASSERT_EQ(object_->GetImageInfoEx(Wide(kept).c_str(), &width, &height, &bits, &pages, 2), FCNV_OK);
+    EXPECT_EQ((std::vector<int>{pages, width, height, bits}), (std::vector<int>{3, 40, 30, 24}));
+    EXPECT_TRUE(BatchTempFiles().empty()) << "the page images of the conversion are removed";
 }
 
 // The pixels of a packed 1-bit DIB as luminance, rows from the top; empty when it is not one.
