@@ -6,12 +6,13 @@
 #   and imports nothing but the system's DLLs and the package's own;
 # - THIRD-PARTY-NOTICES has every bundled library's licence, and the AGPL decoder is neither
 #   there nor in the file module unless the build asked for it;
-# - the CMake package gives a target with the import library, the headers and the DLLs;
+# - the CMake package gives a target with the import library, the headers and the DLLs, and
+#   cmake --install of the build installs the package's folder;
 # - the slot host built from the package's headers and linked against its ZqPmFcnv.lib with
 #   /SAFESEH runs in the package's bin folder under Wine and answers as the native host does.
 set -euo pipefail
 zip=$1 debug_zip=$2 name=$3 version=$4 work=$5 windows_bin=$6 native_bin=$7 host_dir=$8
-compile=$9 lld_link=${10} dlltool=${11} wine_run=${12} versions=${13} jbig2=${14}
+compile=$9 lld_link=${10} dlltool=${11} wine_run=${12} versions=${13} jbig2=${14} build=${15}
 objdump=i686-w64-mingw32-objdump
 
 fail() { echo "$*" >&2; exit 1; }
@@ -115,6 +116,13 @@ cmake -S "$work/consumer" -B "$work/consumer/build" -DCMAKE_PREFIX_PATH="$packag
 } >"$work/found.expected"
 diff "$work/found.expected" "$work/consumer/build/found.txt" || fail "the CMake package gives other files"
 grep -q ZqPmFcnvDibSize.h <<<"$(ls "$package/include")"
+
+# The build's install is the package's folder.
+cmake --install "$build" --prefix "$work/installed" >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log" >&2; fail "cmake --install failed"; }
+for part in bin include lib THIRD-PARTY-NOTICES; do
+  diff -r "$package/$part" "$work/installed/$part" >&2 || fail "the install's $part is not the package's"
+done
 
 # The host: the package's headers, its import library, SafeSEH on.
 objects=()
