@@ -227,9 +227,11 @@ std::vector<HostilePdf> HostilePdfs() {
                      "/DCTDecode]",
                      Deflated(JpegSaying(18000, 18000))),
          {}},
+        // Its page (66 MB at one bit) is refused from its header, before jbig2dec makes it.
         {"jbig2_page_larger_than_declared",
          OneImagePdf("/Width 1 /Height 1 " + gray + "1 /Filter /JBIG2Decode", Jbig2Saying(23000, 23000)),
-         {}},
+         {},
+         32},
         // A 2 x 2 image whose soft mask says 24000 x 24000: 576 MB of alpha for four pixels.
         {"soft_mask_larger_than_its_image",
          OneImagePdf("/Width 2 /Height 2 " + gray + "8 /SMask 6 0 R", std::string(4, '\x40'),

@@ -32,6 +32,8 @@ struct HostilePdf {
     // What an honest reader delivers: empty when the file is refused, else the page's pixels
     // as 0x00RRGGBB, rows from the top.
     std::vector<std::uint32_t> colours;
+    // The most resident memory, in MiB, that reading it may take.
+    int residentMiB = 512;
 };
 
 // The hostile files: each is refused, or delivers the given pixels, within a few seconds

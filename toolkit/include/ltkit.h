@@ -29,8 +29,10 @@
 //   inline images; an image's coded data at most what its declared size can need for its
 //   filter (raw samples their bytes; DCT 8 bytes a pixel and 16 MiB; JPEG 2000 16 bytes a
 //   pixel and 16 MiB; CCITT and JBIG2 16 times the bytes of the 1-bit image, 8 a row and
-//   1 MiB); a Flate or LZW predictor's rows those of the image; a JPEG, JPEG 2000 or JBIG2
-//   codestream of the size the image declares (read from its header before decoding).
+//   1 MiB; the stored data ahead of general filters four times that and 64 KiB; JBIG2
+//   globals as much as the image's data); a Flate or LZW predictor's rows those of the
+//   image; a JPEG, JPEG 2000 or JBIG2 codestream of the size the image declares (read from
+//   its header before decoding).
 //   Past any of them L_LoadFile fails (and L_FileInfo, for the content and the JPEG 2000
 //   header it reads), and no stream is decoded further than its limit.
 // - Thread safety: there is no global mutable state. Any function may run on several

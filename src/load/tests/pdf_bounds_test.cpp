@@ -1,8 +1,9 @@
 // Hostile PDFs within bounds: for every file of the hostile set a child process calls
 // GetImageInfo and LoadImageFile; each ends in a failure code, or delivers the page's
-// pixels, with the child's resident memory never more than 512 MiB above what it held once
-// the modules were loaded. The child's address space may grow by a few GiB at most, so that
-// a reader that would take more meets a failing allocation instead of the machine's memory.
+// pixels, with the child's resident memory never more than 512 MiB (or the file's own
+// smaller bound) above what it held once the modules were loaded. The child's address space
+// may grow by a few GiB at most, so that a reader that would take more meets a failing
+// allocation instead of the machine's memory.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,10 +38,9 @@ namespace {
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 #ifdef ZQ_SANITIZED
-// A sanitizer's shadow memory, redzones and quarantine of freed blocks count too.
+// A sanitizer's shadow memory, redzones and quarantine of freed blocks count too: one bound
+// for every file.
 constexpr std::uint64_t kResidentGrowth = 1280 * kMiB;
-#else
-constexpr std::uint64_t kResidentGrowth = 512 * kMiB;
 #endif
 constexpr std::uint64_t kAddressSpaceGrowth = 3072 * kMiB;
 
@@ -116,7 +116,12 @@ TEST_P(PdfBoundsTest, InformationAndLoadAnswerWithinTheMemoryLimit) {
     ASSERT_GE(answer.size(), 3u);
     const int infoResult = answer[0];
     const int loadResult = answer[1];
-    EXPECT_LE(std::uint64_t(answer[2]) * kMiB, kResidentGrowth) << "MiB of resident memory taken";
+#ifdef ZQ_SANITIZED
+    const std::uint64_t bound = kResidentGrowth;
+#else
+    const std::uint64_t bound = std::uint64_t(file.residentMiB) * kMiB;
+#endif
+    EXPECT_LE(std::uint64_t(answer[2]) * kMiB, bound) << "MiB of resident memory taken";
     if (file.colours.empty()) {
         EXPECT_LT(loadResult, 0) << "the file is refused";
         EXPECT_NE(infoResult, FCNV_E_OUT_OF_MEMORY);
