@@ -1,6 +1,8 @@
-// The batch job's first pass on one thread and on many: for every kind of job the result,
-// the toolkit status the object keeps, the document and what is left in the temporary
-// folder are the same.
+// The batch job's first pass on one thread and on many, against the plain serial pass (each
+// file loaded in list order by the object's own loader until the first without a bitmap):
+// for every kind of job the workers' outcomes are the plain pass's, and the result, the
+// toolkit status the object keeps, the document and what is left in the temporary folder
+// are the same.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,8 +19,12 @@
 #include <gtest/gtest.h>
 
 #include "ZqPmFcnv.h"
+#include "batch/first_pass.h"
 #include "batch_fixtures.h"
+#include "common/input_paths.h"
 #include "frame/img_fcnv.h"
+#include "load/toolkit_dib_load.h"
+#include "pdf/pdf_reader.h"
 #include "temp_root.h"
 
 namespace {
@@ -117,14 +123,86 @@ protected:
         return outcome;
     }
 
+    // The plain serial first pass: every listed file loaded in list order by the object's
+    // own single-image loader, stopping at the first that gives no bitmap. Its result and
+    // the toolkit status the object then keeps.
+    std::pair<FcnvResult, std::int32_t> PlainFirstPass(const TempDir& tmp) {
+        SetTempRoot(tmp.Path());
+        IImgFcnv* object = CreateImgFcnvClass();
+        EXPECT_NE(object, nullptr);
+        if (object == nullptr) return {-9999, 0};
+        auto& conversion = *static_cast<zq::CImgFcnv*>(object);
+        if (GetParam().loadBits != 0) conversion.SetLoadBitsPerPixel(GetParam().loadBits);
+        std::vector<std::uint8_t> buffer(8 << 20);
+        FcnvResult result = FCNV_OK;
+        for (const WideString& input : Inputs()) {
+            if (conversion.LoadImageFile(input.c_str(), buffer.data(), std::uint32_t(buffer.size())) !=
+                FCNV_OK) {
+                result = FCNV_E_DIB_CONVERSION;
+                break;
+            }
+        }
+        const std::int32_t status = conversion.LastToolkitResult();
+        object->Release();
+        return {result, status};
+    }
+
+    // The files as the job resolves them.
+    std::vector<WideString> Inputs() {
+        std::vector<const WCHAR*> pointers;
+        for (const WideString& name : GetParam().files) pointers.push_back(name.c_str());
+        const WideString folder = Wide(in_.Path());
+        const ImageFileList list{folder.c_str(), static_cast<std::int32_t>(pointers.size()), 0,
+                                 pointers.data()};
+        return zq::ListInputPaths(list, list.nameCount, zq::FolderJoin::kTrimmed);
+    }
+
     TempDir in_;
     TempDir out_;
     TempDir sourceTmp_;
 };
 
+// The workers' outcomes against the plain serial loop's, for every file up to the first
+// that is no PDF and gives no bitmap: each such file is loaded by a worker (a PDF is left
+// to the calling thread) with the depth and the exact toolkit status of a plain load.
+TEST_P(FirstPassThreadsTest, WorkersLoadWhatThePlainLoopLoads) {
+    IImgFcnv* object = CreateImgFcnvClass();  // binds the toolkit for the workers
+    ASSERT_NE(object, nullptr);
+    const std::vector<WideString> inputs = Inputs();
+    std::vector<zq::FirstPassOutcome> plain;
+    for (const WideString& input : inputs) {
+        zq::FirstPassOutcome outcome;
+        if (!zq::CPdfReader().IsPdfFile(input.c_str())) {
+            HGLOBAL loaded = nullptr;
+            outcome.hasStatus = true;
+            zq::LoadFileWithToolkit(input.c_str(), GetParam().loadBits, &loaded, outcome.lastStatus);
+            outcome.state = zq::TakeDibDepth(loaded, &outcome.bitCount)
+                                ? zq::FirstPassOutcome::State::kDepth
+                                : zq::FirstPassOutcome::State::kNoBitmap;
+        }
+        plain.push_back(outcome);
+        if (outcome.state == zq::FirstPassOutcome::State::kNoBitmap) break;
+    }
+    for (int threads : {1, 3, 8}) {
+        const std::vector<zq::FirstPassOutcome> outcomes =
+            zq::InspectFiles(inputs, GetParam().loadBits, threads);
+        ASSERT_EQ(outcomes.size(), inputs.size());
+        for (std::size_t i = 0; i < plain.size(); ++i) {
+            SCOPED_TRACE("threads " + std::to_string(threads) + ", file " + std::to_string(i));
+            EXPECT_EQ(int(outcomes[i].state), int(plain[i].state));
+            EXPECT_EQ(outcomes[i].bitCount, plain[i].bitCount);
+            EXPECT_EQ(outcomes[i].hasStatus, plain[i].hasStatus);
+            EXPECT_EQ(outcomes[i].lastStatus, plain[i].lastStatus);
+        }
+    }
+    object->Release();
+}
+
 TEST_P(FirstPassThreadsTest, OneThreadAndManyAgree) {
+    TempDir plainTmp;
     TempDir serialTmp;
     TempDir parallelTmp;
+    const auto [plainResult, plainStatus] = PlainFirstPass(plainTmp);
     const JobOutcome serial = RunWith(1, serialTmp);
     const JobOutcome parallel = RunWith(8, parallelTmp);
     omp_set_num_threads(omp_get_num_procs());
@@ -132,6 +210,12 @@ TEST_P(FirstPassThreadsTest, OneThreadAndManyAgree) {
     EXPECT_EQ(serial.result, GetParam().expected);
     EXPECT_EQ(parallel.result, serial.result);
     EXPECT_EQ(parallel.lastToolkitResult, serial.lastToolkitResult);
+    // A job that ends in its first pass ends as the plain pass does, keeping the very
+    // status the plain pass's failing load left.
+    if (plainResult != FCNV_OK) {
+        EXPECT_EQ(serial.result, plainResult);
+        EXPECT_EQ(serial.lastToolkitResult, plainStatus);
+    }
     // A file the toolkit refused leaves its status (a PDF the reader refused is asked of the
     // toolkit too); a finished job leaves that of its last assembly step.
     EXPECT_EQ(serial.lastToolkitResult < 1, GetParam().toolkitRefused) << serial.lastToolkitResult;
@@ -163,27 +247,47 @@ INSTANTIATE_TEST_SUITE_P(
         JobCase{"BilevelFlag", Repeat(kMixed, 4), true, 0, FCNV_OK},
         JobCase{"LoadSettingOne", Repeat(kMixed, 4), false, 1, FCNV_OK},
         JobCase{"LoadSettingTwentyFour", Repeat(kMixed, 4), false, 24, FCNV_OK},
-        JobCase{"FailingFirst", [] { auto f = Repeat(kMixed, 4); f.insert(f.begin(), WIDE("broken.bmp")); return f; }(),
+        JobCase{"FailingFirst",
+                [] {
+                    auto f = Repeat(kMixed, 4);
+                    f.insert(f.begin(), WIDE("broken.bmp"));
+                    return f;
+                }(),
                 false, 0, FCNV_E_DIB_CONVERSION, true},
-        JobCase{"FailingEarly", [] { auto f = Repeat(kMixed, 4); f.insert(f.begin() + 1, WIDE("broken.bmp")); return f; }(),
+        JobCase{"FailingEarly",
+                [] {
+                    auto f = Repeat(kMixed, 4);
+                    f.insert(f.begin() + 1, WIDE("broken.bmp"));
+                    return f;
+                }(),
                 false, 0, FCNV_E_DIB_CONVERSION, true},
-        JobCase{"FailingLate", [] { auto f = Repeat(kMixed, 4); f.insert(f.end() - 2, WIDE("broken.bmp")); return f; }(),
+        JobCase{"FailingLate",
+                [] {
+                    auto f = Repeat(kMixed, 4);
+                    f.insert(f.end() - 2, WIDE("broken.bmp"));
+                    return f;
+                }(),
                 false, 0, FCNV_E_DIB_CONVERSION, true},
-        JobCase{"FailingLast", Repeat(kMixed, 4, {WIDE("broken.bmp")}), false, 0, FCNV_E_DIB_CONVERSION, true},
-        JobCase{"TwoFailures", Repeat(kMixed, 3, {WIDE("missing.bmp"), WIDE("photo.bmp"), WIDE("broken.bmp")}), false, 0,
+        JobCase{"FailingLast", Repeat(kMixed, 4, {WIDE("broken.bmp")}), false, 0, FCNV_E_DIB_CONVERSION,
+                true},
+        JobCase{"TwoFailures",
+                Repeat(kMixed, 3, {WIDE("missing.bmp"), WIDE("photo.bmp"), WIDE("broken.bmp")}), false, 0,
                 FCNV_E_DIB_CONVERSION, true},
-        // The first pass reads a PDF's page 1 through the reader's temporary image; the
-        // conversion hands the PDF itself to the toolkit.
-        JobCase{"PdfThenFailure", Repeat(kMixed, 3, {WIDE("scan.pdf"), WIDE("photo.bmp"), WIDE("broken.bmp")}), false, 0,
+        // The first pass reads a PDF's page 1 through the reader's temporary image, on the
+        // calling thread; the conversion reads the same image.
+        JobCase{"PdfThenFailure",
+                Repeat(kMixed, 3, {WIDE("scan.pdf"), WIDE("photo.bmp"), WIDE("broken.bmp")}), false, 0,
                 FCNV_E_DIB_CONVERSION, true},
-        JobCase{"FailureBeforePdf", Repeat(kMixed, 2, {WIDE("broken.bmp"), WIDE("scan.pdf"), WIDE("text.bmp")}), false, 0,
+        JobCase{"FailureBeforePdf",
+                Repeat(kMixed, 2, {WIDE("broken.bmp"), WIDE("scan.pdf"), WIDE("text.bmp")}), false, 0,
                 FCNV_E_DIB_CONVERSION, true},
-        JobCase{"TwoPdfsThenFailure", Repeat({WIDE("scan3.pdf"), WIDE("photo.bmp"), WIDE("scan2.pdf"), WIDE("text.bmp")}, 2,
-                                            {WIDE("scan3.pdf"), WIDE("scan.pdf"), WIDE("photo2.bmp"), WIDE("broken.bmp")}),
+        JobCase{"TwoPdfsThenFailure",
+                Repeat({WIDE("scan3.pdf"), WIDE("photo.bmp"), WIDE("scan2.pdf"), WIDE("text.bmp")}, 2,
+                       {WIDE("scan3.pdf"), WIDE("scan.pdf"), WIDE("photo2.bmp"), WIDE("broken.bmp")}),
                 false, 24, FCNV_E_DIB_CONVERSION, true},
         // The reader refuses it, then the toolkit, whose status stays.
-        JobCase{"PdfNeitherReaderTakes", Repeat(kMixed, 3, {WIDE("refused.pdf"), WIDE("photo.bmp")}), false, 0,
-                FCNV_E_DIB_CONVERSION, true}),
+        JobCase{"PdfNeitherReaderTakes", Repeat(kMixed, 3, {WIDE("refused.pdf"), WIDE("photo.bmp")}), false,
+                0, FCNV_E_DIB_CONVERSION, true}),
     [](const ::testing::TestParamInfo<JobCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
