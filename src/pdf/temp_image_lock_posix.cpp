@@ -19,10 +19,12 @@ namespace {
 
 constexpr WCHAR kLockName[] = WIDE("ZqTemplateFile.lock");
 
-// The lock file's name as the system takes it: UTF-8 with '/' separators.
+// The lock file's name as the system takes it: UTF-8 with '/' separators. Empty when no
+// temporary folder can be had: the lock is then not held, never made in the current
+// directory.
 std::string LockFilePath() {
     PathBuffer path;
-    path.AssignTempFolder();
+    if (!path.AssignTempFolder()) return std::string();
     path.Append(kLockName, static_cast<std::int32_t>(sizeof kLockName / sizeof(WCHAR) - 1));
     const int bytes = WideCharToMultiByte(CP_UTF8, 0, path.Data(), -1, nullptr, 0, nullptr, nullptr);
     if (bytes <= 1) return std::string();

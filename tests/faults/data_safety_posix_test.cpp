@@ -2,8 +2,10 @@
 // of the user's own (never the current directory, never through a planted link), a
 // bounded wait for the temporary-image lock, and outputs named by special files.
 #include <grp.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -132,6 +134,45 @@ INSTANTIATE_TEST_SUITE_P(Refusals, RefusedTempFolderTest,
                                            RefusalCase{"link_to_other_users_folder", Refusal::LinkToOtherUsersFolder},
                                            RefusalCase{"overlong_tmpdir", Refusal::OverlongTmpdir}),
                          [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// No temporary folder at all (TMPDIR names a file, /tmp and the scratch folder read-only in
+// a mount namespace of the child's own): the lock is not held, so the load fails with -14,
+// and no lock file appears in the current directory, a writable folder elsewhere.
+TEST_F(DataSafetyTest, WithoutATemporaryFolderTheLockIsNeverInTheCurrentDirectory) {
+    const std::string cwd =
+        (std::filesystem::current_path() / ("lock-cwd-" + std::to_string(getpid()))).string();
+    std::filesystem::create_directories(cwd);
+    const std::string blocker = Scratch("not-a-folder");
+    zqsupport::WriteFileBytes(blocker, "x");
+    const pid_t child = fork();
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            _exit(200);
+        for (const std::string& folder : {std::string("/tmp"), m_scratch}) {
+            if (mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+                _exit(200);
+        }
+        ::setenv("TMPDIR", blocker.c_str(), 1);
+        if (chdir(cwd.c_str()) != 0) _exit(201);
+        {
+            zq::TempImageLock lock;
+            if (lock.Held()) _exit(1);
+        }
+        const FcnvResult result = LoadPdfPage();
+        _exit(result <= 0 && result > -200 ? -result : 202);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 200) << "no mount namespace with a read-only /tmp could be made";
+    EXPECT_NE(WEXITSTATUS(status), 1) << "the lock was held without a temporary folder";
+    EXPECT_EQ(-WEXITSTATUS(status), FCNV_E_TEMP_IMAGE);
+    EXPECT_EQ(zqrel::ListFolder(cwd), std::vector<std::string>());
+    std::error_code ignored;
+    std::filesystem::remove_all(cwd, ignored);
+}
 
 // A process stopped while it holds the temporary-image lock: a PDF page load of another
 // process waits a bounded time, then fails with -14 and leaves the page image as it was.
