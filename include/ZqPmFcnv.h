@@ -180,7 +180,9 @@ public:
     virtual FcnvResult GetImageInfo(const WCHAR* path, std::int32_t* width, std::int32_t* height,
                                     std::int16_t* bitsPerPixel, std::int32_t* pageCount) = 0;
     /// The same for a chosen page.
-    /// \param page 1 for the first page; a page below 1 or past the last gives -2 (-12 in a PDF).
+    /// \param page 1 for the first page. In a PDF a page below 1 describes page 1 and one past
+    ///        the last gives -12. A raster file's page goes to the toolkit as it is: 0 describes
+    ///        page 1, a negative page or one past the last gives -2.
     /// \return as GetImageInfo.
     virtual FcnvResult GetImageInfoEx(const WCHAR* path, std::int32_t* width, std::int32_t* height,
                                       std::int16_t* bitsPerPixel, std::int32_t* pageCount,

@@ -13,6 +13,9 @@
 namespace zq {
 namespace {
 
+// Bit fields with an alpha mask (BI_ALPHABITFIELDS).
+constexpr DWORD kBiAlphaBitfields = 6;
+
 // A device-dependent bitmap for the printer from a packed DIB and its bits.
 HBITMAP BitmapFromDib(HDC printer, const std::uint8_t* dib, const std::uint8_t* bits) {
     const auto* info = reinterpret_cast<const BITMAPINFO*>(dib);
@@ -29,10 +32,15 @@ FcnvResult PrintColourDib(HDC printer, const std::uint8_t* dib, std::uint32_t di
 
 // 16- and 32-bit pixels may carry alpha, which printing ignores: the colour under a
 // transparent pixel would show. Such a DIB is printed as the toolkit lays it over white.
+// Only uncompressed and bit-field pixels go that way: any other coding (JPEG, PNG) is one
+// the printer's bitmap cannot be made from either, and fails as every colour DIB does.
 bool MayCarryAlpha(const std::uint8_t* dib, std::uint32_t dibSize) {
     if (dibSize < sizeof(BITMAPINFOHEADER)) return false;
     const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(dib);
-    return header->biSize >= sizeof(BITMAPINFOHEADER) && (header->biBitCount == 32 || header->biBitCount == 16);
+    const bool plain = header->biCompression == BI_RGB || header->biCompression == BI_BITFIELDS ||
+                       header->biCompression == kBiAlphaBitfields;
+    return header->biSize >= sizeof(BITMAPINFOHEADER) && plain &&
+           (header->biBitCount == 32 || header->biBitCount == 16);
 }
 
 FcnvResult PrintConvertedDib(CImgFcnv& object, HDC printer, const std::uint8_t* dib, std::uint32_t dibSize,

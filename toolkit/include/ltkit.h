@@ -141,7 +141,8 @@ struct LoadOptionRecord {
     std::uint32_t reserved1[2]; // 4
     std::uint32_t flags;        // 12: LOADOPTION_*
     std::uint32_t reserved2;    // 16
-    std::int32_t pageNumber;    // 20: page to read, from 1 (default 1)
+    std::int32_t pageNumber;    // 20: page to read, from 1 (default 1; 0 also reads page 1,
+                                //     a negative page is LTKIT_ERROR_PAGE_NOT_FOUND)
     std::uint8_t reserved3[20]; // 24
 };
 

@@ -52,11 +52,18 @@ TEST_F(ImageInfoTest, TiffPagesThroughTheToolkit) {
 
 TEST_F(ImageInfoTest, MissingTiffPageIsBadArgument) {
     const auto path = ThreePageTiff();
-    Info info;
-    EXPECT_EQ(Query(path, info, 4), FCNV_E_BAD_ARGUMENT);
-    EXPECT_EQ(Object().LastToolkitResult(), -310);
-    EXPECT_EQ(info.width, -1) << "nothing is written on failure";
-    EXPECT_EQ(info.pages, -1);
+    for (const std::int32_t page : {4, -1, -5}) {
+        Info info;
+        EXPECT_EQ(Query(path, info, page), FCNV_E_BAD_ARGUMENT) << page;
+        EXPECT_EQ(Object().LastToolkitResult(), -310) << page;
+        EXPECT_EQ(info.width, -1) << "nothing is written on failure";
+        EXPECT_EQ(info.pages, -1);
+    }
+    // Page 0 goes to the toolkit as it is, which reads it as page 1.
+    Info zero;
+    ASSERT_EQ(Query(path, zero, 0), FCNV_OK);
+    EXPECT_EQ(zero.width, 30);
+    EXPECT_EQ(zero.pages, 3);
 }
 
 TEST_F(ImageInfoTest, ToolkitFailureKeepsItsStatus) {

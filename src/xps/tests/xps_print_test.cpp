@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -192,6 +193,26 @@ TEST_F(XpsPrinting, BadDibs) {
             EXPECT_EQ(zq::PrintDibToXps(m_object, packed.data(), size, bilevel, m_wideOutput.c_str()), -5);
             EXPECT_TRUE(OutputExists());
             EXPECT_EQ(xps_test::ReadZip(m_output).count("[Content_Types].xml"), 1u);
+            std::remove(m_output.c_str());
+        }
+    }
+    // A 16- or 32-bit DIB of a coding the printer cannot take (4 JPEG, 5 PNG): the bitmap
+    // for the printer cannot be made, -5, as for any colour DIB, never the toolkit's -24.
+    for (const std::uint16_t bits : {16, 32}) {
+        for (const std::uint32_t compression : {4u, 5u}) {
+            std::vector<std::uint8_t> dib(40 + 2 * 2 * 4, 0x7F);
+            BITMAPINFOHEADER header{};
+            header.biSize = 40;
+            header.biWidth = 2;
+            header.biHeight = 2;
+            header.biPlanes = 1;
+            header.biBitCount = bits;
+            header.biCompression = compression;
+            std::memcpy(dib.data(), &header, sizeof header);
+            EXPECT_EQ(zq::PrintDibToXps(m_object, dib.data(), std::uint32_t(dib.size()), false,
+                                        m_wideOutput.c_str()),
+                      -5)
+                << bits << " bits, compression " << compression;
             std::remove(m_output.c_str());
         }
     }
