@@ -100,6 +100,11 @@ std::string InputFailure(const std::string& path, const char* operation, FcnvRes
         reason = "an empty file, not an image";
     else if (KindOf(path) == FileKind::kUnknown)
         reason = "not an image of a format read here";
+    else if (result == FCNV_E_FILE_INFO)
+        // The description refuses a damaged header and an image too large to load alike.
+        reason =
+            "damaged, cut short or too large (no bitmap of more than 1 GiB, or with a side of more than "
+            "262144 pixels, is loaded)";
     else
         reason = "damaged or cut short";
     return name + ": " + reason + " (" + failure + ")";

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "fcnv_runner.h"
+#include "jpeg_file.h"
 
 namespace fcnv_test {
 namespace {
@@ -63,6 +64,10 @@ INSTANTIATE_TEST_SUITE_P(Samples, FcnvInfoTest,
                                            "scan-06-chart.png", "multipage.tif"));
 
 #define K21 "the toolkit could not describe the file (missing, unreadable or of an unknown format))"
+#define KDAMAGED                                                                                         \
+    "damaged, cut short or too large (no bitmap of more than 1 GiB, or with a side of more than 262144 " \
+    "pixels, "                                                                                           \
+    "is loaded)"
 
 struct FailureCase {
     const char* name;
@@ -102,39 +107,74 @@ TEST_P(FcnvFailureTest, PrintsOneLineAndExitsWithOne) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, FcnvFailureTest,
     ::testing::Values(
-        FailureCase{"InfoMissingFile", {"info", "missing.jpg"},
+        FailureCase{"InfoMissingFile",
+                    {"info", "missing.jpg"},
                     "fcnv info: missing.jpg: No such file or directory (GetImageInfo failed with -21: " K21},
-        FailureCase{"InfoFolder", {"info", "."},
+        FailureCase{"InfoFolder",
+                    {"info", "."},
                     "fcnv info: .: is a folder, not a file (GetImageInfo failed with -21: " K21},
-        FailureCase{"InfoNotAnImage", {"info", "junk.png"},
-                    "fcnv info: junk.png: not an image of a format read here (GetImageInfo failed with -21: " K21},
-        FailureCase{"InfoCutShort", {"info", "cut.tif"},
-                    "fcnv info: cut.tif: damaged or cut short (GetImageInfo failed with -21: " K21},
-        FailureCase{"InfoUnreadablePdf", {"info", "other.pdf"},
-                    "fcnv info: other.pdf: not a PDF of the kind read here (GetImageInfo failed with -11: the file is "
+        FailureCase{
+            "InfoNotAnImage",
+            {"info", "junk.png"},
+            "fcnv info: junk.png: not an image of a format read here (GetImageInfo failed with -21: " K21},
+        FailureCase{"InfoCutShort",
+                    {"info", "cut.tif"},
+                    "fcnv info: cut.tif: " KDAMAGED " (GetImageInfo failed with -21: " K21},
+        FailureCase{"InfoUnreadablePdf",
+                    {"info", "other.pdf"},
+                    "fcnv info: other.pdf: not a PDF of the kind read here (GetImageInfo failed with -11: "
+                    "the file is "
                     "not a PDF that the reader accepts)"},
-        FailureCase{"InfoPageBeyondLast", {"info", "multipage.tif", "--page", "4"},
-                    "fcnv info: multipage.tif: GetImageInfoEx failed with -2: bad argument (no such page, or a type or "
+        FailureCase{"InfoPageBeyondLast",
+                    {"info", "multipage.tif", "--page", "4"},
+                    "fcnv info: multipage.tif: GetImageInfoEx failed with -2: bad argument (no such page, or "
+                    "a type or "
                     "count out of range)"},
-        FailureCase{"LoadMissingFile", {"load", "missing.jpg", "-o", "out.bmp"},
+        FailureCase{"LoadMissingFile",
+                    {"load", "missing.jpg", "-o", "out.bmp"},
                     "fcnv load: missing.jpg: No such file or directory (GetImageInfo failed with -21: " K21},
-        FailureCase{"LoadUnreadablePdf", {"load", "other.pdf", "-o", "out.bmp"},
-                    "fcnv load: other.pdf: not a PDF of the kind read here (GetImageInfo failed with -11: the file is "
+        FailureCase{"LoadUnreadablePdf",
+                    {"load", "other.pdf", "-o", "out.bmp"},
+                    "fcnv load: other.pdf: not a PDF of the kind read here (GetImageInfo failed with -11: "
+                    "the file is "
                     "not a PDF that the reader accepts)"},
-        FailureCase{"LoadLaterPageOfSinglePage", {"load", "scan-06-chart.png", "-o", "out.bmp", "--page", "2"},
-                    "fcnv load: scan-06-chart.png: GetImageInfoEx failed with -2: bad argument (no such page, or a type "
+        FailureCase{"LoadLaterPageOfSinglePage",
+                    {"load", "scan-06-chart.png", "-o", "out.bmp", "--page", "2"},
+                    "fcnv load: scan-06-chart.png: GetImageInfoEx failed with -2: bad argument (no such "
+                    "page, or a type "
                     "or count out of range)"},
-        FailureCase{"PdfOfUnreadablePdf", {"pdf", "-o", "out.pdf", "scan-01-colour.jpg", "other.pdf"},
-                    "fcnv pdf: other.pdf: not a PDF of the kind read here (GetImageInfo failed with -11: the file is "
+        FailureCase{
+            "PdfOfUnreadablePdf",
+            {"pdf", "-o", "out.pdf", "scan-01-colour.jpg", "other.pdf"},
+            "fcnv pdf: other.pdf: not a PDF of the kind read here (GetImageInfo failed with -11: the file is "
+            "not a PDF that the reader accepts)"},
+        FailureCase{"SaveOfUnreadablePdf",
+                    {"save", "other.pdf", "-o", "out.png"},
+                    "fcnv save: other.pdf: not a PDF of the kind read here (GetImageInfo failed with -11: "
+                    "the file is "
                     "not a PDF that the reader accepts)"},
-        FailureCase{"SaveOfUnreadablePdf", {"save", "other.pdf", "-o", "out.png"},
-                    "fcnv save: other.pdf: not a PDF of the kind read here (GetImageInfo failed with -11: the file is "
-                    "not a PDF that the reader accepts)"},
-        FailureCase{"LoadIntoMissingFolder", {"load", "scan-06-chart.png", "-o", "no/such/out.bmp"},
+        FailureCase{"LoadIntoMissingFolder",
+                    {"load", "scan-06-chart.png", "-o", "no/such/out.bmp"},
                     "fcnv load: no/such/out.bmp: cannot write there: No such file or directory"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 class FcnvLoadTest : public FcnvTest {};
+
+// A valid JPEG whose bitmap would pass 1 GiB (19000 x 19000 colour pixels): the information
+// and the load refuse it alike, and the line says it may be too large.
+TEST_F(FcnvLoadTest, AnImagePastTheBitmapLimitIsRefusedByInfoAndLoad) {
+    const std::vector<std::uint8_t> row(19000 * 3, 0x80);
+    const zqsupport::RasterView every{row.data(), 19000, 19000, 3, 0};  // each row the same
+    ASSERT_TRUE(zqsupport::WriteJpeg(Path("large.jpg"), every, zqsupport::JpegOptions().Quality(50)));
+    for (const char* command : {"info", "load"}) {
+        const Outcome run = command == std::string("info") ? Fcnv({"info", "large.jpg"})
+                                                           : Fcnv({"load", "large.jpg", "-o", "out.bmp"});
+        EXPECT_EQ(run.status, 1) << command;
+        EXPECT_EQ(run.err, std::string("fcnv ") + command +
+                               ": large.jpg: " KDAMAGED " (GetImageInfo failed with -21: " K21 "\n");
+    }
+    EXPECT_FALSE(Exists(Path("out.bmp")));
+}
 
 // Every sample, loaded at its own depth and converted to each depth the library delivers.
 TEST_F(FcnvLoadTest, WritesBmpFilesOfEachDepth) {

@@ -18,12 +18,11 @@
 //   it is laid over white first, so that its transparent parts come out white.
 // - Size limit: no bitmap's DIB may pass LTKIT_MAX_DIB_BYTES (1 GiB) and no side may pass
 //   LTKIT_MAX_DIMENSION pixels; larger images are refused with LTKIT_ERROR_IMAGE_TOO_LARGE before
-//   anything is allocated. A 1200 dpi A0 bilevel scan and a 600 dpi A3 colour scan fit.
-//   A file whose coded data is too short for the image it declares (more rows than bits
-//   of fax data, more than the coding's largest expansion of its bytes: 1032 for deflate,
-//   about 1400 for TIFF's LZW, 2731 for GIF's, 64 for PackBits, a bit per 8 x 8 block of
-//   Huffman-coded JPEG) is refused with LTKIT_ERROR_FILE_CORRUPT, also before allocating;
-//   L_FileInfo still describes it.
+//   anything is allocated, by L_FileInfo as by the loads. A 1200 dpi A0 bilevel scan and a 600 dpi A3 colour
+//   scan fit. A file whose coded data is too short for the image it declares (more rows than bits of fax
+//   data, more than the coding's largest expansion of its bytes: 1032 for deflate, about 1400 for TIFF's LZW,
+//   2731 for GIF's, 64 for PackBits, a bit per 8 x 8 block of Huffman-coded JPEG) is refused with
+//   LTKIT_ERROR_FILE_CORRUPT, also before allocating; L_FileInfo still describes it.
 // - PDF limits (the PDF format reads a page's largest image): a page's content, that of the
 //   forms it draws included, at most 64 MiB decoded, forms at most 12 deep, at most 65536
 //   inline images; an image's coded data at most what its declared size can need for its

@@ -172,6 +172,8 @@ TEST_P(FileBadInput, EndsInANegativeStatusWithNothingLoaded) {
 INSTANTIATE_TEST_SUITE_P(Table, FileBadInput, ::testing::ValuesIn(BadFiles()),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// Refused by the information query as by the load: no description sizes a buffer for an
+// image that cannot arrive.
 TEST(FileBadInput, AbsurdSizesAreRefusedAsTooLarge) {
     TempDir dir;
     struct Case {
@@ -186,6 +188,12 @@ TEST(FileBadInput, AbsurdSizesAreRefusedAsTooLarge) {
                                   nullptr),
                   ltkit::LTKIT_ERROR_IMAGE_TOO_LARGE)
             << c.name;
+        FileInfoRecord info{};
+        info.structSize = sizeof info;
+        EXPECT_EQ(ltkit::FileInfo(Wide(dir.path(c.name)).c_str(), &info, sizeof info, 1, nullptr),
+                  ltkit::LTKIT_ERROR_IMAGE_TOO_LARGE)
+            << c.name;
+        EXPECT_EQ(info.width, 0) << c.name;
     }
 }
 

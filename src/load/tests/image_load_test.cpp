@@ -1,5 +1,6 @@
 // Single-image loading: raster files straight through the toolkit, PDFs through the
 // temporary page image, the caller's buffer.
+#include "ZqPmFcnvDibSize.h"
 #include "load_fixture.h"
 #include "pdf/temp_image_lock.h"
 
@@ -172,6 +173,26 @@ TEST_F(ImageLoadTest, PdfImageNeitherReaderTakesKeepsTheReadersCode) {
     EXPECT_EQ(Load(path, buffer), FCNV_E_NO_PDF_PAGE);
     EXPECT_TRUE(Untouched(buffer));
     EXPECT_LT(Object().LastToolkitResult(), 0) << "the toolkit was asked in turn";
+}
+
+// A valid JPEG whose DIB would pass 1 GiB (19000 x 19000 colour pixels, 1.08 GB): one answer
+// from the information query and the load, the toolkit's refusal of an image too large.
+TEST_F(ImageLoadTest, AnImagePastTheDibLimitIsRefusedByInformationAndLoad) {
+    constexpr int kSide = 19000;
+    const std::vector<std::uint8_t> row(std::size_t(kSide) * 3, 0x80);
+    const zqsupport::RasterView every{row.data(), kSide, kSide, 3, 0};  // each row the same
+    ASSERT_TRUE(zqsupport::WriteJpeg(Scratch("large.jpg"), every, zqsupport::JpegOptions().Quality(50)));
+    static_assert(ZqPmFcnvDibBufferSize(kSide, kSide, 24) == 0, "past the limit");
+    const int tooLarge = -25;  // the toolkit's status for an image no bitmap may hold
+    std::int32_t w = -1, h = -1, pages = -1;
+    std::int16_t bits = -1;
+    EXPECT_EQ(m_object->GetImageInfo(Path("large.jpg").c_str(), &w, &h, &bits, &pages), FCNV_E_FILE_INFO);
+    EXPECT_EQ(Object().LastToolkitResult(), tooLarge);
+    EXPECT_EQ(w, -1) << "nothing is written on failure";
+    std::vector<std::uint8_t> buffer = Marked(4096);
+    EXPECT_EQ(Load(Path("large.jpg"), buffer), FCNV_E_LOAD);
+    EXPECT_EQ(Object().LastToolkitResult(), tooLarge);
+    EXPECT_TRUE(Untouched(buffer));
 }
 
 TEST_F(ImageLoadTest, BrokenImageDataFailsInTheToolkit) {

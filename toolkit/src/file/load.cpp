@@ -69,6 +69,12 @@ int Describe(const Codec& codec, const FileContent& content, int page, FileDescr
     const int status = GuardStatus([&] { return codec.describe(content.span(), page, d); });
     if (status != LTKIT_SUCCESS) return status;
     if (page > d->pageCount) return LTKIT_ERROR_PAGE_NOT_FOUND;
+    // An image no bitmap may hold is refused by its description already, as its load would
+    // be: a host never sizes a buffer for a page that cannot arrive.
+    const int colours = d->image.bitsPerPixel <= 8 ? d->image.paletteSize : 0;
+    if (zqdib::CheckImageSize(d->image.width, d->image.height, d->image.bitsPerPixel, colours) ==
+        zqdib::Status::TooLarge)
+        return LTKIT_ERROR_IMAGE_TOO_LARGE;
     return LTKIT_SUCCESS;
 }
 
