@@ -9,7 +9,8 @@
 # - the CMake package gives a target with the import library, the headers and the DLLs, and
 #   cmake --install of the build installs the package's folder;
 # - the slot host built from the package's headers and linked against its ZqPmFcnv.lib with
-#   /SAFESEH runs in the package's bin folder under Wine and answers as the native host does.
+#   /SAFESEH runs in the package's bin folder under Wine and answers as the native host does,
+#   and so does the package's fcnv.exe.
 set -euo pipefail
 zip=$1 debug_zip=$2 name=$3 version=$4 work=$5 windows_bin=$6 native_bin=$7 host_dir=$8
 compile=$9 lld_link=${10} dlltool=${11} wine_run=${12} versions=${13} jbig2=${14} build=${15}
@@ -137,3 +138,9 @@ done
 "$objdump" -p "$bin/package_host.exe" | grep -A3 'DLL Name: ZqPmFcnv.dll' | grep -qw CreateImgFcnvClass ||
   fail "the host does not import CreateImgFcnvClass from ZqPmFcnv.dll"
 bash "$host_dir/compare_hosts.sh" "$native_bin" "$bin" "$work/run" "$wine_run" package_host.exe
+
+# The package's fcnv.exe describes a PDF of the samples as the native one does.
+sample=$work/run/samples/scans-xref-streams.pdf
+windows_sample=$("$wine_run" winepath -w "$sample" | tr -d '\r')
+[ "$("$wine_run" "$bin/fcnv.exe" info "$windows_sample" --page 2 | tr -d '\r')" = "$("$native_bin/fcnv" info "$sample" --page 2)" ] ||
+  fail "the package's fcnv.exe describes $sample otherwise than the native fcnv"
