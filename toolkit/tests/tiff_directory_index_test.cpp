@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -27,12 +28,15 @@ namespace {
 constexpr int kPages = 150;  // past the shortest remembered chain
 
 // Page p of a file is p + shift pixels wide, or with `reversed` pages + 1 - p + shift, and
-// its pixels are p: each page carries its own signature. 3 rows of gray.
-void WriteTiff(const std::string& path, const char* mode, int pages, int shift, bool reversed = false) {
+// its pixels are p: each page carries its own signature. 3 rows of gray. The two pages of
+// `swapped` exchange their widths.
+void WriteTiff(const std::string& path, const char* mode, int pages, int shift, bool reversed = false,
+               std::pair<int, int> swapped = {0, 0}) {
     TIFF* tif = TIFFOpen(path.c_str(), mode);
     ASSERT_NE(tif, nullptr);
     for (int p = 1; p <= pages; ++p) {
-        const auto width = static_cast<std::uint32_t>((reversed ? pages + 1 - p : p) + shift);
+        const int q = p == swapped.first ? swapped.second : p == swapped.second ? swapped.first : p;
+        const auto width = static_cast<std::uint32_t>((reversed ? pages + 1 - q : q) + shift);
         TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
         TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 3u);
         TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
@@ -70,14 +74,15 @@ void RewriteInPlace(const std::string& path, const std::string& bytes) {
     ASSERT_TRUE(zqsupport::WaitUntilSettled(path));
 }
 
-// The order of pages after page 2 is moved behind page 18, every directory where it was:
-// the remembered offset of page 17 is then page 16's, with the same bytes, and only the
-// file's version tells.
-std::vector<std::size_t> PageTwoBehindEighteen() {
+// The order of pages after page 3 is moved behind page 18 by the links of pages 2, 3 and
+// 18 alone: every directory stays where it was and the remembered ones (pages 1, 17, 33 ...)
+// keep their bytes, but the one remembered as page 17 is now page 16, and only the file's
+// version tells.
+std::vector<std::size_t> PageThreeBehindEighteen() {
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < static_cast<std::size_t>(kPages); ++i) order.push_back(i);
-    order.erase(order.begin() + 1);
-    order.insert(order.begin() + 17, 1);
+    order.erase(order.begin() + 2);
+    order.insert(order.begin() + 17, 2);
     return order;
 }
 
@@ -147,6 +152,10 @@ protected:
         ASSERT_TRUE(scratch_.Made());
     }
 
+    // Offsets of `before` remembered under one identity, then every page of `after` looked
+    // up under it: each is the offset a walk of `after` gives.
+    void ExpectFreshOffsets(const std::string& before, const std::string& after);
+
     zqsupport::ScratchFolder scratch_{"zq-tiff-index"};
     const std::string folder_ = scratch_.Path();
 };
@@ -205,7 +214,7 @@ TEST_P(TiffDirectoryIndexTest, APageMovedInPlaceUnderTheSameTimeIsReadAsItNowIs)
     WriteTiff(path, GetParam().mode, kPages, 10);
     ASSERT_TRUE(zqsupport::WaitUntilSettled(path));
     for (int page : GetParam().order) ASSERT_EQ(SeePage(path, page).width, page + 10);
-    const std::vector<std::size_t> order = PageTwoBehindEighteen();
+    const std::vector<std::size_t> order = PageThreeBehindEighteen();
     RewriteInPlace(path, zqsupport::TiffChainBytes(ReadBytes(path)).Chained(order));
     for (int page : GetParam().order) {
         const int slot = static_cast<int>(order[static_cast<std::size_t>(page - 1)]) + 1;
@@ -219,15 +228,24 @@ TEST_P(TiffDirectoryIndexTest, APageMovedInPlaceUnderTheSameTimeIsReadAsItNowIs)
 
 // Where a file system keeps no version that a rewrite changes, the offsets remembered for
 // the old bytes stand under the same identity: the checks against the bytes must then find
-// that the directories moved (a chain whose directories all stay with the same bytes only
-// the version can tell).
+// that the directories moved, all of them (the pages in the other order) or only those
+// between the first and the last (pages 17 and 40 exchange widths). A chain whose
+// directories all stay with the same bytes only the version can tell.
 TEST_P(TiffDirectoryIndexTest, UnderOneIdentityOffsetsThatDisagreeWithTheBytesAreNotUsed) {
     const std::string path = folder_ + "/long.tif";
-    const std::string other = folder_ + "/other.tif";
     WriteTiff(path, GetParam().mode, kPages, 10);
-    WriteTiff(other, GetParam().mode, kPages, 10, true);
     const std::string before = ReadBytes(path);
-    const std::string after = ReadBytes(other);
+    for (const bool reversed : {true, false}) {
+        SCOPED_TRACE(reversed ? "reversed" : "pages 17 and 40 exchanged");
+        ltkit::ClearTiffDirectoryIndex();
+        const std::string other = folder_ + "/other.tif";
+        WriteTiff(other, GetParam().mode, kPages, 10, reversed,
+                  reversed ? std::pair<int, int>{0, 0} : std::pair<int, int>{17, 40});
+        ExpectFreshOffsets(before, ReadBytes(other));
+    }
+}
+
+void TiffDirectoryIndexTest::ExpectFreshOffsets(const std::string& before, const std::string& after) {
     ASSERT_EQ(after.size(), before.size());
     const zqfilecache::FileIdentity identity{7, 42, before.size(), 1, 1};
     const auto span = [&identity](const std::string& bytes, bool identified) {

@@ -31,13 +31,13 @@ std::vector<zqsupport::PdfPage> PdfPages() {
     return pages;
 }
 
-// Page 2 moved behind page 18 by the chain's links alone: every directory stays where it
-// was, with the same bytes.
-std::string MovePageTwo(const std::string& tiff) {
+// Page 3 moved behind page 18 by the links of pages 2, 3 and 18 alone: every directory
+// stays where it was, and those the index keeps (pages 1, 17, 33 ...) keep their bytes.
+std::string MovePageThree(const std::string& tiff) {
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < static_cast<std::size_t>(kPages); ++i) order.push_back(i);
-    order.erase(order.begin() + 1);
-    order.insert(order.begin() + 17, 1);
+    order.erase(order.begin() + 2);
+    order.insert(order.begin() + 17, 2);
     return zqsupport::TiffChainBytes(tiff).Chained(order);
 }
 
@@ -69,7 +69,7 @@ TEST_P(RewrittenFileTest, WalkedAgainInOneProcessItIsWhatAFreshProcessFinds) {
         WriteTiff("scan.tif", TiffPages());
     }
     const std::string original = zqsupport::ReadFileBytes(path);
-    const std::string rewritten = GetParam().pdf ? UnmakeImageTwo(original) : MovePageTwo(original);
+    const std::string rewritten = GetParam().pdf ? UnmakeImageTwo(original) : MovePageThree(original);
     ASSERT_EQ(rewritten.size(), original.size());
     // Settled, so that the page indexes take the file.
     ASSERT_TRUE(zqsupport::WaitUntilSettled(path));

@@ -44,11 +44,21 @@ int ReadTiffChainHead(ByteSpan file, TiffChainLayout* layout, std::uint64_t* fir
 
 bool NextTiffDirectory(ByteSpan file, const TiffChainLayout& layout, std::uint64_t directory,
                        std::uint64_t* next) {
+    std::uint64_t size = 0;
+    if (!TiffDirectorySize(file, layout, directory, &size)) return false;
+    const std::uint64_t link = directory + size - static_cast<std::uint64_t>(layout.linkBytes);
+    return ReadValue(file, layout.bigEndian, link, layout.linkBytes, next);
+}
+
+bool TiffDirectorySize(ByteSpan file, const TiffChainLayout& layout, std::uint64_t directory,
+                       std::uint64_t* size) {
     std::uint64_t entries = 0;
     if (!ReadValue(file, layout.bigEndian, directory, layout.countBytes, &entries)) return false;
     if (entries > (file.size - directory) / layout.entryBytes) return false;
     const std::uint64_t link = directory + static_cast<std::uint64_t>(layout.countBytes) + entries * layout.entryBytes;
-    return ReadValue(file, layout.bigEndian, link, layout.linkBytes, next);
+    if (link > file.size || static_cast<std::uint64_t>(layout.linkBytes) > file.size - link) return false;
+    *size = link + static_cast<std::uint64_t>(layout.linkBytes) - directory;
+    return true;
 }
 
 void EncodeTiffLink(const TiffChainLayout& layout, std::uint64_t value, std::uint8_t* bytes) {

@@ -30,6 +30,11 @@ int ReadTiffChainHead(ByteSpan file, TiffChainLayout* layout, std::uint64_t* fir
 bool NextTiffDirectory(ByteSpan file, const TiffChainLayout& layout, std::uint64_t directory,
                        std::uint64_t* next);
 
+// The size in bytes of the directory at `directory`: its entry count, entries and link.
+// False when the directory lies outside the file.
+bool TiffDirectorySize(ByteSpan file, const TiffChainLayout& layout, std::uint64_t directory,
+                       std::uint64_t* size);
+
 // The bytes of `value` as the header's first link stores them (layout.linkBytes of them).
 void EncodeTiffLink(const TiffChainLayout& layout, std::uint64_t value, std::uint8_t* bytes);
 

@@ -1,7 +1,8 @@
 // Finding page k of a long multi-page TIFF without walking its directory chain from the
 // start at every call. The chain of each file version is walked once; afterwards every
-// stride-th directory offset is remembered process-wide, and a page is reached by a few
-// hops from the nearest one before it, each checked against the file's bytes.
+// stride-th directory offset is remembered process-wide with a hash of that directory's
+// bytes, and a page is reached by a few hops from the nearest one before it, the
+// directory it starts from and each hop checked against the file's bytes.
 #pragma once
 
 #include <cstdint>
