@@ -581,45 +581,67 @@ std::vector<HostileCase> HostileCases() {
     std::string truncated = OneImagePdf(gray + "/Filter /FlateDecode", Deflated(std::string(8, '\x55')));
     truncated.resize(truncated.find("stream\n") + 12);
     return {
-        {"page_tree_loop", BuildObjectPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                     "<< /Type /Pages /Parent 2 0 R /Kids [2 0 R] /Count 1 >>"})},
-        {"form_drawing_itself", BuildObjectPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] /Resources << /XObject "
-                                          "<< /F 5 0 R >> >> /Contents 4 0 R >>",
-                                          PdfStreamObject("", "/F Do"),
-                                          PdfStreamObject("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject "
-                                                 "<< /F 5 0 R >> >>", "/F Do /F Do")})},
+        {"page_tree_loop",
+         BuildObjectPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                         "<< /Type /Pages /Parent 2 0 R /Kids [2 0 R] /Count 1 >>"})},
+        {"form_drawing_itself",
+         BuildObjectPdf(
+             {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] /Resources << /XObject "
+              "<< /F 5 0 R >> >> /Contents 4 0 R >>",
+              PdfStreamObject("", "/F Do"),
+              PdfStreamObject("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject "
+                              "<< /F 5 0 R >> >>",
+                              "/F Do /F Do")})},
         {"forms_nested_too_deep", NestedForms(40)},
         {"lying_length_truncated", truncated},
         {"data_shorter_than_the_image", OneImagePdf(gray, std::string(5, '\x10'))},
-        {"huge_declared_image", OneImagePdf("/Width 300000 /Height 300000 /ColorSpace /DeviceGray /BitsPerComponent 8",
-                                         std::string(64, '\0'))},
-        {"declared_past_the_dib_limit", OneImagePdf("/Width 100000 /Height 100000 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
-                                                 "/Filter /FlateDecode", Deflated(std::string(1 << 20, '\0')))},
+        {"huge_declared_image",
+         OneImagePdf("/Width 300000 /Height 300000 /ColorSpace /DeviceGray /BitsPerComponent 8",
+                     std::string(64, '\0'))},
+        {"declared_past_the_dib_limit",
+         OneImagePdf("/Width 100000 /Height 100000 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                     "/Filter /FlateDecode",
+                     Deflated(std::string(1 << 20, '\0')))},
         {"corrupt_ccitt", OneImagePdf(ccitt + "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 40 >>",
-                                   std::string(40, '\x00'))},  // zero bits code nothing
-        {"ccitt_columns_disagree", OneImagePdf(ccitt + "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 41 >>",
-                                            FaxCoded(COMPRESSION_CCITTFAX4, 0))},
-        {"corrupt_jbig2", OneImagePdf(ccitt + "/Filter /JBIG2Decode", std::string("\x00\x00\x00\x00\x30\x00\x01\x00\x00"
-                                                                               "\x00\x13\xFF\xFF\xFF\xFF", 15))},
-        {"jbig2_page_of_another_size", OneImagePdf("/Width 41 /Height 12 /ColorSpace /DeviceGray /BitsPerComponent 1 "
-                                                "/Filter /JBIG2Decode", Jbig2Mmr(FaxCoded(COMPRESSION_CCITTFAX4, 0)))},
-        {"corrupt_jpeg_2000", OneImagePdf(gray + "/Filter /JPXDecode", std::string("\xFF\x4F\xFF\x51\x00\x00", 6))},
+                                      std::string(40, '\x00'))},  // zero bits code nothing
+        {"ccitt_columns_disagree",
+         OneImagePdf(ccitt + "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 41 >>",
+                     FaxCoded(COMPRESSION_CCITTFAX4, 0))},
+        {"corrupt_jbig2",
+         OneImagePdf(ccitt + "/Filter /JBIG2Decode", std::string("\x00\x00\x00\x00\x30\x00\x01\x00\x00"
+                                                                 "\x00\x13\xFF\xFF\xFF\xFF",
+                                                                 15))},
+        {"jbig2_page_of_another_size",
+         OneImagePdf("/Width 41 /Height 12 /ColorSpace /DeviceGray /BitsPerComponent 1 "
+                     "/Filter /JBIG2Decode",
+                     Jbig2Mmr(FaxCoded(COMPRESSION_CCITTFAX4, 0)))},
+        {"corrupt_jpeg_2000",
+         OneImagePdf(gray + "/Filter /JPXDecode", std::string("\xFF\x4F\xFF\x51\x00\x00", 6))},
         {"content_bomb", OneImagePdf(gray, std::string(8, '\0'), {}, "")},  // replaced below
-        {"needs_a_password", ""},  // replaced below
-        {"no_page_image", BuildObjectPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] >>"})},
+        {"needs_a_password", ""},                                           // replaced below
+        {"no_page_image",
+         BuildObjectPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] >>"})},
         {"indexed_lookup_shorter_than_its_highest_index",
          OneImagePdf("/Width 4 /Height 1 /BitsPerComponent 2 "
                      "/ColorSpace [/Indexed /DeviceRGB 3 <FF000000FF000000FF>]",
                      std::string("\x1B", 1))},
+        // qpdf passes the data on unfiltered: its first bytes are not the samples.
+        {"filter_parameters_qpdf_cannot_apply",
+         OneImagePdf(
+             "/Width 4 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter [/ASCIIHexDecode] "
+             "/DecodeParms [<< /K 0 >>]",
+             "00408 0FF>")},
         {"bits_per_component_3", OneImagePdf("/Width 8 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 3",
                                              std::string(3, '\x55'))},
-        {"bits_per_component_32", OneImagePdf("/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 32",
-                                              std::string(4, '\x55'))},
-        {"separation_colour_space", OneImagePdf("/Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace [/Separation /Spot "
-                                             "/DeviceGray << /FunctionType 2 /Domain [0 1] /N 1 >>]",
-                                             std::string(1, '\0'))},
+        {"bits_per_component_32",
+         OneImagePdf("/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 32",
+                     std::string(4, '\x55'))},
+        {"separation_colour_space",
+         OneImagePdf("/Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace [/Separation /Spot "
+                     "/DeviceGray << /FunctionType 2 /Domain [0 1] /N 1 >>]",
+                     std::string(1, '\0'))},
     };
 }
 

@@ -59,14 +59,16 @@ private:
 bool PipeBounded(QPDFObjectHandle stream, qpdf_stream_decode_level_e level, std::size_t limit,
                  std::vector<std::uint8_t>* out) {
     BoundedBuffer buffer(limit, out);
-    bool attempted = false;
+    bool attempted = false;  // qpdf says whether it filters before the first byte comes
     bool ok = false;
     try {
         ok = stream.pipeStreamData(&buffer, &attempted, 0, level, true, false);
     } catch (const BoundedBuffer::Full&) {
-        return true;
+        ok = true;
     }
-    if (buffer.full()) return true;  // qpdf caught our stop and reported it as a failure
+    if (buffer.full()) ok = true;  // qpdf caught our stop and reported it as a failure
+    // Data qpdf passed on unfiltered (parameters it cannot apply) is not the decoded data,
+    // however much of it there is.
     return ok && (attempted || level == qpdf_dl_none);
 }
 
