@@ -8,6 +8,7 @@
 #include "path_parts.h"
 #include "quality_level.h"
 #include "run_guard.h"
+#include "standard_streams.h"
 
 namespace fcnv {
 
@@ -37,7 +38,13 @@ std::string ResolveFormat(const OutputOptions& options, const std::vector<ImgFil
 
 int RunWriting(const char* command, const std::vector<std::string>& inputs, const std::string& output,
                bool folderOutput, const WritingWork& work) {
-    const int same = InputThatIsTheOutput(inputs, output);
+    const std::string twice = StandardInputTwice(inputs);
+    if (!twice.empty()) {
+        ReportProblem(command, twice);
+        return kExitUsage;
+    }
+    const bool stream = !folderOutput && IsStreamOutput(output);
+    const int same = IsStandardStream(output) ? -1 : InputThatIsTheOutput(inputs, output);
     if (same >= 0) {
         ReportProblem(command, output + " is the input " + inputs[static_cast<std::size_t>(same)] +
                                    "; writing there would lose it");
@@ -45,7 +52,7 @@ int RunWriting(const char* command, const std::vector<std::string>& inputs, cons
     }
     std::error_code error;
     const bool isFolder = std::filesystem::is_directory(std::filesystem::u8path(output), error);
-    if (!folderOutput && (isFolder || output.empty() || EndsWithSeparator(output))) {
+    if (!folderOutput && !stream && (isFolder || output.empty() || EndsWithSeparator(output))) {
         ReportProblem(command, output + ": is a folder; -o names the file to write");
         return kExitUsage;
     }
@@ -54,7 +61,8 @@ int RunWriting(const char* command, const std::vector<std::string>& inputs, cons
         return kExitUsage;
     }
     // An existing output that cannot take the result is refused before any work is done.
-    const std::string refusal = folderOutput ? std::string() : OutputRefusal(output);
+    const std::string refusal =
+        folderOutput || IsStandardStream(output) ? std::string() : OutputRefusal(output);
     if (!refusal.empty()) {
         ReportProblem(command, output + ": " + refusal);
         return kExitFailed;
@@ -67,18 +75,44 @@ int RunWriting(const char* command, const std::vector<std::string>& inputs, cons
         return kExitFailed;
     }
     WorkPlace place;
-    place.output = folderOutput ? staging.Folder() : staging.Staged(NameOf(output));
+    place.output = folderOutput ? staging.Folder() : staging.Staged(stream ? "output" : NameOf(output));
     return RunGuarded(
         command,
         [&](const std::string& scratch) {
             place.scratch = scratch;
             return WithLibrary(command, [&](IImgFcnv& object) { return work(object, place); });
         },
-        [&] { return staging.Commit(); });
+        [&] { return stream ? staging.CommitInto(output) : staging.Commit(); });
 }
 
-int RunReading(const char* command, const std::function<int(IImgFcnv& object)>& body) {
-    return RunGuarded(command, [&](const std::string&) { return WithLibrary(command, body); });
+int RunReading(const char* command,
+               const std::function<int(IImgFcnv& object, const std::string& scratch)>& body) {
+    return RunGuarded(command, [&](const std::string& scratch) {
+        return WithLibrary(command, [&](IImgFcnv& object) { return body(object, scratch); });
+    });
+}
+
+std::string StandardInputTwice(const std::vector<std::string>& given) {
+    int count = 0;
+    for (const std::string& input : given) count += IsStandardStream(input) ? 1 : 0;
+    return count > 1 ? "standard input (-) can be read only once; name it once" : std::string();
+}
+
+std::string TakeInputs(const std::vector<std::string>& given, const std::string& scratch, RunInputs& inputs) {
+    inputs = RunInputs();
+    for (const std::string& input : given) {
+        if (!IsStandardStream(input)) {
+            inputs.paths.push_back(input);
+            inputs.labels.push_back(input);
+            continue;
+        }
+        const std::string copy = scratch + "/stdin";
+        const std::string problem = CopyStandardInput(copy);
+        if (!problem.empty()) return "standard input: " + problem;
+        inputs.paths.push_back(copy);
+        inputs.labels.push_back("standard input");
+    }
+    return std::string();
 }
 
 }  // namespace fcnv

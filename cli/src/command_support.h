@@ -13,6 +13,7 @@
 #include "host_paths.h"
 #include "output_type.h"
 #include "result_text.h"
+#include "standard_streams.h"
 
 namespace fcnv {
 
@@ -59,11 +60,27 @@ using WritingWork = std::function<int(IImgFcnv& object, const WorkPlace& place)>
 // A run that writes output (a file, or with folderOutput the folder that receives files):
 // refuses an output that is one of the inputs, has the library write into a private folder
 // beside it and moves the result over the output only when the work succeeded, and runs
-// the work guarded against interrupts (run_guard.h).
+// the work guarded against interrupts (run_guard.h). Standard output ("-"), a device or a
+// FIFO receives the one file the work wrote, written into it.
 int RunWriting(const char* command, const std::vector<std::string>& inputs, const std::string& output,
                bool folderOutput, const WritingWork& work);
 
-// Runs body(object) guarded, with a private temporary folder, for commands that only read.
-int RunReading(const char* command, const std::function<int(IImgFcnv& object)>& body);
+// Runs body(object, scratch) guarded, with a private temporary folder, for commands that
+// only read.
+int RunReading(const char* command,
+               const std::function<int(IImgFcnv& object, const std::string& scratch)>& body);
+
+// The inputs of a run as the work hands them over: "-" is standard input, read once into a
+// file of the private folder and named "standard input" in messages.
+struct RunInputs {
+    std::vector<std::string> paths;
+    std::vector<std::string> labels;
+};
+
+// The usage error of inputs that name standard input more than once, or empty.
+std::string StandardInputTwice(const std::vector<std::string>& given);
+
+// Empty when every input is ready (inputs filled), else the failure line's text.
+std::string TakeInputs(const std::vector<std::string>& given, const std::string& scratch, RunInputs& inputs);
 
 }  // namespace fcnv

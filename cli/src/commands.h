@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ZqPmFcnv.h"
+
 namespace fcnv {
 
 struct InfoOptions {
@@ -34,23 +36,28 @@ struct OutputOptions {
 struct SaveOptions {
     std::string input;
     OutputOptions format;
+    std::int32_t page = 0;  // 0: not given
+    std::string pages;      // --pages (page_ranges.h); empty: not given
 };
 
 struct MultiOptions {
     std::vector<std::string> files;
     OutputOptions format;
     bool firstPage = false;   // the first page of each file only
+    std::string pages;        // --pages over the pages of the files in order
 };
 
 struct SplitOptions {
     std::string file;
     std::string folder;
+    std::string pages;
 };
 
 struct PdfOptions {
     std::vector<std::string> files;
     OutputOptions format;
     bool firstPage = false;
+    std::string pages;
     std::string title;
     std::string setup;
     bool fitA4 = false;
@@ -64,5 +71,14 @@ int RunMulti(const MultiOptions& options);
 int RunSplit(const SplitOptions& options);
 int RunPdf(const PdfOptions& options);
 int RunXpsAvailable();
+
+struct PageFileRequest;
+struct ResolvedFormat;
+struct WorkPlace;
+// The pages of a request as the pages of one TIFF or XPS file (multi, and save of several
+// pages): reports its own failure and returns the exit status.
+int SaveAsOneFile(const char* command, IImgFcnv& object, const PageFileRequest& request,
+                  const ResolvedFormat& format, bool bilevel, const std::string& output,
+                  const WorkPlace& place);
 
 }  // namespace fcnv

@@ -8,6 +8,7 @@
 
 #include "path_parts.h"
 #include "result_text.h"
+#include "standard_streams.h"
 
 namespace fcnv {
 
@@ -46,8 +47,9 @@ bool SameFile(const std::string& first, const std::string& second) {
 }
 
 int InputThatIsTheOutput(const std::vector<std::string>& inputs, const std::string& output) {
+    // "-" is standard input, whatever a file of that name is.
     for (std::size_t i = 0; i < inputs.size(); ++i)
-        if (SameFile(inputs[i], output)) return static_cast<int>(i);
+        if (!IsStandardStream(inputs[i]) && SameFile(inputs[i], output)) return static_cast<int>(i);
     return -1;
 }
 

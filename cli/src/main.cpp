@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "entry/entry.h"
 #include "output_type.h"
+#include "page_ranges.h"
 #include "quality_level.h"
 #include "result_text.h"
 #include "run_guard.h"
@@ -29,6 +30,10 @@ void AddOutput(CLI::App& command, fcnv::OutputOptions& options, const char* what
         ->check(CheckTypeName);
 }
 
+CLI::Option* AddPages(CLI::App& command, std::string& pages, const char* what) {
+    return command.add_option("--pages", pages, what)->check(fcnv::CheckPageRanges);
+}
+
 void AddQuality(CLI::App& command, fcnv::OutputOptions& options, const char* what) {
     command.add_option("-q,--quality", options.quality, what)->check(CheckQuality);
 }
@@ -48,7 +53,8 @@ int FcnvMain(int argc, char** argv) {
     fcnv::InfoOptions info;
     CLI::App* infoCommand = app.add_subcommand("info", "width, height, bits per pixel and page count of files");
     infoCommand->add_option("FILE", info.files, "image or PDF files")->required()->expected(1, -1);
-    infoCommand->add_option("-p,--page", info.page, "page to describe, 1 for the first")->check(CLI::PositiveNumber);
+    infoCommand->add_option("-p,--page", info.page, "page to describe, 1 for the first")
+        ->check(fcnv::CheckPageNumber);
     infoCommand->add_flag("--json", info.json, "one JSON object per file instead of text");
 
     fcnv::LoadOptions load;
@@ -56,7 +62,10 @@ int FcnvMain(int argc, char** argv) {
     loadCommand->add_option("FILE", load.file, "image or PDF file")->required();
     loadCommand->add_option("-o,--output", load.output, "BMP file to write")->required();
     loadCommand->add_option("-t,--type", load.type, "output type (bmp only)")->check(CheckTypeName);
-    loadCommand->add_option("-p,--page", load.page, "page to load, 1 for the first")->check(CLI::PositiveNumber);
+    loadCommand
+        ->add_option("-p,--page", load.page,
+                     "page to load, 1 for the first (default: every page, one file each)")
+        ->check(fcnv::CheckPageNumber);
     loadCommand->add_option("-b,--bits", load.bitsPerPixel, "bits per pixel of the first page (0: the file's own)")
         ->check(CLI::IsMember({0, 1, 4, 8, 24, 32}));
 
@@ -69,6 +78,13 @@ int FcnvMain(int argc, char** argv) {
     AddQuality(*saveCommand, save.format,
                "JPEG: level 1 (finest) to 5 (smallest file), default 3, or a percentage (see fcnv(1))");
     saveCommand->add_flag("--compress", save.format.compress, "TIFF: CCITT G4 for 1-bit pages, LZW otherwise");
+    CLI::Option* savePage = saveCommand->add_option("-p,--page", save.page, "only this page, 1 for the first")
+                                ->check(fcnv::CheckPageNumber);
+    AddPages(*saveCommand, save.pages,
+             "pages to write, as 2-4,7 or 5- or -3 (default: every page; TIFF and XPS hold them all, other "
+             "types get "
+             "one file each, OUT_001.png ...)")
+        ->excludes(savePage);
 
     fcnv::MultiOptions multi;
     CLI::App* multiCommand = app.add_subcommand("multi", "write every page of files as the pages of one TIFF or XPS file");
@@ -76,12 +92,17 @@ int FcnvMain(int argc, char** argv) {
     AddOutput(*multiCommand, multi.format, "TIFF or XPS file to write", "tif or xps");
     multiCommand->add_flag("--bilevel", multi.format.bilevel, "write 1 bit per pixel");
     multiCommand->add_flag("--compress", multi.format.compress, "TIFF: CCITT G4 for 1-bit pages, LZW otherwise");
-    multiCommand->add_flag("--first-page", multi.firstPage, "only the first page of each file");
+    CLI::Option* multiFirst =
+        multiCommand->add_flag("--first-page", multi.firstPage, "only the first page of each file");
+    AddPages(*multiCommand, multi.pages,
+             "pages to write, counted through the files in order, as 2-4,7 or 5- or -3")
+        ->excludes(multiFirst);
 
     fcnv::SplitOptions split;
     CLI::App* splitCommand = app.add_subcommand("split", "write every page of a file as a numbered BMP file");
     splitCommand->add_option("FILE", split.file, "image file")->required();
     splitCommand->add_option("-o,--output", split.folder, "folder for the BMP files (made when missing)")->required();
+    AddPages(*splitCommand, split.pages, "pages to write, as 2-4,7 or 5- or -3 (default: every page)");
 
     fcnv::PdfOptions pdf;
     CLI::App* pdfCommand = app.add_subcommand("pdf", "convert every page of files into one PDF document");
@@ -90,7 +111,11 @@ int FcnvMain(int argc, char** argv) {
     pdfCommand->add_flag("--bilevel", pdf.format.bilevel, "store every page with 1 bit per pixel");
     AddQuality(*pdfCommand, pdf.format,
                "JPEG quality of colour pages: level 1 (finest) to 5 (smallest file), default 3, or a percentage");
-    pdfCommand->add_flag("--first-page", pdf.firstPage, "only the first page of each file");
+    CLI::Option* pdfFirst =
+        pdfCommand->add_flag("--first-page", pdf.firstPage, "only the first page of each file");
+    AddPages(*pdfCommand, pdf.pages,
+             "pages to convert, counted through the files in order, as 2-4,7 or 5- or -3")
+        ->excludes(pdfFirst);
     CLI::Option* title = pdfCommand->add_option("--title", pdf.title, "document title")->check(
         [](const std::string& text) { return text.empty() ? std::string("the title is empty") : std::string(); });
     CLI::Option* setup = pdfCommand->add_option(

@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <random>
 #include <system_error>
+#include <vector>
+
+#include "standard_streams.h"
 
 namespace fcnv {
 
@@ -53,6 +56,24 @@ std::string OutputStaging::Commit() {
         if (!problem.empty()) return destination + ": " + problem;
     }
     if (error) return target_ + ": " + error.message();
+    return std::string();
+}
+
+std::string OutputStaging::CommitInto(const std::string& output) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    std::vector<fs::path> entries;
+    for (fs::directory_iterator entry(fs::u8path(staging_), error), end; !error && entry != end;
+         entry.increment(error))
+        entries.push_back(entry->path());
+    if (error) return staging_ + ": " + error.message();
+    if (entries.size() != 1)
+        return output + ": the work left " + std::to_string(entries.size()) + " files, not one";
+    const std::string staged = entries.front().u8string();
+    const std::string problem =
+        IsStandardStream(output) ? WriteToStandardOutput(staged) : WriteIntoStream(staged, output);
+    if (!problem.empty())
+        return (IsStandardStream(output) ? std::string("standard output") : output) + ": " + problem;
     return std::string();
 }
 

@@ -24,8 +24,8 @@ std::string OutputRefusal(const std::string& output);
 std::string PlaceOutput(const std::string& staged, const std::string& output);
 
 // Where the private folder of an output goes when not beside it: the user's temporary
-// folder for an output that is written into (a device, a FIFO), whose own folder need not
-// be writable; empty for beside it.
+// folder for an output that is written into (standard output, a device, a FIFO), whose own
+// folder need not be writable; empty for beside it.
 std::string StagingParentFor(const std::string& output);
 
 class OutputStaging {
@@ -45,6 +45,10 @@ public:
     // Puts every entry of the private folder in place in the output's folder (PlaceOutput).
     // Empty on success, else what could not be put in place and why.
     std::string Commit();
+    // For an output written into (standard output, a device, a FIFO): the one file the work
+    // left in the private folder, whatever the library named it, written there. Empty on
+    // success, else why not.
+    std::string CommitInto(const std::string& output);
     // Removes the private folder with what it holds, and the output's folder when Create
     // made it and it is still empty.
     void Discard();

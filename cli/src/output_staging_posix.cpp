@@ -14,6 +14,7 @@
 
 #include "output_staging.h"
 #include "path_parts.h"
+#include "standard_streams.h"
 
 namespace fcnv {
 
@@ -151,9 +152,7 @@ std::string OutputRefusal(const std::string& output) {
 }
 
 std::string StagingParentFor(const std::string& output) {
-    struct stat target {};
-    if (stat(output.c_str(), &target) != 0 || !(S_ISCHR(target.st_mode) || S_ISFIFO(target.st_mode)))
-        return std::string();
+    if (!IsStreamOutput(output)) return std::string();
     // The folder the run guard and the library use too.
     const char* base = std::getenv("TMPDIR");
     return base != nullptr && base[0] == '/' ? base : "/tmp";

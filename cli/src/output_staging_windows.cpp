@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "output_staging.h"
+#include "standard_streams.h"
 
 namespace fcnv {
 
@@ -16,7 +17,12 @@ std::string OutputRefusal(const std::string& output) {
     return std::string();
 }
 
-std::string StagingParentFor(const std::string&) { return std::string(); }
+std::string StagingParentFor(const std::string& output) {
+    if (!IsStreamOutput(output)) return std::string();
+    std::error_code error;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    return error ? std::string() : temporary.u8string();
+}
 
 std::string PlaceOutput(const std::string& staged, const std::string& output) {
     const std::string refusal = OutputRefusal(output);

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "path_parts.h"
+#include "standard_streams.h"
 
 namespace fcnv {
 
@@ -66,14 +67,22 @@ const char* TypeExtension(ImgFileType type) {
 
 std::string ResolveOutput(const std::string& output, const std::string& typeOption,
                           const std::vector<ImgFileType>& writable, OutputTarget& target) {
+    const bool stream = IsStreamOutput(output);
     const std::string extension = ExtensionOf(output);
     const ImgFileType named = typeOption.empty() ? 0 : TypeFromName(typeOption);
     const ImgFileType implied = TypeFromName(extension);
     if (!typeOption.empty() && named == 0) return "unknown type \"" + typeOption + "\"";
     if (named != 0 && implied != 0 && named != implied)
         return output + ": the extension says " + TypeExtension(implied) + " but --type says " + TypeExtension(named);
-    const ImgFileType type = named != 0 ? named : implied;
+    // A stream has no name to tell the type by; a command of one type writes that one.
+    const ImgFileType type = named != 0                       ? named
+                             : implied != 0                   ? implied
+                             : stream && writable.size() == 1 ? writable[0]
+                                                              : 0;
     if (type == 0) {
+        if (IsStandardStream(output))
+            return "standard output (-o -) has no extension to tell the type by; give --type";
+        if (stream) return output + ": a device or FIFO has no extension to tell the type by; give --type";
         if (extension.empty()) return output + ": no extension to tell the type by; add one or give --type";
         return output + ": the extension ." + extension + " names no type written here; give --type";
     }
@@ -81,7 +90,8 @@ std::string ResolveOutput(const std::string& output, const std::string& typeOpti
         return output + ": this command writes " + WritableList(writable) + ", not " + TypeExtension(type);
     target.type = type;
     target.path = output;
-    if (extension.empty()) {
+    target.stream = stream;
+    if (extension.empty() && !stream) {
         // As the library names it: a trailing dot goes, the type's extension is added.
         while (!target.path.empty() && target.path.back() == '.') target.path.pop_back();
         target.path += std::string(".") + TypeExtension(type);

@@ -20,11 +20,12 @@ const char* TypeExtension(ImgFileType type);
 struct OutputTarget {
     ImgFileType type = 0;
     std::string path;  // as given, or with the type's extension added when it has none
+    bool stream = false;  // standard output ("-") or a device or FIFO: written into as it is named
 };
 
 // Resolves the output of a command that writes one of the types in writable. Empty when it
 // fits (target filled), else the usage error: no type at all, an extension that contradicts
-// --type, or a type the command does not write.
+// --type, or a type the command does not write. A stream output keeps its name as given.
 std::string ResolveOutput(const std::string& output, const std::string& typeOption,
                           const std::vector<ImgFileType>& writable, OutputTarget& target);
 

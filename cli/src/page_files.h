@@ -10,12 +10,15 @@
 #include <vector>
 
 #include "ZqPmFcnv.h"
+#include "page_ranges.h"
 
 namespace fcnv {
 
 struct PageFileRequest {
     std::vector<std::string> inputs;
+    std::vector<std::string> labels;  // how each input is named in messages; empty: its path
     bool everyPage = true;    // false: the first page of each input only
+    std::vector<PageRange> ranges;  // when given: these pages of the inputs' pages in order
     bool bmpPages = false;    // every page handed over must be a BMP file (XPS printing)
     std::string folder;       // where the temporary page files go
 };

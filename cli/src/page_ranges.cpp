@@ -93,4 +93,12 @@ std::string CheckPageRanges(const std::string& text) {
     return ParsePageRanges(text, ranges);
 }
 
+std::string CheckPageNumber(const std::string& text) {
+    const std::string number = Trimmed(text);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
+        return "\"" + text + "\" is not a page number (1 for the first page)";
+    std::int32_t page = 0;
+    return ParsePage(number, number, page);
+}
+
 }  // namespace fcnv

@@ -24,7 +24,8 @@ std::string ParsePageRanges(const std::string& text, std::vector<PageRange>& ran
 std::string SelectPages(const std::vector<PageRange>& ranges, std::int32_t pageCount,
                         std::vector<std::int32_t>& pages);
 
-// A CLI11-style check: empty when text parses, else the reason.
+// CLI11-style checks of --pages and --page: empty when text parses, else the reason.
 std::string CheckPageRanges(const std::string& text);
+std::string CheckPageNumber(const std::string& text);
 
 }  // namespace fcnv

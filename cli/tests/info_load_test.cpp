@@ -140,9 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "not a PDF that the reader accepts)"},
         FailureCase{"LoadLaterPageOfSinglePage",
                     {"load", "scan-06-chart.png", "-o", "out.bmp", "--page", "2"},
-                    "fcnv load: scan-06-chart.png: GetImageInfoEx failed with -2: bad argument (no such "
-                    "page, or a type "
-                    "or count out of range)"},
+                    "fcnv load: scan-06-chart.png: --page: page 2 is past the last page (there is 1 page)"},
         FailureCase{
             "PdfOfUnreadablePdf",
             {"pdf", "-o", "out.pdf", "scan-01-colour.jpg", "other.pdf"},
@@ -210,9 +208,14 @@ TEST_F(FcnvLoadTest, LoadsEveryPageOfAMultiPageFile) {
         EXPECT_EQ(std::abs(image.height), pages[page - 1].height);
         EXPECT_EQ(image.bits, 1);
     }
-    // --page 1 gives what a load without a page gives.
-    ASSERT_EQ(Fcnv({"load", "multipage.tif", "-o", "plain.bmp"}).status, 0);
-    EXPECT_EQ(ReadFile(Path("plain.bmp")), ReadFile(Path("page1.bmp")));
+    // Without --page every page comes, one numbered file each, as --page gives it.
+    const Outcome every = Fcnv({"load", "multipage.tif", "-o", "plain.bmp"});
+    ASSERT_EQ(every.status, 0) << every.err;
+    EXPECT_EQ(every.out, "wrote 3 pages as plain_001.bmp to plain_003.bmp\n");
+    EXPECT_FALSE(Exists(Path("plain.bmp")));
+    for (std::size_t page = 1; page <= pages.size(); ++page)
+        EXPECT_EQ(ReadFile(Path("plain_00" + std::to_string(page) + ".bmp")),
+                  ReadFile(Path("page" + std::to_string(page) + ".bmp")));
 }
 
 // Paths: relative to the working folder, absolute, and with names outside ASCII.

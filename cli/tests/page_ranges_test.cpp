@@ -61,5 +61,14 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const ::testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.name); });
 
+TEST(PageNumber, CountedFromOneInWords) {
+    EXPECT_EQ(CheckPageNumber("1"), "");
+    EXPECT_EQ(CheckPageNumber("2147483647"), "");
+    EXPECT_EQ(CheckPageNumber("0"), "pages are counted from 1, so there is no page 0");
+    EXPECT_EQ(CheckPageNumber("2147483648"), "page 2147483648 is past any page count");
+    EXPECT_EQ(CheckPageNumber("-1"), "\"-1\" is not a page number (1 for the first page)");
+    EXPECT_EQ(CheckPageNumber("two"), "\"two\" is not a page number (1 for the first page)");
+}
+
 }  // namespace
 }  // namespace fcnv

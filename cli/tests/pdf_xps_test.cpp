@@ -70,8 +70,7 @@ TEST_F(FcnvPdfTest, EveryPageLoadsBackAsABitmap) {
     }
     const Outcome beyond = Fcnv({"load", "scans.pdf", "--page", "7", "-o", "page7.bmp"});
     EXPECT_EQ(beyond.status, 1);
-    EXPECT_EQ(beyond.err, "fcnv load: scans.pdf: GetImageInfoEx failed with -12: the PDF has no such page, or the page "
-                          "holds no image the reader accepts\n");
+    EXPECT_EQ(beyond.err, "fcnv load: scans.pdf: --page: page 7 is past the last page (there are 6 pages)\n");
     EXPECT_FALSE(Exists(Path("page7.bmp")));
 }
 

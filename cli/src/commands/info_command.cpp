@@ -30,11 +30,23 @@ std::string JsonString(const std::string& text) {
 }  // namespace
 
 int RunInfo(const InfoOptions& options) {
-    return RunReading("info", [&](IImgFcnv& object) {
+    const std::string twice = StandardInputTwice(options.files);
+    if (!twice.empty()) {
+        ReportProblem("info", twice);
+        return kExitUsage;
+    }
+    return RunReading("info", [&](IImgFcnv& object, const std::string& scratch) -> int {
+        RunInputs inputs;
+        const std::string unready = TakeInputs(options.files, scratch, inputs);
+        if (!unready.empty()) {
+            ReportProblem("info", unready);
+            return kExitFailed;
+        }
         int status = kExitOk;
         const bool named = options.files.size() > 1;
-        for (const std::string& file : options.files) {
-            const WideString path = WidePath(file);
+        for (std::size_t i = 0; i < inputs.paths.size(); ++i) {
+            const std::string& file = inputs.labels[i];
+            const WideString path = WidePath(inputs.paths[i]);
             std::int32_t width = 0, height = 0, pages = 0;
             std::int16_t bits = 0;
             const bool chosenPage = options.page != 0;
@@ -43,7 +55,7 @@ int RunInfo(const InfoOptions& options) {
                                           ? object.GetImageInfoEx(path.c_str(), &width, &height, &bits, &pages, options.page)
                                           : object.GetImageInfo(path.c_str(), &width, &height, &bits, &pages);
             if (result != FCNV_OK) {
-                ReportProblem("info", InputFailure(file, operation, result));
+                ReportProblem("info", InputFailure(inputs.paths[i], operation, result, file));
                 status = kExitFailed;
                 continue;
             }

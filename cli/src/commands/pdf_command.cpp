@@ -6,6 +6,7 @@
 #include "input_check.h"
 #include "page_files.h"
 #include "progress.h"
+#include "standard_streams.h"
 
 namespace fcnv {
 
@@ -58,35 +59,50 @@ int RunPdf(const PdfOptions& options) {
         return kExitUsage;
     }
     const std::string& output = format.target.path;
-    return RunWriting("pdf", options.files, output, false, [&](IImgFcnv& object, const WorkPlace& place) {
-        PageFileRequest request;
-        request.inputs = options.files;
-        request.everyPage = !options.firstPage;
-        request.folder = place.scratch;
-        PageFiles pages;
-        const std::string problem = MakePageFiles(object, request, pages);
-        if (!problem.empty()) {
-            ReportProblem("pdf", problem);
-            return kExitFailed;
-        }
-        const FileGroup files(pages.files);
-        const WideString staged = WidePath(place.output);
-        // An empty text with the flag set asks for A4 pages; a text gives the document information.
-        const WCHAR* setupArgument = setup.empty() && !options.fitA4 ? nullptr : setupText.c_str();
-        const std::uint8_t modeFlag = options.fitA4 ? 1 : 0;
-        const FcnvResult result = RunWithProgress("pdf", ProgressStyle::kSpinner, [&](HWND, UINT) {
-            return object.ConvertFilesToPdf(files.List(), files.Count(), options.format.bilevel, staged.c_str(),
-                                            format.typeOption, setupArgument, modeFlag);
+    return RunWriting(
+        "pdf", options.files, output, false, [&](IImgFcnv& object, const WorkPlace& place) -> int {
+            RunInputs inputs;
+            const std::string unready = TakeInputs(options.files, place.scratch, inputs);
+            if (!unready.empty()) {
+                ReportProblem("pdf", unready);
+                return kExitFailed;
+            }
+            PageFileRequest request;
+            request.inputs = inputs.paths;
+            request.labels = inputs.labels;
+            request.everyPage = !options.firstPage;
+            if (!options.pages.empty())
+                ParsePageRanges(options.pages, request.ranges);  // checked when parsed
+            request.folder = place.scratch;
+            PageFiles pages;
+            const std::string problem = MakePageFiles(object, request, pages);
+            if (!problem.empty()) {
+                ReportProblem("pdf", problem);
+                return kExitFailed;
+            }
+            const FileGroup files(pages.files);
+            const WideString staged = WidePath(place.output);
+            // An empty text with the flag set asks for A4 pages; a text gives the document information.
+            const WCHAR* setupArgument = setup.empty() && !options.fitA4 ? nullptr : setupText.c_str();
+            const std::uint8_t modeFlag = options.fitA4 ? 1 : 0;
+            const FcnvResult result = RunWithProgress("pdf", ProgressStyle::kSpinner, [&](HWND, UINT) {
+                return object.ConvertFilesToPdf(files.List(), files.Count(), options.format.bilevel,
+                                                staged.c_str(), format.typeOption, setupArgument, modeFlag);
+            });
+            if (result != FCNV_OK) {
+                const std::string culprit =
+                    ConcernsInput(result) ? FindUnloadablePage(object, pages) : std::string();
+                ReportProblem("pdf", !culprit.empty()
+                                         ? culprit
+                                         : output + ": " + FailureText("ConvertFilesToPdf", result));
+                return kExitFailed;
+            }
+            // Standard output carries the document: the summary goes to standard error then.
+            std::fprintf(format.target.stream ? stderr : stdout, "wrote %d page%s to %s\n",
+                         static_cast<int>(files.Count()), files.Count() == 1 ? "" : "s",
+                         IsStandardStream(output) ? "standard output" : output.c_str());
+            return kExitOk;
         });
-        if (result != FCNV_OK) {
-            const std::string culprit = ConcernsInput(result) ? FindUnloadablePage(object, pages) : std::string();
-            ReportProblem("pdf", !culprit.empty() ? culprit : output + ": " + FailureText("ConvertFilesToPdf", result));
-            return kExitFailed;
-        }
-        std::printf("wrote %d page%s to %s\n", static_cast<int>(files.Count()), files.Count() == 1 ? "" : "s",
-                    output.c_str());
-        return kExitOk;
-    });
 }
 
 }  // namespace fcnv

@@ -6,7 +6,7 @@
 namespace fcnv {
 
 int RunXpsAvailable() {
-    return RunReading("xps-available", [](IImgFcnv& object) {
+    return RunReading("xps-available", [](IImgFcnv& object, const std::string&) {
         const bool available = object.IsXpsWriterInstalled();
         std::printf("%s\n", available ? "yes" : "no");
         return available ? kExitOk : kExitFailed;
