@@ -155,7 +155,11 @@ FcnvResult RunPdfJob(CImgFcnv& object, const ImageFileList& files, const std::ve
             return FCNV_E_FILE_INFO;
         const PdfPageRecord page = {PdfPageRecord::KindForDepth(plan.pageDepth[item]), info.Width(),
                                     info.Height(), info.XResolution(), info.YResolution()};
-        if (pdfwriter::FileWrite(ToThreadAnsi(current.c_str()).c_str(), &page) == 0)
+        // A temporary folder the code page cannot hold (a user's name in another script)
+        // reaches the writer by the file's short name.
+        std::string pageFile;
+        if (!ToThreadAnsiFileName(current.c_str(), pageFile) ||
+            pdfwriter::FileWrite(pageFile.c_str(), &page) == 0)
             return FCNV_E_PDF_PAGE;
         temps.Delete(item);
     }

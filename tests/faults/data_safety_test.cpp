@@ -127,5 +127,80 @@ TEST_F(DataSafetyTest, OutputNameTheWriterCannotHoldFailsTheOpen) {
     EXPECT_EQ(zqrel::ListFolder(m_scratch), listing);
 }
 
+// A PDF name the writer's code page holds only by look-alikes (best fit: "Łódź" as "Lódz"
+// under 1252, "Müller café" as "Muller cafe" under 932) is refused with -31 before anything
+// is written, and the look-alike's own file keeps its bytes. The test asks the code page what
+// the name would become; where it holds the name (UTF-8), the PDF is written under it, and the
+// look-alike is as untouched.
+struct LookAlikeName {
+    const char* name;
+    const WCHAR* file;
+};
+
+void PrintTo(const LookAlikeName& c, std::ostream* os) { *os << c.name; }
+
+class LookAlikeNameTest : public DataSafetyTest, public ::testing::WithParamInterface<LookAlikeName> {
+protected:
+    // What the thread's code page makes of `name` with best fit, read back.
+    static WideString BestFitted(const WideString& name) {
+        char narrow[256] = {};
+        if (WideCharToMultiByte(CP_THREAD_ACP, 0, name.c_str(), -1, narrow, sizeof narrow, nullptr,
+                                nullptr) <= 0)
+            return WideString();
+        WCHAR back[256] = {};
+        if (MultiByteToWideChar(CP_THREAD_ACP, 0, narrow, -1, back, 256) <= 0) return WideString();
+        return back;
+    }
+    static bool WriteText(const WideString& path, const std::string& text) {
+        HANDLE file =
+            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return false;
+        DWORD written = 0;
+        const BOOL done = WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr);
+        CloseHandle(file);
+        return done && written == text.size();
+    }
+    // The file's first bytes (at most 64), or "absent".
+    static std::string ReadText(const WideString& path) {
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return "absent";
+        char bytes[64];
+        DWORD read = 0;
+        ReadFile(file, bytes, sizeof bytes, &read, nullptr);
+        CloseHandle(file);
+        return std::string(bytes, read);
+    }
+};
+
+TEST_P(LookAlikeNameTest, IsRefusedAndTheLookAlikeStaysUntouched) {
+    const WideString folder = Wide(m_scratch) + WIDE("\\");
+    const WideString output = folder + GetParam().file;
+    const WideString lookAlike = folder + BestFitted(GetParam().file);
+    const bool held = lookAlike == output;
+    if (!held) {
+        ASSERT_TRUE(WriteText(lookAlike, "precious")) << "the code page's look-alike is no file name";
+    }
+    const WideString in = Wide(m_in);
+    static const WCHAR* names[] = {WIDE("scan.bmp")};
+    const ImageFileList list{in.c_str(), 1, 0, names};
+    const FcnvResult result = m_object->ConvertFilesToPdf(&list, 1, false, output.c_str(), 2, nullptr, 0);
+    if (held) {
+        EXPECT_EQ(result, FCNV_OK);
+        EXPECT_EQ(ReadText(output).substr(0, 8), "%PDF-1.3");
+    } else {
+        EXPECT_EQ(result, FCNV_E_PDF_OPEN);
+        EXPECT_EQ(ReadText(lookAlike), "precious");
+        EXPECT_EQ(ReadText(output), "absent");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, LookAlikeNameTest,
+                         ::testing::Values(LookAlikeName{"polish", WIDE("Łódź.pdf")},
+                                           LookAlikeName{"accents", WIDE("Müller café.pdf")}),
+                         [](const ::testing::TestParamInfo<LookAlikeName>& info) {
+                             return std::string(info.param.name);
+                         });
+
 }  // namespace
 }  // namespace data_safety

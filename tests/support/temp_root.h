@@ -2,6 +2,8 @@
 // it names.
 #pragma once
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "winapi.h"
@@ -13,6 +15,15 @@ inline constexpr const char* kTempRootVariable = "TMP";
 #else
 inline constexpr const char* kTempRootVariable = "TMPDIR";
 #endif
+
+// Points the platform's temporary root at `folder`, whatever characters its name holds.
+inline void SetTempRootPath(const std::filesystem::path& folder) {
+#if defined(_WIN32)
+    _wputenv_s(L"TMP", folder.c_str());
+#else
+    ::setenv(kTempRootVariable, folder.c_str(), 1);
+#endif
+}
 
 // The folder GetTempPathW names (the user's temporary folder), with its trailing separator.
 inline std::string PlatformTempFolder() {

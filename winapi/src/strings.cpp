@@ -63,9 +63,11 @@ WINAPI_EXPORT int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWS
                                              int cchWideChar, LPSTR lpMultiByteStr,
                                              int cbMultiByte, LPCSTR lpDefaultChar,
                                              LPBOOL lpUsedDefaultChar) {
-    // UTF-8 takes no default character; the ANSI pages (also UTF-8 here) do.
-    if (!IsKnownCodePage(CodePage) || lpWideCharStr == nullptr || cchWideChar == 0 ||
-        cchWideChar < -1 || cbMultiByte < 0 || (dwFlags & ~WC_ERR_INVALID_CHARS) != 0 ||
+    // UTF-8 takes no default character and no best-fit flag; the ANSI pages (also UTF-8 here)
+    // do, and since UTF-8 holds every character, no best fit is what they do anyway.
+    const DWORD knownFlags = WC_ERR_INVALID_CHARS | (CodePage == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS);
+    if (!IsKnownCodePage(CodePage) || lpWideCharStr == nullptr || cchWideChar == 0 || cchWideChar < -1 ||
+        cbMultiByte < 0 || (dwFlags & ~knownFlags) != 0 ||
         (CodePage == CP_UTF8 && (lpDefaultChar != nullptr || lpUsedDefaultChar != nullptr))) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;

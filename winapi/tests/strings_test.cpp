@@ -82,6 +82,14 @@ TEST(StringsTest, UnpairedSurrogatesToNarrow) {
     EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, lone, -1, out, 16, "#", nullptr), 0)
         << "UTF-8 takes no default character";
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    // No best fit: the ANSI pages take the flag (the lone surrogate still gives the default
+    // character); UTF-8 refuses it.
+    used = FALSE;
+    n = WideCharToMultiByte(CP_THREAD_ACP, WC_NO_BEST_FIT_CHARS, lone, -1, out, 16, nullptr, &used);
+    EXPECT_EQ(std::string(out, static_cast<std::size_t>(n - 1)), "a?b");
+    EXPECT_TRUE(used);
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, WC_NO_BEST_FIT_CHARS, lone, -1, out, 16, nullptr, nullptr), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
 TEST(StringsTest, CaseInsensitiveCompareAndSearch) {

@@ -19,6 +19,7 @@
 #include "winapi.h"
 #include "batch_fixtures.h"
 #include "scanner_pdf.h"
+#include "temp_root.h"
 
 namespace {
 
@@ -306,6 +307,52 @@ TEST_F(BatchTest, SetupTextAndModeFlag) {
                   c.a4)
             << info;
     }
+}
+
+// A title character the writer's code page lacks becomes "?", never a look-alike ("Ł" is
+// no "L"); the characters it holds stay. The test asks the code page which it holds.
+TEST_F(BatchTest, TitleCharactersTheCodePageLacksBecomeQuestionMarks) {
+    ASSERT_TRUE(HaveTool("pdfinfo")) << "poppler-utils missing";
+    struct Character {
+        WCHAR wide;
+        const char* utf8;
+    };
+    const Character title[] = {{0x0141, "\u0141"}, {0x00F3, "\u00F3"}, {'d', "d"}, {0x017A, "\u017A"}};
+    WideString text = WIDE("Title=");
+    std::string expected = "Title: ";
+    for (const Character& c : title) {
+        const WCHAR alone[] = {c.wide, 0};
+        char narrow[8] = {};
+        WCHAR back[4] = {};
+        const bool held =
+            WideCharToMultiByte(CP_THREAD_ACP, 0, alone, -1, narrow, sizeof narrow, nullptr, nullptr) > 0 &&
+            MultiByteToWideChar(CP_THREAD_ACP, 0, narrow, -1, back, 4) > 0 && back[0] == c.wide;
+        text += c.wide;
+        expected += held ? c.utf8 : "?";
+    }
+    const std::string pdf = out_.File("title.pdf");
+    ASSERT_EQ(Convert({WIDE("photo.bmp")}, pdf, false, 3, text.c_str()), FCNV_OK);
+    const std::string info = Squeezed(RunTool("pdfinfo " + Q(pdf)));
+    EXPECT_NE(info.find(expected + "\n"), std::string::npos) << info;
+}
+
+// A user's temporary folder that the writer's code page cannot hold (a name in another
+// script) still gives the document, and its page files go.
+TEST_F(BatchTest, ATemporaryFolderOutsideTheCodePageGivesTheDocument) {
+    ASSERT_TRUE(HaveTool("pdfimages")) << "poppler-utils missing";
+    const std::filesystem::path temp =
+        std::filesystem::path(tmp_.Path()) / std::filesystem::path(WIDE("temp-\u65E5\u672C"));
+    std::filesystem::create_directory(temp);
+    zqsupport::SetTempRootPath(temp);
+    const std::string pdf = out_.File("out.pdf");
+    ASSERT_EQ(Convert({WIDE("text.bmp"), WIDE("photo.bmp")}, pdf), FCNV_OK);
+    const std::string images = PdfImages(pdf);
+    EXPECT_NE(images.find(" 1 0 image 320 240 gray 1 1 ccitt"), std::string::npos) << images;
+    EXPECT_NE(images.find(" 2 1 image 320 240 rgb 3 8 jpeg"), std::string::npos) << images;
+    std::vector<std::filesystem::path> left;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(temp))
+        if (entry.path().filename().string().rfind("PMT", 0) == 0) left.push_back(entry.path());
+    EXPECT_TRUE(left.empty());
 }
 
 TEST_F(BatchTest, ArgumentsAreCheckedBeforeAnythingIsWritten) {

@@ -195,6 +195,7 @@ WINAPI_EXPORT BOOL WINAPI GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer);
 #define CP_UTF8 65001
 #define MB_ERR_INVALID_CHARS 0x00000008UL
 #define WC_ERR_INVALID_CHARS 0x00000080UL
+#define WC_NO_BEST_FIT_CHARS 0x00000400UL
 
 WINAPI_EXPORT int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr,
                                              int cbMultiByte, LPWSTR lpWideCharStr,
