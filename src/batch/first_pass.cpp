@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "batch/parallel_loop.h"
 #include "frame/global_block.h"
 #include "load/toolkit_dib_load.h"
 #include "pdf/pdf_reader.h"
@@ -40,9 +41,8 @@ std::vector<FirstPassOutcome> InspectFiles(const std::vector<WideString>& inputs
     // The first failure any worker has met: the calling thread stops at or before it, so
     // nothing after it needs loading.
     std::atomic<std::int32_t> firstFailure{count};
-#pragma omp parallel for schedule(static) num_threads(threads)
-    for (std::int32_t i = 0; i < count; ++i) {
-        if (i > firstFailure.load(std::memory_order_relaxed)) continue;
+    ParallelFor(count, threads, [&](std::int32_t i) {
+        if (i > firstFailure.load(std::memory_order_relaxed)) return;
         FirstPassOutcome& outcome = outcomes[static_cast<std::size_t>(i)];
         try {
             InspectItem(inputs[static_cast<std::size_t>(i)], bitsPerPixel, outcome);
@@ -55,7 +55,7 @@ std::vector<FirstPassOutcome> InspectFiles(const std::vector<WideString>& inputs
             while (i < seen && !firstFailure.compare_exchange_weak(seen, i)) {
             }
         }
-    }
+    });
     return outcomes;
 }
 

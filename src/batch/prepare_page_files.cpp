@@ -1,5 +1,6 @@
 #include "batch/prepare_page_files.h"
 
+#include "batch/parallel_loop.h"
 #include "batch/temp_file_name.h"
 #include "common/input_paths.h"
 #include "frame/lead_bitmap.h"
@@ -78,16 +79,14 @@ WideString BatchInputPath(const ImageFileList& files, std::int32_t i) {
 void PreparePageFiles(const std::vector<WideString>& tempNames, const PagePlan& plan,
                       const std::vector<WideString>& inputs, int threads) {
     const auto count = static_cast<std::int32_t>(inputs.size());
-    if (count < 1) return;
-#pragma omp parallel for schedule(static) num_threads(threads)
-    for (std::int32_t i = 0; i < count; ++i) {
+    ParallelFor(count, threads, [&](std::int32_t i) {
         try {
             ConvertItem(tempNames, plan, inputs, i);
         } catch (...) {
             // Out of memory inside the iteration: its page file stays unconverted, and the
             // assembly stops there.
         }
-    }
+    });
 }
 
 }  // namespace zq
