@@ -1,4 +1,5 @@
 // The user's private temporary folder and unique temporary file names.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,23 +45,63 @@ bool NamedPrivateFolder(const std::string& root, std::string& folder) {
     return IsPrivateFolder(folder);
 }
 
+// The folders made for the process, by root. Never destroyed: modules ask for them while
+// the process exits.
+struct MadeFolders {
+    std::mutex mutex;
+    std::map<std::string, std::string> byRoot;
+    pid_t maker = 0;       // the process that made them
+    bool removed = false;  // gone at exit: no folder is made any more
+};
+
+MadeFolders& Made() {
+    static MadeFolders& made = *new MadeFolders;
+    return made;
+}
+
+// At the exit of the process that made them (or the platform layer's unload), its folders
+// go with the files the modules left there (page images, their lock, temporary names);
+// a folder holding anything else stays. A forked child's exit leaves its parent's alone.
+void RemoveMadeFolders() {
+    MadeFolders& made = Made();
+    std::lock_guard<std::mutex> lock(made.mutex);
+    if (made.maker != ::getpid()) return;
+    made.removed = true;
+    for (const auto& entry : made.byRoot) {
+        const std::string& folder = entry.second;
+        if (DIR* listing = ::opendir(folder.c_str())) {
+            while (const dirent* item = ::readdir(listing)) {
+                const std::string path = folder + "/" + item->d_name;
+                struct stat st;
+                if (::lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+                    ::unlink(path.c_str());
+            }
+            ::closedir(listing);
+        }
+        ::rmdir(folder.c_str());
+    }
+}
+
 // When the named folder is refused, one made for this process by mkdtemp under `root`,
-// kept for the process's life. Never destroyed: modules ask for it while the process exits.
+// kept for the process's life and removed at its exit.
 bool ProcessPrivateFolder(const std::string& root, std::string& folder) {
-    struct Made {
-        std::mutex mutex;
-        std::map<std::string, std::string> byRoot;
-    };
-    static Made& made = *new Made;
+    MadeFolders& made = Made();
     std::lock_guard<std::mutex> lock(made.mutex);
     auto known = made.byRoot.find(root);
     if (known != made.byRoot.end() && IsPrivateFolder(known->second)) {
         folder = known->second;
         return true;
     }
+    if (made.removed) return false;
     std::string pattern = root + "/zq-" + std::to_string(::geteuid()) + "-XXXXXX";
     if (pattern.size() >= kLongestTempFolder || ::mkdtemp(&pattern[0]) == nullptr) return false;
     if (!IsPrivateFolder(pattern)) return false;
+    if (made.maker != ::getpid()) {
+        // The first folder of this process (a forked child starts its own list).
+        if (made.maker == 0) std::atexit(RemoveMadeFolders);
+        made.maker = ::getpid();
+        made.byRoot.clear();
+    }
     made.byRoot[root] = pattern;
     folder = pattern;
     return true;

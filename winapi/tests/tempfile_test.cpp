@@ -1,5 +1,6 @@
 // The private temporary folder and unique temporary names.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -92,6 +93,43 @@ TEST_F(TempFolderTest, AFolderOfAnotherUserIsRefusedForAFolderOfTheProcess) {
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
     ExpectProcessFolderUnder(root_, TempPath());
+}
+
+// A folder made for the process goes at the process's exit, with what the modules left in
+// it; the exit of a process forked from it leaves it alone.
+TEST_F(TempFolderTest, AFolderOfTheProcessGoesAtItsExit) {
+    const std::string target = root_ + "/elsewhere";
+    ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
+    ASSERT_EQ(symlink(target.c_str(), expected_.substr(0, expected_.size() - 1).c_str()), 0);
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        const std::string folder = Narrow(TempPath());
+        std::ofstream(folder + "ZqTemplateFile.lock") << "";
+        if (write(channel[1], folder.data(), folder.size()) != static_cast<ssize_t>(folder.size())) _exit(2);
+        close(channel[1]);
+        const pid_t forked = fork();
+        if (forked == 0) std::exit(0);
+        struct stat st;
+        if (forked < 0 || waitpid(forked, nullptr, 0) != forked || lstat(folder.c_str(), &st) != 0) _exit(3);
+        std::exit(0);
+    }
+    ASSERT_GT(child, 0);
+    close(channel[1]);
+    char buffer[MAX_PATH] = {};
+    const ssize_t length = read(channel[0], buffer, sizeof buffer - 1);
+    close(channel[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: the forked process's exit removed the folder";
+    ASSERT_GT(length, 0);
+    const std::string folder(buffer, static_cast<std::size_t>(length));
+    EXPECT_EQ(folder.rfind(root_ + "/zq-", 0), 0u) << folder;
+    struct stat st;
+    EXPECT_NE(lstat(folder.c_str(), &st), 0) << folder << " is left behind";
 }
 
 // A root too long for the names put into the folder: a folder of the process under /tmp.
