@@ -65,6 +65,18 @@ LoadOutcome LoadDib(IImgFcnv& object, const LoadRequest& request) {
         outcome.operation = chosenPage ? "GetImageInfoEx" : "GetImageInfo";
         return outcome;
     }
+    // A page described but past what any load delivers (the library's own PDF reader
+    // describes a page's image of any size): said as such, before a buffer is taken.
+    const bool depth = bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32;
+    if (depth && width > 0 && height > 0 && ZqPmFcnvDibBufferSize(width, height, bits) == 0) {
+        LoadOutcome outcome;
+        outcome.operation = chosenPage ? "GetImageInfoEx" : "GetImageInfo";
+        outcome.problem = std::to_string(width) + " x " + std::to_string(height) + " pixels at " +
+                          std::to_string(bits) +
+                          " bits per pixel: too large (no bitmap of more than 1 GiB, or " +
+                          "with a side of more than 262144 pixels, is loaded)";
+        return outcome;
+    }
     std::uint64_t size = EstimateDibSize(width, height, request.bitsPerPixel != 0 ? request.bitsPerPixel : bits);
     if (size == 0) size = kFirstGuess;
     const std::uint64_t deepest = EstimateDibSize(width, height, 32);

@@ -5,6 +5,7 @@
 
 #include "fcnv_runner.h"
 #include "jpeg_file.h"
+#include "scanner_pdf.h"
 
 namespace fcnv_test {
 namespace {
@@ -171,6 +172,22 @@ TEST_F(FcnvLoadTest, AnImagePastTheBitmapLimitIsRefusedByInfoAndLoad) {
         EXPECT_EQ(run.err, std::string("fcnv ") + command +
                                ": large.jpg: " KDAMAGED " (GetImageInfo failed with -21: " K21 "\n");
     }
+    EXPECT_FALSE(Exists(Path("out.bmp")));
+
+    // The same image as a PDF page: the library's reader describes it, and the line says the
+    // page is too large before any load.
+    zqsupport::PdfPage page;
+    page.width = page.height = 19000;
+    page.colorSpace = "/DeviceRGB";
+    const std::vector<std::uint8_t> jpeg = zqsupport::EncodeJpeg(every, zqsupport::JpegOptions().Quality(50));
+    page.data.assign(jpeg.begin(), jpeg.end());
+    zqsupport::WriteFileBytes(Path("large.pdf"), zqsupport::BuildScannerPdf({page}));
+    ASSERT_EQ(Fcnv({"info", "large.pdf"}).status, 0);
+    const Outcome run = Fcnv({"load", "large.pdf", "-o", "out.bmp"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "fcnv load: large.pdf: 19000 x 19000 pixels at 24 bits per pixel: too large (no bitmap of "
+              "more than 1 GiB, or with a side of more than 262144 pixels, is loaded)\n");
     EXPECT_FALSE(Exists(Path("out.bmp")));
 }
 
