@@ -87,7 +87,9 @@ ZQIMGPDF_API int32_t ZqImgPdfOpenOverWrite(const char* path, int32_t overwrite);
 ZQIMGPDF_API int32_t ZqImgPdfSetup(int32_t mode, const char* text);
 
 // Appends one page showing the image of the file at `pagePath`, described by `page`. The
-// page measures width * 72 / xResolution by height * 72 / yResolution points (mode 2: A4).
+// page measures width * 72 / xResolution by height * 72 / yResolution points (mode 2: A4);
+// a page whose longer side would pass 14400 points (200 inches, beyond which readers clip or
+// refuse pages) is scaled down as a whole to that side, its image keeping every pixel.
 // The file is read whole and closed before the call returns. Fails, leaving the document
 // as it was, when no document is open, an argument is null, the kind is unknown, the file
 // cannot be read, is not of that kind, or does not match the record's width and height.

@@ -104,6 +104,75 @@ TEST_F(WriterTest, ModeA4FitsATallImageByHeight) {
     EXPECT_NE(bytes.find("105.25 0 0 842 244.875 0 cm"), std::string::npos);
 }
 
+// Pages longer than 200 inches (14400 points) on a side, which readers clip or refuse, are
+// scaled down to that as a whole; the image keeps its pixels.
+struct LongPageCase {
+    const char* name;
+    int width;
+    int height;
+    int xResolution;
+    int yResolution;
+    double pageWidth;  // expected, points
+    double pageHeight;
+    int renderDpi;  // shows the image pixel for pixel; 0: not rendered
+};
+
+void PrintTo(const LongPageCase& c, std::ostream* out) { *out << c.name; }
+
+class LongPageTest : public WriterTest, public ::testing::WithParamInterface<LongPageCase> {};
+
+TEST_P(LongPageTest, FitsWithinTheLongestSideReadersShow) {
+    const LongPageCase& c = GetParam();
+    PageFile page = JpegPage("page.jpg", c.width, c.height, 1, c.xResolution);
+    page.record.yResolution = c.yResolution;
+    const std::string pdf = Path("out.pdf");
+    ASSERT_TRUE(WriteDocument(pdf, {page}));
+
+    REQUIRE_TOOL("pdfinfo");
+    const std::vector<PageSize> sizes = PageSizes(pdf, 1);
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_NEAR(sizes[0].width, c.pageWidth, 0.01);
+    EXPECT_NEAR(sizes[0].height, c.pageHeight, 0.01);
+    REQUIRE_TOOL("qpdf");
+    const CommandResult check = RunCommand("qpdf --check " + Quote(pdf));
+    EXPECT_EQ(check.status, 0) << check.output;
+    EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
+    REQUIRE_TOOL("pdfimages");
+    const std::vector<ListedImage> images = ListImages(pdf);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].width, c.width);
+    EXPECT_EQ(images[0].height, c.height);
+    EXPECT_TRUE(ReadText(pdf).find(ReadText(page.path)) != std::string::npos)
+        << "the JPEG is not embedded as it is";
+
+    if (c.renderDpi == 0) return;
+    Raster decoded;
+    ASSERT_TRUE(DecodeJpeg(page.path, decoded));
+    for (Renderer renderer : {Renderer::Poppler, Renderer::Mupdf}) {
+        REQUIRE_TOOL(ToolOf(renderer));
+        SCOPED_TRACE(ToolOf(renderer));
+        Rendering rendering;
+        ASSERT_TRUE(Render(renderer, pdf, 1, c.renderDpi, true, Dir(), rendering));
+        ASSERT_EQ(rendering.width, c.width);
+        ASSERT_EQ(rendering.height, c.height);
+        double difference = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                difference += std::abs(rendering.At(x, y, 0) - decoded.At(x, y, 0));
+        EXPECT_LT(difference / (static_cast<double>(c.width) * c.height), 4.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, LongPageTest,
+    ::testing::Values(LongPageCase{"wide_at_10_dpi", 3000, 2000, 10, 10, 14400, 9600, 15},
+                      LongPageCase{"tall_at_10_dpi", 2000, 3000, 10, 10, 9600, 14400, 15},
+                      LongPageCase{"at_the_limit", 2000, 1000, 10, 10, 14400, 7200, 10},
+                      LongPageCase{"just_past_the_limit", 2001, 1000, 10, 10, 14400, 14400 * 1000.0 / 2001,
+                                   0},
+                      LongPageCase{"anisotropic", 600, 300, 2, 1, 14400, 14400, 0}),
+    [](const ::testing::TestParamInfo<LongPageCase>& info) { return std::string(info.param.name); });
+
 struct InfoCase {
     const char* name;
     int mode;
