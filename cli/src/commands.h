@@ -64,12 +64,19 @@ struct PdfOptions {
     bool group4 = false;
 };
 
+struct ExtractOptions {
+    std::vector<std::string> files;
+    std::string folder;
+    std::string pages;  // empty: every page; else a page list (page_ranges.h)
+};
+
 int RunInfo(const InfoOptions& options);
 int RunLoad(const LoadOptions& options);
 int RunSave(const SaveOptions& options);
 int RunMulti(const MultiOptions& options);
 int RunSplit(const SplitOptions& options);
 int RunPdf(const PdfOptions& options);
+int RunExtract(const ExtractOptions& options);
 int RunXpsAvailable();
 
 struct PageFileRequest;

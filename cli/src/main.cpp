@@ -126,6 +126,16 @@ int FcnvMain(int argc, char** argv) {
     title->excludes(setup);
     fitA4->excludes(title)->excludes(setup)->excludes(group4);
 
+    fcnv::ExtractOptions extract;
+    CLI::App* extractCommand = app.add_subcommand(
+        "extract", "write every page's image of PDF files in its own encoding (JPEG, Group 4 TIFF or PNG)");
+    extractCommand->add_option("FILE", extract.files, "PDF files")->required()->expected(1, -1);
+    extractCommand
+        ->add_option("-o,--output", extract.folder, "folder for the page images (made when missing)")
+        ->required();
+    extractCommand->add_option("--pages", extract.pages, "pages to write, such as 2-4,7 or 5- (default: all)")
+        ->check(fcnv::CheckPageRanges);
+
     CLI::App* xpsCommand =
         app.add_subcommand("xps-available", "whether XPS output is possible here (prints yes or no)");
 
@@ -144,6 +154,7 @@ int FcnvMain(int argc, char** argv) {
     if (*multiCommand) return fcnv::RunMulti(multi);
     if (*splitCommand) return fcnv::RunSplit(split);
     if (*pdfCommand) return fcnv::RunPdf(pdf);
+    if (*extractCommand) return fcnv::RunExtract(extract);
     if (*xpsCommand) return fcnv::RunXpsAvailable();
     return fcnv::kExitUsage;
 }

@@ -1,5 +1,5 @@
 // The imaging toolkit's public interface: the records, status codes, format codes, option
-// flags and the fifteen functions of the kernel module (Ltkrn15u) and the file module
+// flags and the sixteen functions of the kernel module (Ltkrn15u) and the file module
 // (Ltfil15u). Every function is a plain C function exported by name.
 //
 // Conventions
@@ -291,3 +291,15 @@ LTKIT_EXPORT int L_SaveFile(const WCHAR* path, BitmapRecord* bitmap, int format,
 // L_SaveFile with flags 0 and no callback.
 LTKIT_EXPORT int L_SaveBitmap(const WCHAR* path, BitmapRecord* bitmap, int format, int bitsPerPixel,
                               int qualityFactor, SaveOptionRecord* options);
+
+// Writes the image of page `page` (from 1) of the PDF `path` to `output` in its own
+// encoding, for hosts that extract page images instead of loading them. The image is the
+// one L_LoadFile decodes for the page. A DCT image is written as its JPEG data byte for byte
+// (the data under any general filters); one that a JPEG file alone would not show as the
+// load does (a /Decode array, an image mask, a soft mask) is decoded instead. A decoded
+// image is saved as L_SaveFile saves the bitmap L_LoadFile delivers at 0 bits per pixel:
+// as a Group 4 TIFF when it is bilevel (CCITT images among them), else as PNG. `format`
+// receives FORMAT_JPEG, FORMAT_TIFF_COMPRESSED or FORMAT_PNG. A file that is not a PDF
+// fails with LTKIT_ERROR_FILE_FORMAT, a page past the last with LTKIT_ERROR_PAGE_NOT_FOUND;
+// a file this call created and could not finish is removed.
+LTKIT_EXPORT int L_SavePdfPageImage(const WCHAR* path, int page, const WCHAR* output, int* format);

@@ -39,7 +39,8 @@ TEST(ModuleExports, EveryFunctionResolvesByName) {
     ASSERT_TRUE(file.ok()) << dlerror();
     ASSERT_TRUE(kernel.ok()) << dlerror();
     for (const char* name : {"L_FileInfo", "L_LoadFile", "L_GetDefaultLoadFileOption", "L_SaveFile",
-                             "L_GetDefaultSaveFileOption", "L_LoadBitmapResize", "L_LoadBitmap", "L_SaveBitmap"})
+                             "L_GetDefaultSaveFileOption", "L_LoadBitmapResize", "L_LoadBitmap",
+                             "L_SaveBitmap", "L_SavePdfPageImage"})
         EXPECT_NE(file.Get<void*>(name), nullptr) << name;
     for (const char* name : {"L_ConvertFromDIB", "L_ChangeToDIB", "L_FreeBitmap", "L_AccessBitmap", "L_ReleaseBitmap",
                              "L_GetBitmapRow", "L_ColorResBitmap"})

@@ -19,5 +19,6 @@ int LoadBitmapResize(const WCHAR* path, BitmapRecord* bitmap, std::uint32_t stru
                      const LoadOptionRecord* options, FileInfoRecord* info);
 int SaveFile(const WCHAR* path, BitmapRecord* bitmap, int format, int bitsPerPixel, int qualityFactor,
              std::uint32_t flags, LTKIT_CALLBACK callback, void* userData, const SaveOptionRecord* options);
+int SavePdfPageImage(const WCHAR* path, int page, const WCHAR* output, int* format);
 
 }  // namespace ltkit

@@ -56,3 +56,7 @@ LTKIT_EXPORT int L_SaveBitmap(const WCHAR* path, BitmapRecord* bitmap, int forma
         return ltkit::SaveFile(path, bitmap, format, bitsPerPixel, qualityFactor, 0, nullptr, nullptr, options);
     });
 }
+
+LTKIT_EXPORT int L_SavePdfPageImage(const WCHAR* path, int page, const WCHAR* output, int* format) {
+    return ltkit::GuardStatus([&] { return ltkit::SavePdfPageImage(path, page, output, format); });
+}
