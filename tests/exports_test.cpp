@@ -65,17 +65,18 @@ TEST_P(ExportsTest, AreExactlyTheNamedFunctions) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modules, ExportsTest,
-    ::testing::Values(ModuleExports{"ZqPmFcnv.so", {"CreateImgFcnvClass"}},
-                      ModuleExports{"Ltfil15u.so",
-                                    {"L_FileInfo", "L_LoadFile", "L_GetDefaultLoadFileOption", "L_SaveFile",
-                                     "L_GetDefaultSaveFileOption", "L_LoadBitmapResize", "L_LoadBitmap",
-                                     "L_SaveBitmap", "L_SavePdfPageImage"}},
-                      ModuleExports{"Ltkrn15u.so",
-                                    {"L_ConvertFromDIB", "L_ChangeToDIB", "L_FreeBitmap", "L_AccessBitmap",
-                                     "L_ReleaseBitmap", "L_GetBitmapRow", "L_ColorResBitmap"}},
-                      ModuleExports{"ZqImgPdf.so",
-                                    {"ZqImgPdfOpen", "ZqImgPdfOpenOverWrite", "ZqImgPdfSetup",
-                                     "ZqImgPdfFileWrite", "ZqImgPdfClose"}}),
+    ::testing::Values(
+        ModuleExports{"ZqPmFcnv.so", {"CreateImgFcnvClass"}},
+        ModuleExports{"Ltfil15u.so",
+                      {"L_FileInfo", "L_LoadFile", "L_GetDefaultLoadFileOption", "L_SaveFile",
+                       "L_GetDefaultSaveFileOption", "L_LoadBitmapResize", "L_LoadBitmap",
+                       "L_SaveBitmap", "L_SavePdfPageImage"}},
+        ModuleExports{"Ltkrn15u.so",
+                      {"L_ConvertFromDIB", "L_ChangeToDIB", "L_FreeBitmap", "L_AccessBitmap",
+                       "L_ReleaseBitmap", "L_GetBitmapRow", "L_ColorResBitmap"}},
+        ModuleExports{"ZqImgPdf.so",
+                      {"ZqImgPdfOpen", "ZqImgPdfOpenOverWrite", "ZqImgPdfSetup",
+                       "ZqImgPdfFileWrite", "ZqImgPdfClose"}}),
     [](const ::testing::TestParamInfo<ModuleExports>& info) {
         std::string name = info.param.file;
         return name.substr(0, name.find('.'));

@@ -295,10 +295,12 @@ LTKIT_EXPORT int L_SaveBitmap(const WCHAR* path, BitmapRecord* bitmap, int forma
 // Writes the image of page `page` (from 1) of the PDF `path` to `output` in its own
 // encoding, for hosts that extract page images instead of loading them. The image is the
 // one L_LoadFile decodes for the page. A DCT image is written as its JPEG data byte for byte
-// (the data under any general filters); one that a JPEG file alone would not show as the
-// load does (a /Decode array, an image mask, a soft mask) is decoded instead. A decoded
-// image is saved as L_SaveFile saves the bitmap L_LoadFile delivers at 0 bits per pixel:
-// as a Group 4 TIFF when it is bilevel (CCITT images among them), else as PNG. `format`
+// (the data under any general filters), a gray CCITT image in Group 4 rows of its width
+// (/K below 0, 0 black, rows not byte-aligned) as that data in a one-strip Group 4 TIFF;
+// the data is copied, not decoded. Any other image, and one that such a file alone would
+// not show as the load does (a /Decode array, an image mask, a soft mask), is decoded and
+// saved as L_SaveFile saves the bitmap L_LoadFile delivers at 0 bits per pixel: as a Group
+// 4 TIFF when it is bilevel (Group 3 fax images among them), else as PNG. `format`
 // receives FORMAT_JPEG, FORMAT_TIFF_COMPRESSED or FORMAT_PNG. A file that is not a PDF
 // fails with LTKIT_ERROR_FILE_FORMAT, a page past the last with LTKIT_ERROR_PAGE_NOT_FOUND;
 // a file this call created and could not finish is removed.
