@@ -4,7 +4,7 @@ _fcnv() {
     local command="" word
     for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
         case $word in
-            info|load|save|multi|split|pdf|xps-available) command=$word; break ;;
+            info|load|save|multi|split|pdf|extract|xps-available) command=$word; break ;;
         esac
     done
 
@@ -14,7 +14,7 @@ _fcnv() {
         -q|--quality) COMPREPLY=($(compgen -W "1 2 3 4 5" -- "$current")); return ;;
         -p|--page|--title|--setup) return ;;
         -o|--output)
-            if [ "$command" = split ]; then
+            if [ "$command" = split ] || [ "$command" = extract ]; then
                 COMPREPLY=($(compgen -d -- "$current"))
             else
                 COMPREPLY=($(compgen -f -- "$current"))
@@ -24,13 +24,14 @@ _fcnv() {
 
     local options
     case $command in
-        "") COMPREPLY=($(compgen -W "info load save multi split pdf xps-available -V --version -h --help --help-all" -- "$current")); return ;;
+        "") COMPREPLY=($(compgen -W "info load save multi split pdf extract xps-available -V --version -h --help --help-all" -- "$current")); return ;;
         info) options="-p --page --json -h --help" ;;
         load) options="-o --output -t --type -p --page -b --bits -h --help" ;;
         save) options="-o --output -t --type --bilevel -q --quality --compress -h --help" ;;
         multi) options="-o --output -t --type --bilevel --compress --first-page -h --help" ;;
         split) options="-o --output -h --help" ;;
         pdf) options="-o --output -t --type --bilevel -q --quality --first-page --title --setup --fit-a4 -h --help" ;;
+        extract) options="-o --output --pages -h --help" ;;
         xps-available) options="-h --help" ;;
     esac
     if [[ $current == -* ]]; then

@@ -133,8 +133,7 @@ int FcnvMain(int argc, char** argv) {
     extractCommand
         ->add_option("-o,--output", extract.folder, "folder for the page images (made when missing)")
         ->required();
-    extractCommand->add_option("--pages", extract.pages, "pages to write, such as 2-4,7 or 5- (default: all)")
-        ->check(fcnv::CheckPageRanges);
+    AddPages(*extractCommand, extract.pages, "pages to write, as 2-4,7 or 5- or -3 (default: every page)");
 
     CLI::App* xpsCommand =
         app.add_subcommand("xps-available", "whether XPS output is possible here (prints yes or no)");

@@ -27,7 +27,7 @@ test -L "$prefix/bin/fcnv" || { echo "no link bin/fcnv"; exit 1; }
 # The manual page, written from the program's help, and the bash completion.
 page="$prefix/share/man/man1/fcnv.1"
 test -f "$page" || { echo "not installed: share/man/man1/fcnv.1"; exit 1; }
-for text in '^\.TH FCNV "1"' 'fcnv 1\.' '\\-\\-first\\-page' 'EXIT STATUS' 'QUALITY'; do
+for text in '^\.TH FCNV "1"' 'fcnv 1\.' '\\-\\-first\\-page' 'EXIT STATUS' 'QUALITY' '^\.B extract'; do
   grep -q "$text" "$page" || { echo "the manual page lacks $text"; exit 1; }
 done
 if command -v man >/dev/null; then
@@ -42,6 +42,8 @@ complete_line() {
 test "$(complete_line fcnv p)" = "pdf" || { echo "completion of subcommands: $(complete_line fcnv p)"; exit 1; }
 test "$(complete_line fcnv pdf --fi)" = "--first-page --fit-a4" || { echo "completion of options: $(complete_line fcnv pdf --fi)"; exit 1; }
 test "$(complete_line fcnv save a.png -t ti)" = "tif tiff" || { echo "completion of types: $(complete_line fcnv save a.png -t ti)"; exit 1; }
+test "$(complete_line fcnv e)" = "extract" || { echo "completion of extract: $(complete_line fcnv e)"; exit 1; }
+test "$(complete_line fcnv extract a.pdf --p)" = "--pages" || { echo "completion of extract's options: $(complete_line fcnv extract a.pdf --p)"; exit 1; }
 for header in ZqPmFcnv.h ZqPmFcnvDibSize.h ZqPmFcnvVersion.h; do
   test -f "$prefix/include/$header" || { echo "not installed: include/$header"; exit 1; }
 done
