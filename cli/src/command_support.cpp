@@ -29,6 +29,8 @@ std::string ResolveFormat(const OutputOptions& options, const std::vector<ImgFil
         if (!problem.empty()) return problem;
     }
     if (options.compress && type != IMG_FILE_TIFF) return "--compress applies to TIFF output only";
+    if (options.bilevel && type == IMG_FILE_JPEG)
+        return "--bilevel does not apply to JPEG output, which holds no 1-bit pages; write PNG or TIFF";
     if (type == IMG_FILE_JPEG || type == IMG_FILE_PDF)
         resolved.typeOption = resolved.level != 0 ? resolved.level : kDefaultLevel;
     else if (type == IMG_FILE_TIFF)

@@ -15,6 +15,27 @@ namespace {
 
 const char kVersionText[] = "fcnv " ZQPMFCNV_VERSION_STRING " (ZqPmFcnv " ZQPMFCNV_VERSION_STRING ")";
 
+// CLI11's help with two changes that help2man's manual page needs: no "Excludes:" after an
+// option (its help names what it does not go with), and in --help-all each subcommand's
+// description a paragraph of its own, not run into the "Positionals:" line.
+class HelpFormatter : public CLI::Formatter {
+public:
+    std::string make_option_opts(const CLI::Option* option) const override {
+        std::string text = CLI::Formatter::make_option_opts(option);
+        const std::size_t excludes = text.find(" Excludes:");
+        if (excludes != std::string::npos) text.erase(excludes);
+        return text;
+    }
+    std::string make_expanded(const CLI::App* sub) const override {
+        std::string text = CLI::Formatter::make_expanded(sub);
+        for (const char* heading : {"\n  Positionals:", "\n  Options:"}) {
+            const std::size_t at = text.find(heading);
+            if (at != std::string::npos) text.insert(at, "\n");
+        }
+        return text;
+    }
+};
+
 std::string CheckTypeName(const std::string& name) {
     return fcnv::TypeFromName(name) != 0 ? std::string() : "unknown type \"" + name + "\"";
 }
@@ -42,13 +63,15 @@ void AddQuality(CLI::App& command, fcnv::OutputOptions& options, const char* wha
 
 int FcnvMain(int argc, char** argv) {
     CLI::App app{"fcnv: image information, loading, conversion and PDF output through ZqPmFcnv", "fcnv"};
+    app.formatter(std::make_shared<HelpFormatter>());
     app.set_version_flag("-V,--version", kVersionText);
     app.set_help_all_flag("--help-all", "every subcommand's help");
     app.require_subcommand(1);
     app.fallthrough(false);
-    app.footer("The type of an output follows its extension (jpg or jpeg, tif or tiff, bmp, png, xps, pdf); "
-               "--type overrides it. Exit status: 0 success, 1 failure, 2 wrong command line, 3 library "
-               "missing, 128+N stopped by signal N.");
+    app.footer(
+        "The type of an output follows its extension (jpg or jpeg, tif or tiff, bmp, png, xps, pdf); "
+        "--type overrides it. Exit status: 0 success, 1 failure, 2 wrong command line, 3 library or one "
+        "of its modules missing, 128+N stopped by signal N.");
 
     fcnv::InfoOptions info;
     CLI::App* infoCommand = app.add_subcommand("info", "width, height, bits per pixel and page count of files");
@@ -78,12 +101,12 @@ int FcnvMain(int argc, char** argv) {
     AddQuality(*saveCommand, save.format,
                "JPEG: level 1 (finest) to 5 (smallest file), default 3, or a percentage (see fcnv(1))");
     saveCommand->add_flag("--compress", save.format.compress, "TIFF: CCITT G4 for 1-bit pages, LZW otherwise");
-    CLI::Option* savePage = saveCommand->add_option("-p,--page", save.page, "only this page, 1 for the first")
-                                ->check(fcnv::CheckPageNumber);
+    CLI::Option* savePage =
+        saveCommand->add_option("-p,--page", save.page, "only this page, 1 for the first (not with --pages)")
+            ->check(fcnv::CheckPageNumber);
     AddPages(*saveCommand, save.pages,
              "pages to write, as 2-4,7 or 5- or -3 (default: every page; TIFF and XPS hold them all, other "
-             "types get "
-             "one file each, OUT_001.png ...)")
+             "types get one file each, OUT_001.png ...; not with --page)")
         ->excludes(savePage);
 
     fcnv::MultiOptions multi;
@@ -92,10 +115,11 @@ int FcnvMain(int argc, char** argv) {
     AddOutput(*multiCommand, multi.format, "TIFF or XPS file to write", "tif or xps");
     multiCommand->add_flag("--bilevel", multi.format.bilevel, "write 1 bit per pixel");
     multiCommand->add_flag("--compress", multi.format.compress, "TIFF: CCITT G4 for 1-bit pages, LZW otherwise");
-    CLI::Option* multiFirst =
-        multiCommand->add_flag("--first-page", multi.firstPage, "only the first page of each file");
-    AddPages(*multiCommand, multi.pages,
-             "pages to write, counted through the files in order, as 2-4,7 or 5- or -3")
+    CLI::Option* multiFirst = multiCommand->add_flag("--first-page", multi.firstPage,
+                                                     "only the first page of each file (not with --pages)");
+    AddPages(
+        *multiCommand, multi.pages,
+        "pages to write, counted through the files in order, as 2-4,7 or 5- or -3 (not with --first-page)")
         ->excludes(multiFirst);
 
     fcnv::SplitOptions split;
@@ -111,20 +135,25 @@ int FcnvMain(int argc, char** argv) {
     pdfCommand->add_flag("--bilevel", pdf.format.bilevel, "store every page with 1 bit per pixel");
     AddQuality(*pdfCommand, pdf.format,
                "JPEG quality of colour pages: level 1 (finest) to 5 (smallest file), default 3, or a percentage");
-    CLI::Option* pdfFirst =
-        pdfCommand->add_flag("--first-page", pdf.firstPage, "only the first page of each file");
-    AddPages(*pdfCommand, pdf.pages,
-             "pages to convert, counted through the files in order, as 2-4,7 or 5- or -3")
+    CLI::Option* pdfFirst = pdfCommand->add_flag("--first-page", pdf.firstPage,
+                                                 "only the first page of each file (not with --pages)");
+    AddPages(
+        *pdfCommand, pdf.pages,
+        "pages to convert, counted through the files in order, as 2-4,7 or 5- or -3 (not with --first-page)")
         ->excludes(pdfFirst);
-    CLI::Option* title = pdfCommand->add_option("--title", pdf.title, "document title")->check(
-        [](const std::string& text) { return text.empty() ? std::string("the title is empty") : std::string(); });
+    CLI::Option* title = pdfCommand->add_option("--title", pdf.title, "document title (not with --setup)")
+                             ->check([](const std::string& text) {
+                                 return text.empty() ? std::string("the title is empty") : std::string();
+                             });
     CLI::Option* setup = pdfCommand->add_option(
-        "--setup", pdf.setup, "document information as Key=Value pairs (Title, Author, Subject, Keywords, Creator)");
-    CLI::Option* fitA4 = pdfCommand->add_flag("--fit-a4", pdf.fitA4, "A4 pages with each image scaled to fit");
-    CLI::Option* group4 = pdfCommand->add_flag(
-        "--group4", pdf.group4, "bilevel pages as CCITT Group 4 (smaller; the library's own PDF reader of older installs reads only Group 3)");
+        "--setup", pdf.setup,
+        "document information as Key=Value pairs separated by ; (Title, Author, Subject, Keywords, Creator; "
+        "BilevelCoding=G4, PageSize=A4; not with --title)");
+    pdfCommand->add_flag("--fit-a4", pdf.fitA4, "A4 pages with each image scaled to fit");
+    pdfCommand->add_flag("--group4", pdf.group4,
+                         "bilevel pages as CCITT Group 4 (smaller; the library's own PDF reader of older "
+                         "installs reads only Group 3)");
     title->excludes(setup);
-    fitA4->excludes(title)->excludes(setup)->excludes(group4);
 
     fcnv::ExtractOptions extract;
     CLI::App* extractCommand = app.add_subcommand(

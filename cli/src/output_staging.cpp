@@ -33,12 +33,15 @@ std::string OutputStaging::Create(const std::string& folder, bool makeFolder, co
         madeTarget_ = true;
     }
     const fs::path within = parent.empty() ? target : fs::u8path(parent);
+    // The private folders that killed runs left here go first.
+    RemoveStaleFolders(within.u8string(), ".fcnv-");
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         // Joined as the platform joins ("C:" and a name give "C:name", that drive's folder).
-        const fs::path candidate = within / (".fcnv-" + RandomTag());
+        const fs::path candidate = within / (".fcnv-" + ProcessTag() + RandomTag());
         if (fs::create_directory(candidate, error)) {
             fs::permissions(candidate, fs::perms::owner_all, fs::perm_options::replace, error);
             staging_ = candidate.u8string();
+            hold_.Hold(staging_);
             return std::string();
         }
         if (error) return error.message();
@@ -79,6 +82,7 @@ std::string OutputStaging::CommitInto(const std::string& output) {
 
 void OutputStaging::Discard() {
     std::error_code error;
+    hold_.Release();
     if (!staging_.empty()) std::filesystem::remove_all(std::filesystem::u8path(staging_), error);
     staging_.clear();
     if (madeTarget_) std::filesystem::remove(std::filesystem::u8path(target_), error);  // only when empty

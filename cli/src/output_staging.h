@@ -1,13 +1,16 @@
 // Where the library writes: a private folder inside the output's folder. What it holds is
 // moved over the output only once the run succeeded; otherwise the folder goes with
 // everything in it and a file that stood under the output's name stays as it was (the
-// library deletes its output name on failure: this way that is never the user's file).
+// library deletes its output name on failure: this way that is never the user's file). A
+// folder a killed run left is removed by a later run (stale_folders.h).
 // What stands under an output's name is rewritten as the system's own tools would, never
 // swapped for a file of another kind or other permissions (output_staging_posix.cpp,
 // output_staging_windows.cpp).
 #pragma once
 
 #include <string>
+
+#include "stale_folders.h"
 
 namespace fcnv {
 
@@ -56,6 +59,7 @@ public:
 private:
     std::string target_;
     std::string staging_;
+    FolderHold hold_;
     bool madeTarget_ = false;
 };
 

@@ -13,6 +13,7 @@
 
 #include "result_text.h"
 #include "run_guard.h"
+#include "stale_folders.h"
 
 namespace fcnv {
 
@@ -91,11 +92,16 @@ int RunGuarded(const char* command, const std::function<int(const std::string& s
     HoldStopSignals();
     const sigset_t& watched = Held().watched;
     const sigset_t& previous = Held().previous;
-    std::string scratch = TemporaryRoot() + "/fcnv-XXXXXX";
+    // The folders of runs that were killed go first; this run's own is held while it runs.
+    RemoveStaleFolders(TemporaryRoot(), "fcnv-");
+    std::string scratch = TemporaryRoot() + "/fcnv-" + ProcessTag() + "XXXXXX";
     if (mkdtemp(scratch.data()) == nullptr) {
         ReportProblem(command, "cannot make a temporary folder in " + TemporaryRoot() + ": " + std::strerror(errno));
         return kExitFailed;
     }
+
+    FolderHold hold;
+    hold.Hold(scratch);
 
     // A stop that came before the worker started ends the run here.
     const int early = PendingStopSignal(watched);

@@ -10,6 +10,7 @@
 
 #include "result_text.h"
 #include "run_guard.h"
+#include "stale_folders.h"
 #include "winapi.h"
 
 namespace fcnv {
@@ -38,9 +39,11 @@ std::filesystem::path TemporaryRoot() {
 // A new folder of the user's own under the temporary root, or an empty path.
 std::filesystem::path MakeScratchFolder() {
     const std::filesystem::path root = TemporaryRoot();
-    const DWORD seed = GetCurrentProcessId() ^ GetTickCount();
+    RemoveStaleFolders(root.u8string(), "fcnv-");
+    const std::wstring tag = std::filesystem::u8path(ProcessTag()).wstring();
+    const DWORD seed = GetTickCount();
     for (DWORD attempt = 0; attempt < 100; ++attempt) {
-        const std::filesystem::path folder = root / (L"fcnv-" + std::to_wstring(seed + attempt));
+        const std::filesystem::path folder = root / (L"fcnv-" + tag + std::to_wstring(seed + attempt));
         if (CreateDirectoryW(folder.c_str(), nullptr)) return folder;
         if (GetLastError() != ERROR_ALREADY_EXISTS) break;
     }

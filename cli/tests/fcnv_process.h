@@ -23,6 +23,9 @@ std::string NativeSpelling(const std::string& path);
 // The files beside fcnv that it needs to start at all, without the library and its modules.
 std::vector<std::string> HostFilesWithoutTheLibrary();
 
+// The file name of a module of the library on this platform ("Ltfil15u" gives Ltfil15u.so).
+std::string ModuleFileName(const std::string& base);
+
 // Runs `program` with `arguments` (UTF-8) in `folder`. The streams pass through files in
 // that folder, which are gone again when it returns.
 Outcome RunProgram(const std::string& program, const std::vector<std::string>& arguments,

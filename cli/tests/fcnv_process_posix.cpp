@@ -57,6 +57,8 @@ std::string NativeSpelling(const std::string& path) { return path; }
 
 std::vector<std::string> HostFilesWithoutTheLibrary() { return {"fcnv", "libwinapi.so"}; }
 
+std::string ModuleFileName(const std::string& base) { return base + ".so"; }
+
 Outcome RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                    const std::string& folder) {
     const std::string outName = folder + "/.stdout", errName = folder + "/.stderr";

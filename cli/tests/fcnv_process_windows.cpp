@@ -64,6 +64,8 @@ std::vector<std::string> HostFilesWithoutTheLibrary() {
     return {"fcnv.exe", "libgcc_s_dw2-1.dll", "libstdc++-6.dll", "libwinpthread-1.dll"};
 }
 
+std::string ModuleFileName(const std::string& base) { return base + ".dll"; }
+
 namespace {
 
 // The child's exit status, or -1 when it did not start.

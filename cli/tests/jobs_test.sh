@@ -100,6 +100,10 @@ jobs=(
   "pages to standard output|fcnv save multipage.tif -o - -t png|2|||has 3 pages to write and standard output takes one file"
   "standard input twice|fcnv pdf -o p.pdf - - < multipage.tif|2|||standard input (-) can be read only once"
   "empty standard input|fcnv info - < /dev/null|1|||standard input: an empty file, not an image"
+  # Options that did nothing are refused; those that excluded each other combine.
+  "bilevel JPEG|fcnv save scan-06-chart.png -o b.jpg --bilevel|2|||--bilevel does not apply to JPEG output"
+  "misspelt setup key|fcnv pdf -o p.pdf scan-01-colour.jpg --setup 'Title=x;Autor=me'|2|||--setup: unknown key \"Autor\""
+  "title on A4 pages|fcnv pdf -o p.pdf scan-01-colour.jpg --title 'My scan' --fit-a4 --group4 && pdfinfo p.pdf > info.txt|0|p.pdf:1 info.txt:skip|wrote 1 page|"
 )
 
 devicePlanted=no
@@ -122,18 +126,69 @@ for row in "${jobs[@]}"; do
   for entry in $new; do
     if [ "${entry##*:}" = skip ]; then
       [ -f "$work/${entry%%:*}" ] || fail "$name" "no ${entry%%:*}"
+      cp "$work/${entry%%:*}" "$scratch/info" 2>/dev/null || true
       rm -f "$work/${entry%%:*}"
     else
       checked+="$entry "
     fi
   done
   check_after "$name" "$(printf '%s\n' "$before")" "$checked"
+  if [ "$name" = "title on A4 pages" ]; then
+    grep -q '^Title: *My scan$' "$scratch/info" || fail "$name" "no title: $(cat "$scratch/info")"
+    grep -q '^Page size: *595 x 842 pts' "$scratch/info" || fail "$name" "no A4 page: $(cat "$scratch/info")"
+  fi
 done
 # A device name is written into, never made a file beside the device.
 if [ "$devicePlanted" = no ] && [ -e /dev/stdout.jpg ]; then
   fail "device named" "/dev/stdout.jpg was made"
   rm -f /dev/stdout.jpg
 fi
+
+# Completion: names with spaces whole, each subcommand's own types, every option its help
+# lists.
+fresh
+touch "$work/my scan.jpg"
+complete() { :; }  # the completion file registers itself; not needed here
+# shellcheck source=../completion/fcnv.bash
+source "$(dirname "$0")/../completion/fcnv.bash"
+unset -f complete
+completed() {  # the candidates for the words given, the last one being completed, one a line
+  COMP_WORDS=("$@")
+  COMP_CWORD=$(($# - 1))
+  COMPREPLY=()
+  (cd "$work" && _fcnv && printf '%s\n' "${COMPREPLY[@]}")
+}
+[ "$(completed fcnv save my)" = "my scan.jpg" ] || fail "completion" "\"my\" gave: $(completed fcnv save my | tr '\n' '|')"
+[ "$(completed fcnv pdf -o out.pdf "my s")" = "my scan.jpg" ] || fail "completion" "\"my s\" gave: $(completed fcnv pdf -o out.pdf "my s" | tr '\n' '|')"
+[ "$(completed fcnv pdf -t "")" = pdf ] || fail "completion" "pdf's types: $(completed fcnv pdf -t "" | tr '\n' ' ')"
+[ "$(completed fcnv load -t "")" = bmp ] || fail "completion" "load's types: $(completed fcnv load -t "" | tr '\n' ' ')"
+! grep -qx pdf <<< "$(completed fcnv save -t "")" || fail "completion" "save is offered pdf"
+for command in info load save multi split pdf extract xps-available; do
+  offered=$(completed fcnv "$command" -)
+  for option in $(fcnv "$command" --help | grep -E '^  -' | awk '{print $1}' | tr ',' ' '); do
+    grep -qx -- "$option" <<< "$offered" || fail "completion" "$command does not offer $option"
+  done
+done
+
+# A run killed outright (SIGKILL) cannot clean up: its temporary folder and the private
+# folder beside its output stay until the next run, which removes them and nothing else.
+fresh
+mkdir "$work/keep" "$work/.fcnv-notarun" "$tmp/fcnv-other"
+before=$(snapshot "$work")
+(cd "$work" && TMPDIR=$tmp exec fcnv pdf -o killed.pdf book40.pdf book40.pdf book40.pdf > /dev/null 2>&1) &
+job=$!
+until compgen -G "$work/.fcnv-$job-*" >/dev/null && compgen -G "$tmp/fcnv-$job-*/page-000002.tif" >/dev/null; do
+  kill -0 "$job" 2>/dev/null || break
+  sleep 0.005
+done
+kill -KILL "$job" 2>/dev/null || fail "killed run" "the run ended before it could be killed"
+wait "$job" || true
+compgen -G "$work/.fcnv-$job-*" >/dev/null || fail "killed run" "no private folder beside the output was left to remove"
+compgen -G "$tmp/fcnv-$job-*" >/dev/null || fail "killed run" "no temporary folder was left to remove"
+(cd "$work" && TMPDIR=$tmp fcnv save scan-06-chart.png -o next.png) || fail "killed run" "the next run failed"
+rm -f "$work/next.png"
+[ "$(snapshot "$work")" = "$before" ] || fail "killed run" "the next run left: $(diff <(echo "$before") <(snapshot "$work") | grep '^[<>]' | tr '\n' ' ')"
+[ "$(ls -A "$tmp")" = fcnv-other ] || fail "killed run" "the temporary folder holds: $(ls -A "$tmp" | tr '\n' ' ')"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failed"

@@ -57,6 +57,7 @@ void Put(DocumentInfo& info, const char* key, WideString value) {
 bool ParseSetupText(const char* text, DocumentInfo& info) {
     info.entries.clear();
     info.group4 = false;
+    info.a4 = false;
     if (text == nullptr || *text == '\0') return true;
     WideString wide;
     if (!ToWide(text, wide)) return false;
@@ -78,6 +79,7 @@ bool ParseSetupText(const char* text, DocumentInfo& info) {
                 if (EqualsIgnoringCase(value, "G4")) info.group4 = true;
                 if (EqualsIgnoringCase(value, "G3")) info.group4 = false;
             }
+            if (EqualsIgnoringCase(key, "PageSize")) info.a4 = EqualsIgnoringCase(value, "A4");
             for (const char* name : kKeys)
                 if (EqualsIgnoringCase(key, name)) {
                     if (!value.empty()) Put(info, name, std::move(value));
@@ -89,6 +91,7 @@ bool ParseSetupText(const char* text, DocumentInfo& info) {
     // Entries in a fixed order, whatever order the text used.
     DocumentInfo ordered;
     ordered.group4 = info.group4;
+    ordered.a4 = info.a4;
     for (const char* name : kKeys)
         for (auto& entry : info.entries)
             if (entry.first == name) ordered.entries.push_back(std::move(entry));

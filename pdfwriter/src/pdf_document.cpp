@@ -136,7 +136,7 @@ void PdfDocument::WritePageObjects(const PageImage& image, const PdfPageRecord& 
     m_sink.Write("\nendstream\nendobj\n");
 
     const PagePlacement place = PlacePage(image.width, image.height, record.xResolution, record.yResolution,
-                                          m_mode == ZQIMGPDF_SETUP_A4);
+                                          m_mode == ZQIMGPDF_SETUP_A4 || m_info.a4);
     const std::string content = "q\n" + FormatReal(place.imageWidth) + " 0 0 " + FormatReal(place.imageHeight) +
                                 " " + FormatReal(place.imageX) + " " + FormatReal(place.imageY) +
                                 " cm\n/Im1 Do\nQ\n";

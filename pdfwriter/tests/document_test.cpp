@@ -95,6 +95,22 @@ TEST_F(WriterTest, ModeA4ScalesTheImageToFitCentred) {
     EXPECT_GE(right, 593);
 }
 
+TEST_F(WriterTest, PageSizeKeyGivesA4PagesWithTheInformation) {
+    const PageFile page = JpegPage("tall.jpg", 100, 800, 1, 200);
+    const std::string pdf = Path("a4.pdf");
+    ASSERT_TRUE(WriteDocument(pdf, {page}, ZQIMGPDF_SETUP_INFO, "Title=Fitted;pagesize=a4"));
+    EXPECT_NE(ReadText(pdf).find("105.25 0 0 842 244.875 0 cm"), std::string::npos);
+    ASSERT_TRUE(WriteDocument(pdf, {page}, ZQIMGPDF_SETUP_INFO, "Title=Natural;PageSize=Letter"));
+    EXPECT_EQ(ReadText(pdf).find("842 244.875 0 cm"), std::string::npos);
+    REQUIRE_TOOL("pdfinfo");
+    ASSERT_TRUE(WriteDocument(pdf, {page}, ZQIMGPDF_SETUP_INFO, "Title=Fitted;PageSize=A4"));
+    EXPECT_EQ(InfoField(pdf, "Title"), "Fitted");
+    const std::vector<PageSize> sizes = PageSizes(pdf, 1);
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_NEAR(sizes[0].width, 595, 0.01);
+    EXPECT_NEAR(sizes[0].height, 842, 0.01);
+}
+
 TEST_F(WriterTest, ModeA4FitsATallImageByHeight) {
     const PageFile page = JpegPage("tall.jpg", 100, 800, 1, 200);  // 36 x 288 points
     const std::string pdf = Path("a4.pdf");

@@ -24,15 +24,56 @@ bool TitleSetupText(const std::string& title, std::string& text) {
     return true;
 }
 
-// Adds the writer's key for Group 4 bilevel pages to a setup text; a bare title (no "=")
-// becomes a Title pair first, which forbids the pair separators in it.
-bool AddGroup4Key(std::string& text) {
+// Adds a pair of the writer's keys to a setup text; a bare title (no "=") becomes a Title
+// pair first, which forbids the pair separators in it.
+bool AddSetupPair(std::string& text, const char* pair) {
     if (!text.empty() && text.find('=') == std::string::npos) {
         if (text.find_first_of(";\n") != std::string::npos) return false;
         text = "Title=" + text;
     }
-    text += text.empty() ? "BilevelCoding=G4" : ";BilevelCoding=G4";
+    text += text.empty() ? std::string(pair) : std::string(";") + pair;
     return true;
+}
+
+std::string Trimmed(const std::string& text) {
+    const std::size_t begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos) return std::string();
+    return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// Why a --setup text holds a pair the writer would pass over, or empty. A text without "="
+// is a bare title and always fits.
+std::string SetupMisfit(const std::string& text) {
+    if (text.find('=') == std::string::npos) return std::string();
+    static const char* const kInformation[] = {"title", "author", "subject", "keywords", "creator"};
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t stop = text.find_first_of(";\n", start);
+        if (stop == std::string::npos) stop = text.size();
+        const std::string pair = text.substr(start, stop - start);
+        start = stop + 1;
+        if (Trimmed(pair).empty()) continue;
+        const std::size_t equals = pair.find('=');
+        if (equals == std::string::npos) return "--setup: \"" + Trimmed(pair) + "\" is no Key=Value pair";
+        const std::string key = Lower(Trimmed(pair.substr(0, equals)));
+        const std::string value = Lower(Trimmed(pair.substr(equals + 1)));
+        bool known = false;
+        for (const char* name : kInformation) known = known || key == name;
+        if (known) continue;
+        if (key == "bilevelcoding" && (value == "g3" || value == "g4")) continue;
+        if (key == "pagesize" && value == "a4") continue;
+        if (key == "bilevelcoding") return "--setup: BilevelCoding takes G3 or G4";
+        if (key == "pagesize") return "--setup: PageSize takes A4";
+        return "--setup: unknown key \"" + Trimmed(pair.substr(0, equals)) +
+               "\" (the keys are Title, Author, Subject, Keywords, Creator, BilevelCoding and PageSize)";
+    }
+    return std::string();
 }
 
 }  // namespace
@@ -49,8 +90,20 @@ int RunPdf(const PdfOptions& options) {
         ReportProblem("pdf", "a title holding both \"=\" and \";\" (or a line break) cannot be passed; use --setup");
         return kExitUsage;
     }
-    if (options.group4 && !AddGroup4Key(setup)) {
+    const std::string setupMisfit = SetupMisfit(setup);
+    if (!setupMisfit.empty()) {
+        ReportProblem("pdf", setupMisfit);
+        return kExitUsage;
+    }
+    if (options.group4 && !AddSetupPair(setup, "BilevelCoding=G4")) {
         ReportProblem("pdf", "a title holding \";\" (or a line break) cannot be combined with --group4; use --setup");
+        return kExitUsage;
+    }
+    // A4 pages with document information: the writer's PageSize key (the A4 mode of an
+    // empty text carries none).
+    if (options.fitA4 && !setup.empty() && !AddSetupPair(setup, "PageSize=A4")) {
+        ReportProblem(
+            "pdf", "a title holding \";\" (or a line break) cannot be combined with --fit-a4; use --setup");
         return kExitUsage;
     }
     WideString setupText;
