@@ -1,22 +1,20 @@
 // The batch job under an address-space limit (RLIMIT_AS, set in a forked child): the thread
 // count keeps every worker's page, its decode and the worker's own stack and allocator
 // arena within what the process may still map, so a job that succeeds without the limit
-// succeeds under it too.
+// succeeds under it too, and a job that fails at a hostile file fails in little memory.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <zlib.h>
 
 #include <gtest/gtest.h>
 
 #include "ZqPmFcnv.h"
 #include "batch_fixtures.h"
+#include "hostile_pdf.h"
 #include "jpeg_file.h"
 #include "raster.h"
 
@@ -27,44 +25,32 @@ using namespace batchtest;
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 
 // A PDF whose one page draws a 2 x 2 gray image behind a PNG predictor that claims two
-// billion columns: 770 bytes whose decode costs hundreds of megabytes.
+// billion columns: 770 bytes whose decode would cost hundreds of megabytes.
 std::string PredictorPdf() {
-    const unsigned char rows[] = {2, 0, 0, 2, 0, 0};
-    uLongf size = compressBound(sizeof rows);
-    std::string data(size, '\0');
-    compress(reinterpret_cast<Bytef*>(&data[0]), &size, rows, sizeof rows);
-    data.resize(size);
-    const std::string content = "q 72 0 0 72 0 0 cm /Im0 Do Q";
-    const std::vector<std::string> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] /Resources << /XObject << /Im0 5 0 R >> >> "
-        "/Contents 4 0 R >>",
-        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-        "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 "
-        "/Filter /FlateDecode /DecodeParms << /Predictor 15 /Columns 2000000000 >> /Length " +
-            std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream",
-    };
-    std::string pdf = "%PDF-1.7\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t offset : offsets) {
-        char line[24];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        pdf += line;
-    }
-    return pdf + "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
+    return zqsupport::OneImagePdf(
+        "/Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+        "/Filter /FlateDecode /DecodeParms << /Predictor 15 /Columns 2000000000 >>",
+        zqsupport::Deflated(std::string("\x02\x00\x00\x02\x00\x00", 6)));
+}
+
+// An honest costly page: a colour image of width x height at 16 bits a sample behind
+// /FlateDecode, which the toolkit inflates whole (6 bytes a pixel) before it makes the
+// page's 24-bit bitmap.
+std::string FlateScanPdf(int width, int height) {
+    const zqsupport::Raster scan = zqsupport::MakePicture(width, height, 3);
+    std::string samples;
+    samples.reserve(scan.samples.size() * 2);
+    for (std::uint8_t sample : scan.samples)
+        samples += {static_cast<char>(sample), static_cast<char>(sample)};
+    return zqsupport::OneImagePdf("/Width " + std::to_string(width) + " /Height " + std::to_string(height) +
+                                      " /ColorSpace /DeviceRGB /BitsPerComponent 16 /Filter /FlateDecode",
+                                  zqsupport::Deflated(samples));
 }
 
 struct JobOutcome {
     bool exited = false;  // false: ended by a signal
     int result = 1;       // the job's FcnvResult, when it exited
+    std::uint64_t peakResidentBytes = 0;
 };
 
 // The job of `copies` listings of `name` in a child process, under an address-space
@@ -91,28 +77,39 @@ JobOutcome RunJob(const TempDir& in, const std::string& name, int copies, const 
     }
     JobOutcome outcome;
     int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) return outcome;
+    struct rusage usage {};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child) return outcome;
     outcome.exited = WIFEXITED(status);
+    outcome.peakResidentBytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
     outcome.result = outcome.exited ? -WEXITSTATUS(status) : 1;
     return outcome;
 }
 
 int PageCount(const std::string& pdf) { return std::atoi(RunTool("qpdf --show-npages " + Q(pdf)).c_str()); }
 
-// Twelve of the predictor PDFs in 4 GiB: the toolkit decodes each on a worker, and each
-// decode's cost is counted, whatever the image's declared size. Under the limit the job
-// ends as it does without it (as the toolkit's answer to that file is, pages or a refusal).
-TEST(BatchMemoryLimit, CostlyPdfDecodesFitTheAddressSpace) {
+// Twelve of the predictor PDFs under 4 GiB: the toolkit refuses the file from its
+// parameters, so the job ends at it with a listed file's failure, before any worker has
+// taken the decode's memory.
+TEST(BatchMemoryLimit, PredictorFilesEndInARefusalWithinBoundedMemory) {
     TempDir in, out;
     std::ofstream(in.File("predictor.pdf"), std::ios::binary) << PredictorPdf();
-    const JobOutcome alone = RunJob(in, "predictor.pdf", 1, out.File("alone.pdf"), 0);
-    ASSERT_TRUE(alone.exited);
     const JobOutcome limited = RunJob(in, "predictor.pdf", 12, out.File("limited.pdf"), 4096);
     ASSERT_TRUE(limited.exited);
-    EXPECT_EQ(limited.result, alone.result);
-    if (alone.result == FCNV_OK) {
-        EXPECT_EQ(PageCount(out.File("limited.pdf")), 12);
-    }
+    EXPECT_EQ(limited.result, FCNV_E_DIB_CONVERSION);
+    EXPECT_LT(limited.peakResidentBytes, 512 * kMiB);
+    EXPECT_NE(access(out.File("limited.pdf").c_str(), F_OK), 0) << "no output is left";
+}
+
+// Twelve A4 600-dpi colour pages of 16-bit samples behind /FlateDecode in 2 GiB: each
+// decode holds 200 MB of samples besides the page's 100 MB bitmap, so a thread count from
+// the bitmaps alone runs out of address space; the decode's cost counted, the job succeeds.
+TEST(BatchMemoryLimit, CostlyPdfDecodesFitTheAddressSpace) {
+    TempDir in, out;
+    std::ofstream(in.File("scan.pdf"), std::ios::binary) << FlateScanPdf(4960, 7016);
+    const JobOutcome limited = RunJob(in, "scan.pdf", 12, out.File("scans.pdf"), 2048);
+    ASSERT_TRUE(limited.exited);
+    ASSERT_EQ(limited.result, FCNV_OK);
+    EXPECT_EQ(PageCount(out.File("scans.pdf")), 12);
 }
 
 // Two hundred A4 600-dpi colour scans (one file listed 200 times) in 2 GiB: each page's
