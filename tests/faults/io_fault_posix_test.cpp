@@ -1,7 +1,11 @@
-// I/O faults staged with POSIX means: a full disk (a size limit on written files) and a
-// folder without write access (a child process that file permissions bind).
+// I/O faults staged with POSIX means: a full disk (a size limit on written files), a
+// folder without write access (a child process that file permissions bind) and an input
+// copied over by another process while it is loaded.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -92,6 +96,72 @@ TEST_F(IoFaultTest, FolderWithoutWriteAccessKeepsEveryFileAsItWas) {
         }
     }
     RecordProperty("faults_tried", std::to_string(tried));
+}
+
+// Another process copies two images of one size over the input by turns, as cp does
+// (truncate, then write a block at a time), while this one loads it again and again: a
+// load may fail with a read error, but every load that succeeds delivers one of the two
+// images exactly (pages lost to a cut read as zeros, which an uncompressed BMP would hand
+// on as black rows, and a view that spans two copies mixes them).
+TEST_F(IoFaultTest, LoadsOfAnInputCopiedOverNeverDeliverWrongPixels) {
+    const std::string first = m_in + "/first.bmp", second = m_in + "/second.bmp",
+                      input = m_in + "/copied.bmp";
+    zqrel::WriteBmp(first, 2400, 1800, 24, 5);
+    zqrel::WriteBmp(second, 2400, 1800, 24, 6);
+    const std::vector<Bytes> images = {zqrel::ReadBytes(first), zqrel::ReadBytes(second)};
+    ASSERT_EQ(images[0].size(), images[1].size());
+    ASSERT_NE(images[0], images[1]);
+    const std::size_t dibSize = 40 + std::size_t(2400) * 3 * 1800;
+    std::vector<Bytes> expected;
+    for (const std::string& path : {first, second}) {
+        Bytes dib(dibSize);
+        ASSERT_EQ(m_object->LoadImageFile(Wide(path).c_str(), dib.data(), std::uint32_t(dib.size())),
+                  FCNV_OK);
+        expected.push_back(dib);
+    }
+    zqsupport::WriteFileBytes(input, std::string(images[0].begin(), images[0].end()));
+    const pid_t copier = fork();
+    ASSERT_GE(copier, 0);
+    if (copier == 0) {
+        for (std::size_t round = 0;; ++round) {
+            const Bytes& image = images[round % 2];
+            const int fd = ::open(input.c_str(), O_WRONLY | O_TRUNC);
+            if (fd < 0) _exit(1);
+            for (std::size_t done = 0; done < image.size();) {
+                const ssize_t put =
+                    ::write(fd, image.data() + done, std::min<std::size_t>(image.size() - done, 131072));
+                if (put <= 0) _exit(1);
+                done += std::size_t(put);
+            }
+            ::close(fd);
+            ::usleep(20000);  // as the next cp of a shell loop starts
+        }
+    }
+    int delivered = 0, wrong = 0;
+    std::set<FcnvResult> failures;
+    for (int load = 0; load < 120; ++load) {
+        Bytes dib(dibSize);
+        const FcnvResult result =
+            m_object->LoadImageFile(Wide(input).c_str(), dib.data(), std::uint32_t(dib.size()));
+        if (result != FCNV_OK) {
+            failures.insert(result);
+            continue;
+        }
+        ++delivered;
+        if (dib != expected[0] && dib != expected[1]) ++wrong;
+    }
+    ::kill(copier, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(copier, &status, 0), copier);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "the copier stopped by itself";
+    EXPECT_EQ(wrong, 0) << "of " << delivered << " loads that succeeded";
+    for (const FcnvResult result : failures)
+        EXPECT_TRUE(result == FCNV_E_LOAD || result == FCNV_E_FILE_INFO) << "result " << result;
+    // Left alone, the input loads again.
+    zqsupport::WriteFileBytes(input, std::string(images[1].begin(), images[1].end()));
+    Bytes dib(dibSize);
+    ASSERT_EQ(m_object->LoadImageFile(Wide(input).c_str(), dib.data(), std::uint32_t(dib.size())), FCNV_OK);
+    EXPECT_EQ(dib, expected[1]);
 }
 
 }  // namespace
