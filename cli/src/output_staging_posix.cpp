@@ -4,7 +4,6 @@
 // that is not a regular file (a socket, a block device) is ever written or replaced, and a
 // file the user may not write is refused as the system refuses it.
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,24 +45,6 @@ private:
     int fd_;
 };
 
-// SIGPIPE ignored while it lives: a reader that goes away fails the write instead of
-// ending the program before it cleans up.
-class BrokenPipeAsError {
-public:
-    BrokenPipeAsError() {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGPIPE, &ignore, &previous_);
-    }
-    ~BrokenPipeAsError() { sigaction(SIGPIPE, &previous_, nullptr); }
-    BrokenPipeAsError(const BrokenPipeAsError&) = delete;
-    BrokenPipeAsError& operator=(const BrokenPipeAsError&) = delete;
-
-private:
-    struct sigaction previous_ {};
-};
-
 // Every byte of the file open as `in` written to `out`. Empty, or the system's reason.
 std::string CopyBytes(int in, int out) {
     char block[kCopyBlock];
@@ -97,21 +78,6 @@ std::string KeepOwnerAndMode(int fd, const struct stat& old) {
         fchown(fd, old.st_uid, old.st_gid) == 0 || fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
     if (fchmod(fd, KeptMode(old, groupKept)) != 0) return SystemReason();
     return std::string();
-}
-
-// Writes the file into a character device or FIFO. A FIFO that nothing reads is refused
-// rather than waited on.
-std::string WriteInto(const std::string& staged, const std::string& output) {
-    Descriptor out(open(output.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (out.Get() < 0) return errno == ENXIO ? "a FIFO that nothing reads" : SystemReason();
-    const int flags = fcntl(out.Get(), F_GETFL);
-    if (flags < 0 || fcntl(out.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return SystemReason();
-    Descriptor in(open(staged.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.Get() < 0) return SystemReason();
-    const BrokenPipeAsError pipeGuard;
-    const std::string problem = CopyBytes(in.Get(), out.Get());
-    if (!problem.empty()) return problem;
-    return out.Close() ? std::string() : SystemReason();
 }
 
 // Replaces the regular file `place` (the file a link names) by a copy of the staged file
@@ -170,7 +136,7 @@ std::string PlaceOutput(const std::string& staged, const std::string& output) {
         return std::string();
     }
     if (stat(output.c_str(), &target) != 0) return SystemReason();
-    if (!S_ISREG(target.st_mode)) return WriteInto(staged, output);
+    if (!S_ISREG(target.st_mode)) return WriteIntoStream(staged, output);
     if (S_ISLNK(link.st_mode)) {
         char* resolved = realpath(output.c_str(), nullptr);
         if (resolved == nullptr) return SystemReason();
