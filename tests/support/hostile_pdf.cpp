@@ -105,17 +105,6 @@ std::string Be16(std::uint16_t v) { return {char(v >> 8), char(v)}; }
 const char* const kCatalogAndPages[] = {"<< /Type /Catalog /Pages 2 0 R >>",
                                         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"};
 
-// A page of the given content (with the given resources) and its content stream's entries.
-std::string PageOf(const std::string& contentDictionary, const std::string& content,
-                   const std::string& resources, std::vector<std::string> extra = {}) {
-    std::vector<std::string> objects = {kCatalogAndPages[0], kCatalogAndPages[1],
-                                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] /Resources << " +
-                                            resources + " >> /Contents 4 0 R >>",
-                                        PdfStreamObject(contentDictionary, content)};
-    objects.insert(objects.end(), extra.begin(), extra.end());
-    return BuildObjectPdf(objects);
-}
-
 // A bare JPEG 2000 codestream whose size says width x height, in one tile, with no coded data.
 std::string JpxHeaderOnly(std::uint32_t width, std::uint32_t height) {
     std::string s = "\xFF\x4F";  // SOC
@@ -159,8 +148,18 @@ std::string Jbig2Saying(std::uint32_t width, std::uint32_t height) {
     return s;
 }
 
-// A chain of forms, each drawing the next `times` times, the last an image of 2 x 1 gray
-// pixels; the page draws the first.
+}  // namespace
+
+std::string PageOf(const std::string& contentDictionary, const std::string& content,
+                   const std::string& resources, const std::vector<std::string>& extra) {
+    std::vector<std::string> objects = {kCatalogAndPages[0], kCatalogAndPages[1],
+                                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] /Resources << " +
+                                            resources + " >> /Contents 4 0 R >>",
+                                        PdfStreamObject(contentDictionary, content)};
+    objects.insert(objects.end(), extra.begin(), extra.end());
+    return BuildObjectPdf(objects);
+}
+
 std::string FormsDrawnOver(int levels, int times) {
     std::string draws;
     for (int i = 0; i < times; ++i) draws += "/F Do ";
@@ -180,8 +179,6 @@ std::string FormsDrawnOver(int levels, int times) {
                         std::string("\x20\xE0", 2)));
     return BuildObjectPdf(objects);
 }
-
-}  // namespace
 
 std::vector<HostilePdf> HostilePdfs() {
     // A GiB of zeros behind two deflate layers: a few kilobytes.

@@ -20,6 +20,13 @@ std::string PdfStreamObject(const std::string& dictionary, const std::string& da
 std::string OneImagePdf(const std::string& imageDictionary, const std::string& data,
                         const std::vector<std::string>& extra = {},
                         const std::string& content = "q 72 0 0 72 0 0 cm /Im0 Do Q");
+// One page of the given content (its stream's entries and data) and resources (objects 5
+// on are extra).
+std::string PageOf(const std::string& contentDictionary, const std::string& content,
+                   const std::string& resources, const std::vector<std::string>& extra = {});
+// A chain of `levels` forms, each drawing the next `times` times, the last an image of 2 x 1
+// gray pixels (0x20, 0xE0); the page draws the first.
+std::string FormsDrawnOver(int levels, int times);
 // The data in the zlib format (what /FlateDecode reads).
 std::string Deflated(const std::string& data);
 // `mebibytes` MiB of zero bytes in the zlib format, made in a moment (a block coded once and

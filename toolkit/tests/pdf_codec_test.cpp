@@ -561,20 +561,6 @@ struct HostileCase {
 
 void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
 
-std::string NestedForms(int depth) {
-    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] /Resources << /XObject "
-                                        "<< /F 5 0 R >> >> /Contents 4 0 R >>",
-                                        PdfStreamObject("", "/F Do")};
-    for (int i = 0; i < depth; ++i)
-        objects.push_back(PdfStreamObject("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /F " +
-                                     std::to_string(6 + i) + " 0 R >> >>",
-                                 "/F Do"));
-    objects.push_back(PdfStreamObject("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
-                             "/BitsPerComponent 8", std::string(1, '\0')));
-    return BuildObjectPdf(objects);
-}
-
 std::vector<HostileCase> HostileCases() {
     const std::string gray = "/Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 ";
     const std::string ccitt = "/Width 40 /Height 12 /ColorSpace /DeviceGray /BitsPerComponent 1 ";
@@ -593,7 +579,7 @@ std::vector<HostileCase> HostileCases() {
               PdfStreamObject("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject "
                               "<< /F 5 0 R >> >>",
                               "/F Do /F Do")})},
-        {"forms_nested_too_deep", NestedForms(40)},
+        {"forms_nested_too_deep", zqsupport::FormsDrawnOver(40, 1)},
         {"lying_length_truncated", truncated},
         {"data_shorter_than_the_image", OneImagePdf(gray, std::string(5, '\x10'))},
         {"huge_declared_image",
@@ -656,6 +642,53 @@ std::string ContentBomb() {
         PdfStreamObject("/Type /XObject /Subtype /Image " + gray, std::string(8, '\0'))};
     return BuildObjectPdf(objects);
 }
+
+// The page limits where they stand: a page at a limit loads, one step past it is refused.
+struct PageLimitCase {
+    const char* name;
+    std::string (*pdf)(bool past);
+    std::vector<std::uint32_t> colours;  // at the limit
+};
+
+void PrintTo(const PageLimitCase& c, std::ostream* os) { *os << c.name; }
+
+// 64 MiB of content (a byte more, past), the image drawn at its end.
+std::string ContentAtTheLimit(bool past) {
+    const std::string draw = "q 1 0 0 1 0 0 cm /Im0 Do Q";
+    const std::string content =
+        std::string((std::size_t{64} << 20) + (past ? 1 : 0) - draw.size(), ' ') + draw;
+    return zqsupport::PageOf("/Filter /FlateDecode", Deflated(content), "/XObject << /Im0 5 0 R >>",
+                             {PdfStreamObject("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace "
+                                              "/DeviceGray /BitsPerComponent 8",
+                                              "\x40")});
+}
+
+// 65536 inline images (65537, past).
+std::string InlineImagesAtTheLimit(bool past) {
+    std::string content;
+    for (int i = 0; i < 65536 + (past ? 1 : 0); ++i) content += "BI /W 1 /H 1 /CS /G /BPC 8 ID \x40 EI\n";
+    return zqsupport::PageOf("/Filter /FlateDecode", Deflated(content), "");
+}
+
+// The image 12 forms deep (13, past: a deeper form is not walked, so the page draws none).
+std::string FormsAtTheLimit(bool past) { return zqsupport::FormsDrawnOver(past ? 13 : 12, 1); }
+
+class PdfPageLimitTest : public ::testing::TestWithParam<PageLimitCase> {};
+
+TEST_P(PdfPageLimitTest, APageAtTheLimitLoadsAndOnePastItIsRefused) {
+    const Loaded at = Load(GetParam().pdf(false));
+    ASSERT_EQ(at.status, ltkit::LTKIT_SUCCESS);
+    EXPECT_EQ(at.colours, GetParam().colours);
+    const Loaded past = Load(GetParam().pdf(true));
+    EXPECT_LT(past.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, PdfPageLimitTest,
+    ::testing::Values(PageLimitCase{"content_bytes", ContentAtTheLimit, {0x404040}},
+                      PageLimitCase{"inline_images", InlineImagesAtTheLimit, {0x404040}},
+                      PageLimitCase{"form_depth", FormsAtTheLimit, {0x202020, 0xE0E0E0}}),
+    [](const ::testing::TestParamInfo<PageLimitCase>& info) { return std::string(info.param.name); });
 
 // The machine's qpdf encrypts a document with AES-256 (owner password "owner"); its exit status.
 int EncryptWithQpdf(const std::string& plain, const std::string& userPassword, const std::string& locked) {
