@@ -13,6 +13,7 @@
 
 #include "file/file_api.h"
 #include "hostile_pdf.h"
+#include "jpeg_file.h"
 #include "kernel/bitmap_record.h"
 #include "outside_shell.h"
 #include "support/toolkit_test_support.h"
@@ -729,6 +730,103 @@ TEST(PdfHostileTest, AnEmptyUserPasswordOpens) {
     const Loaded loaded = Load(Str(ReadBytes(dir.path("open.pdf"))));
     ASSERT_EQ(loaded.status, ltkit::LTKIT_SUCCESS);
     EXPECT_EQ(loaded.colours, std::vector<std::uint32_t>(8, 0x202020));
+}
+
+// --- a page's image in its own encoding (L_SavePdfPageImage) ------------------------------
+
+struct SavedImage {
+    int status = 0;
+    int format = 0;
+    Bytes bytes;
+    std::vector<std::uint32_t> colours;  // of the file written, loaded
+};
+
+SavedImage SavePageImage(const std::string& pdf, int page = 1) {
+    TempDir dir;
+    const std::string in = dir.path("in.pdf");
+    const std::string out = dir.path("page.img");
+    WriteBytes(in, Bytes(pdf.begin(), pdf.end()));
+    SavedImage saved;
+    saved.status = ltkit::SavePdfPageImage(Wide(in).c_str(), page, Wide(out).c_str(), &saved.format);
+    if (saved.status != ltkit::LTKIT_SUCCESS) return saved;
+    saved.bytes = ReadBytes(out);
+    BitmapRecord bitmap{};
+    if (ltkit::LoadFile(Wide(out).c_str(), &bitmap, sizeof bitmap, 0, ORDER_BGRORGRAY, 3, nullptr, nullptr,
+                        nullptr, nullptr) == ltkit::LTKIT_SUCCESS)
+        saved.colours = Colours(bitmap);
+    ltkit::FreeRecord(&bitmap);
+    return saved;
+}
+
+// The file written for the page loads to the colours of the page's own load, as `format`.
+void ExpectSavedAsLoaded(const std::string& pdf, int format) {
+    const Loaded loaded = Load(pdf);
+    ASSERT_EQ(loaded.status, ltkit::LTKIT_SUCCESS);
+    const SavedImage saved = SavePageImage(pdf);
+    ASSERT_EQ(saved.status, ltkit::LTKIT_SUCCESS);
+    EXPECT_EQ(saved.format, format);
+    EXPECT_EQ(saved.colours, loaded.colours);
+}
+
+// Every sample layout, fax coding and soft mask the loads take: bilevel images as Group 4
+// TIFF (fax data copied or coded again), the others decoded into PNG.
+TEST(PdfOwnEncoding, EveryLayoutCodingAndMaskShowsTheLoad) {
+    for (const SampleCase& c : SampleCases()) {
+        SCOPED_TRACE(c.name);
+        ExpectSavedAsLoaded(OneImagePdf(c.dictionary, c.data,
+                                        {PdfStreamObject("/N 3", "icc profile bytes"),
+                                         PdfStreamObject("", std::string("\xE0\x20", 2))}),
+                            c.bits == 1 ? ltkit::FORMAT_TIFF_COMPRESSED : ltkit::FORMAT_PNG);
+    }
+    for (const BilevelCase& c : BilevelCases()) {
+        if (c.jbig2 && !kJbig2Built) continue;
+        SCOPED_TRACE(c.name);
+        ExpectSavedAsLoaded(OneImagePdf(c.dictionary, c.data), ltkit::FORMAT_TIFF_COMPRESSED);
+    }
+    for (const SoftMaskCase& c : SoftMaskCases()) {
+        SCOPED_TRACE(c.name);
+        ExpectSavedAsLoaded(
+            OneImagePdf(c.image + " /SMask 6 0 R", c.data, {PdfStreamObject(c.mask, c.maskData)}),
+            ltkit::FORMAT_PNG);
+    }
+}
+
+// JPEG data is written as it stands (also under a general filter), unless a JPEG file alone
+// would show other colours than the page: an inverting /Decode array is decoded into PNG.
+TEST(PdfOwnEncoding, JpegDataIsCopiedWhereItShowsThePage) {
+    zqsupport::Raster gray(24, 16, 1);
+    for (std::size_t i = 0; i < gray.samples.size(); ++i) gray.samples[i] = static_cast<std::uint8_t>(i * 7);
+    const Bytes jpeg = zqsupport::EncodeJpeg(gray);
+    const std::string data(jpeg.begin(), jpeg.end());
+    const std::string image = "/Width 24 /Height 16 /ColorSpace /DeviceGray /BitsPerComponent 8 ";
+    for (const auto& [dictionary, stored] :
+         {std::pair{image + "/Filter /DCTDecode", data},
+          std::pair{image + "/Filter [/FlateDecode /DCTDecode]", Deflated(data)}}) {
+        SCOPED_TRACE(dictionary);
+        const SavedImage saved = SavePageImage(OneImagePdf(dictionary, stored));
+        ASSERT_EQ(saved.status, ltkit::LTKIT_SUCCESS);
+        EXPECT_EQ(saved.format, ltkit::FORMAT_JPEG);
+        EXPECT_TRUE(saved.bytes == jpeg);
+    }
+    ExpectSavedAsLoaded(OneImagePdf(image + "/Filter /DCTDecode /Decode [1 0]", data), ltkit::FORMAT_PNG);
+}
+
+TEST(PdfOwnEncoding, RefusalsWriteNothing) {
+    const std::string pdf =
+        OneImagePdf("/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", std::string("\x40", 1));
+    EXPECT_EQ(SavePageImage(pdf, 2).status, ltkit::LTKIT_ERROR_PAGE_NOT_FOUND);
+    EXPECT_EQ(SavePageImage(pdf, 0).status, ltkit::LTKIT_ERROR_PAGE_NOT_FOUND);
+    EXPECT_EQ(SavePageImage("GIF89a not a PDF").status, ltkit::LTKIT_ERROR_FILE_FORMAT);
+    TempDir dir;
+    const std::string in = dir.path("in.pdf");
+    WriteBytes(in, Bytes(pdf.begin(), pdf.end()));
+    int format = 0;
+    EXPECT_EQ(ltkit::SavePdfPageImage(Wide(in).c_str(), 1, nullptr, &format),
+              ltkit::LTKIT_ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(
+        ltkit::SavePdfPageImage(Wide(in).c_str(), 1, Wide(dir.path("missing/page.png")).c_str(), &format),
+        ltkit::LTKIT_ERROR_FILE_CREATE);
+    EXPECT_FALSE(std::ifstream(dir.path("missing/page.png")).good());
 }
 
 }  // namespace
