@@ -38,6 +38,11 @@ std::string ResolveFormat(const OutputOptions& options, const std::vector<ImgFil
     return std::string();
 }
 
+std::vector<WriteSite> WriteSites(const WorkPlace& place, bool folderOutput) {
+    return {{folderOutput ? place.output : FolderOf(place.output), std::string()},
+            {place.scratch, "the temporary folder " + FolderOf(place.scratch)}};
+}
+
 int RunWriting(const char* command, const std::vector<std::string>& inputs, const std::string& output,
                bool folderOutput, const WritingWork& work) {
     const std::string twice = StandardInputTwice(inputs);
@@ -50,6 +55,11 @@ int RunWriting(const char* command, const std::vector<std::string>& inputs, cons
     if (same >= 0) {
         ReportProblem(command, output + " is the input " + inputs[static_cast<std::size_t>(same)] +
                                    "; writing there would lose it");
+        return kExitUsage;
+    }
+    const std::string misread = NameTheLibraryMisreads(output);
+    if (!misread.empty()) {
+        ReportProblem(command, output + ": " + misread);
         return kExitUsage;
     }
     std::error_code error;

@@ -14,6 +14,7 @@
 #include "output_type.h"
 #include "result_text.h"
 #include "standard_streams.h"
+#include "write_failure.h"
 
 namespace fcnv {
 
@@ -54,6 +55,10 @@ struct WorkPlace {
     std::string output;   // the file (or, for a folder output, the folder) the library writes
     std::string scratch;  // removed after the run
 };
+
+// Where a work's library calls write, for the system's reason of a failed write
+// (write_failure.h): the output's private folder, then the temporary folder.
+std::vector<WriteSite> WriteSites(const WorkPlace& place, bool folderOutput = false);
 
 using WritingWork = std::function<int(IImgFcnv& object, const WorkPlace& place)>;
 

@@ -72,6 +72,18 @@ std::string UnreadableReason(const std::string& path) {
     return std::string();
 }
 
+bool PdfCutShort(const std::string& path) {
+    std::FILE* file = OpenFileForReading(path);
+    if (file == nullptr) return false;
+    // The marker ends the file, but for a few bytes of white space or a line end.
+    constexpr long kTail = 1024;
+    char tail[kTail + 1] = {};
+    const bool seek = std::fseek(file, -kTail, SEEK_END) == 0 || std::fseek(file, 0, SEEK_SET) == 0;
+    const std::size_t size = seek ? std::fread(tail, 1, kTail, file) : 0;
+    std::fclose(file);
+    return std::string(tail, size).find("%%EOF") == std::string::npos;
+}
+
 bool ConcernsInput(FcnvResult result) {
     switch (result) {
         case FCNV_E_SINGLE_PAGE:
@@ -89,6 +101,9 @@ std::string InputFailure(const std::string& path, const char* operation, FcnvRes
     const std::string failure = FailureText(operation, result);
     const std::string& name = label.empty() ? path : label;
     std::string reason = UnreadableReason(path);
+    if (reason.empty()) reason = NameTheLibraryMisreads(path);
+    if (reason.empty() && KindOf(path) == FileKind::kPdf && PdfCutShort(path))
+        reason = "a damaged PDF, cut short (it has no end-of-file marker)";
     if (!reason.empty()) return name + ": " + reason + " (" + failure + ")";
     switch (result) {
         case FCNV_E_FILE_INFO:

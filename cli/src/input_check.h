@@ -32,6 +32,9 @@ std::string UnreadableReason(const std::string& path);
 std::string InputFailure(const std::string& path, const char* operation, FcnvResult result,
                          const std::string& label = std::string());
 
+// Whether a file that starts as a PDF lacks the end-of-file marker near its end: cut short.
+bool PdfCutShort(const std::string& path);
+
 // Whether a failed operation's code points at an input rather than the output: it could not
 // be described, loaded or turned into a bitmap.
 bool ConcernsInput(FcnvResult result);

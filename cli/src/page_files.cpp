@@ -8,7 +8,9 @@
 #include "dib_loader.h"
 #include "host_paths.h"
 #include "input_check.h"
+#include "path_parts.h"
 #include "result_text.h"
+#include "write_failure.h"
 
 namespace fcnv {
 
@@ -39,7 +41,13 @@ std::string WritePage(IImgFcnv& object, const std::string& input, const std::str
     }
     const FcnvResult saved = object.SaveImageFile(loaded.dib.data(), static_cast<std::uint32_t>(loaded.dib.size()),
                                                   false, output.c_str(), IMG_FILE_TIFF, 1);
-    if (saved != FCNV_OK) return file + ": a temporary page file: " + FailureText("SaveImageFile", saved);
+    if (saved != FCNV_OK) {
+        const std::string reason =
+            SystemReasonForWrite({{FolderOf(file), "the temporary folder " + FolderOf(FolderOf(file))}},
+                                 NameOf(file), InputBytes({input}));
+        return (reason.empty() ? file + ": a temporary page file" : reason) + ": " +
+               FailureText("SaveImageFile", saved);
+    }
     return std::string();
 }
 

@@ -28,6 +28,10 @@ std::FILE* OpenFileForReading(const std::string& path);
 std::string FolderOf(const std::string& path);
 // The last component: what follows the last separator, or the root.
 std::string NameOf(const std::string& path);
+// Why the library cannot take a path that the system names a file by, or empty: on POSIX a
+// "\" in a name, which the library reads as a folder separator.
+std::string NameTheLibraryMisreads(const std::string& path);
+
 // True when the path ends in a separator (it names a folder).
 bool EndsWithSeparator(const std::string& path);
 

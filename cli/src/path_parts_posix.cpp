@@ -23,6 +23,13 @@ std::string AbsolutePath(const std::string& path) {
     return absolute.lexically_normal().string();
 }
 
+std::string NameTheLibraryMisreads(const std::string& path) {
+    if (path.find('\\') == std::string::npos) return std::string();
+    return "the name holds \"\\\", which the library reads as a folder separator, as Windows does; rename "
+           "the "
+           "file (or pass an input through standard input, -)";
+}
+
 std::FILE* OpenFileForReading(const std::string& path) {
     // Without waiting: a FIFO opened for reading would block until something writes to it.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

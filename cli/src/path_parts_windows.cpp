@@ -65,6 +65,8 @@ std::string AbsolutePath(const std::string& path) {
     }
 }
 
+std::string NameTheLibraryMisreads(const std::string&) { return std::string(); }
+
 std::FILE* OpenFileForReading(const std::string& path) {
     WideString wide;
     if (!ToWide(path, wide)) return nullptr;

@@ -123,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "fcnv info: cut.tif: " KDAMAGED " (GetImageInfo failed with -21: " K21},
         FailureCase{"InfoUnreadablePdf",
                     {"info", "other.pdf"},
-                    "fcnv info: other.pdf: not a PDF of the kind read here (GetImageInfo failed with -11: "
+                    "fcnv info: other.pdf: a damaged PDF, cut short (it has no end-of-file marker) "
+                    "(GetImageInfo failed with -11: "
                     "the file is "
                     "not a PDF that the reader accepts)"},
         FailureCase{"InfoPageBeyondLast",
@@ -136,20 +137,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "fcnv load: missing.jpg: No such file or directory (GetImageInfo failed with -21: " K21},
         FailureCase{"LoadUnreadablePdf",
                     {"load", "other.pdf", "-o", "out.bmp"},
-                    "fcnv load: other.pdf: not a PDF of the kind read here (GetImageInfo failed with -11: "
+                    "fcnv load: other.pdf: a damaged PDF, cut short (it has no end-of-file marker) "
+                    "(GetImageInfo failed with -11: "
                     "the file is "
                     "not a PDF that the reader accepts)"},
         FailureCase{"LoadLaterPageOfSinglePage",
                     {"load", "scan-06-chart.png", "-o", "out.bmp", "--page", "2"},
                     "fcnv load: scan-06-chart.png: --page: page 2 is past the last page (there is 1 page)"},
-        FailureCase{
-            "PdfOfUnreadablePdf",
-            {"pdf", "-o", "out.pdf", "scan-01-colour.jpg", "other.pdf"},
-            "fcnv pdf: other.pdf: not a PDF of the kind read here (GetImageInfo failed with -11: the file is "
-            "not a PDF that the reader accepts)"},
+        FailureCase{"PdfOfUnreadablePdf",
+                    {"pdf", "-o", "out.pdf", "scan-01-colour.jpg", "other.pdf"},
+                    "fcnv pdf: other.pdf: a damaged PDF, cut short (it has no end-of-file marker) "
+                    "(GetImageInfo failed with -11: the file is "
+                    "not a PDF that the reader accepts)"},
         FailureCase{"SaveOfUnreadablePdf",
                     {"save", "other.pdf", "-o", "out.png"},
-                    "fcnv save: other.pdf: not a PDF of the kind read here (GetImageInfo failed with -11: "
+                    "fcnv save: other.pdf: a damaged PDF, cut short (it has no end-of-file marker) "
+                    "(GetImageInfo failed with -11: "
                     "the file is "
                     "not a PDF that the reader accepts)"},
         FailureCase{"LoadIntoMissingFolder",

@@ -34,7 +34,13 @@ mkdir "$fixture"
   fcnv multi -o book40.tif "${copies[@]}" scan-04-bilevel.tif --compress
   fcnv pdf -o book40.pdf book40.tif >/dev/null
   rm book40.tif
+  size=$(stat -c %s book40.pdf)
+  head -c $((size / 2)) book40.pdf > cut.pdf
+  cp scan-06-chart.png 'back\slash.png'
 )
+# A folder of its own file system, made full, for the cases that need one: a tmpfs mounted
+# in a mount namespace of the case's own (as root, or as the user's own root otherwise).
+if [ "$(id -u)" = 0 ]; then export MOUNTNS="unshare -m"; else export MOUNTNS="unshare -rm"; fi
 test "$(cd "$fixture" && pages_of book40.pdf)" = 40
 
 work=$scratch/work
@@ -100,6 +106,17 @@ jobs=(
   "pages to standard output|fcnv save multipage.tif -o - -t png|2|||has 3 pages to write and standard output takes one file"
   "standard input twice|fcnv pdf -o p.pdf - - < multipage.tif|2|||standard input (-) can be read only once"
   "empty standard input|fcnv info - < /dev/null|1|||standard input: an empty file, not an image"
+  # Messages that give the real reason.
+  "full tmpfs named|mkdir full && \$MOUNTNS bash -c 'mount -t tmpfs -o size=256k fcnv-full full && head -c 230000 /dev/zero > full/filler && fcnv pdf -o full/out.pdf scan-01-colour.jpg scan-02-colour.jpg scan-03-gray.jpg; s=\$?; ls -A full > left.txt; exit \$s'|1|full/ left.txt:skip||full/out.pdf: No space left on device (ConvertFilesToPdf failed"
+  "full tmpfs named by save|mkdir full && \$MOUNTNS bash -c 'mount -t tmpfs -o size=256k fcnv-full full && head -c 230000 /dev/zero > full/filler && fcnv save book40.pdf -o full/out.tif; s=\$?; ls -A full > left.txt; exit \$s'|1|full/ left.txt:skip||full/out.tif: No space left on device"
+  "cut PDF by info|fcnv info cut.pdf|1|||cut.pdf: a damaged PDF, cut short (it has no end-of-file marker)"
+  "cut PDF by load|fcnv load cut.pdf -o l.bmp --page 2|1|||cut.pdf: a damaged PDF, cut short (it has no end-of-file marker)"
+  "cut PDF by save|fcnv save cut.pdf -o s.tif|1|||cut.pdf: a damaged PDF, cut short (it has no end-of-file marker)"
+  "cut PDF by split|fcnv split cut.pdf -o pages/|1|||cut.pdf: a damaged PDF, cut short (it has no end-of-file marker)"
+  "cut PDF by pdf|fcnv pdf -o p.pdf scan-01-colour.jpg cut.pdf|1|||cut.pdf: a damaged PDF, cut short (it has no end-of-file marker)"
+  "cut PDF by multi|fcnv multi -o m.tif cut.pdf|1|||cut.pdf: a damaged PDF, cut short (it has no end-of-file marker)"
+  "backslash input explained|fcnv info 'back\\slash.png'|1|||back\\slash.png: the name holds \"\\\", which the library reads as a folder separator"
+  "backslash output explained|fcnv save scan-06-chart.png -o 'out\\name.png'|2|||the library reads as a folder separator"
   # Options that did nothing are refused; those that excluded each other combine.
   "bilevel JPEG|fcnv save scan-06-chart.png -o b.jpg --bilevel|2|||--bilevel does not apply to JPEG output"
   "misspelt setup key|fcnv pdf -o p.pdf scan-01-colour.jpg --setup 'Title=x;Autor=me'|2|||--setup: unknown key \"Autor\""
@@ -133,6 +150,9 @@ for row in "${jobs[@]}"; do
     fi
   done
   check_after "$name" "$(printf '%s\n' "$before")" "$checked"
+  case $name in
+    "full tmpfs named"*) [ "$(cat "$scratch/info")" = filler ] || fail "$name" "left on the full file system: $(cat "$scratch/info")" ;;
+  esac
   if [ "$name" = "title on A4 pages" ]; then
     grep -q '^Title: *My scan$' "$scratch/info" || fail "$name" "no title: $(cat "$scratch/info")"
     grep -q '^Page size: *595 x 842 pts' "$scratch/info" || fail "$name" "no A4 page: $(cat "$scratch/info")"

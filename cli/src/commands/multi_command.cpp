@@ -24,8 +24,10 @@ int SaveAsOneFile(const char* command, IImgFcnv& object, const PageFileRequest& 
     });
     if (result != FCNV_OK) {
         const std::string culprit = ConcernsInput(result) ? FindUnloadablePage(object, pages) : std::string();
-        ReportProblem(command,
-                      !culprit.empty() ? culprit : output + ": " + FailureText("SaveMultiImageFile", result));
+        ReportProblem(command, !culprit.empty()
+                                   ? culprit
+                                   : OutputFailure(output, "SaveMultiImageFile", result, WriteSites(place),
+                                                   InputBytes(request.inputs)));
         return kExitFailed;
     }
     return kExitOk;

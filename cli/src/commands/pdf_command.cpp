@@ -147,7 +147,8 @@ int RunPdf(const PdfOptions& options) {
                     ConcernsInput(result) ? FindUnloadablePage(object, pages) : std::string();
                 ReportProblem("pdf", !culprit.empty()
                                          ? culprit
-                                         : output + ": " + FailureText("ConvertFilesToPdf", result));
+                                         : OutputFailure(output, "ConvertFilesToPdf", result,
+                                                         WriteSites(place), InputBytes(inputs.paths)));
                 return kExitFailed;
             }
             // Standard output carries the document: the summary goes to standard error then.

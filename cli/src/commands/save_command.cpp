@@ -70,8 +70,9 @@ int RunSave(const SaveOptions& options) {
                     loaded.dib.data(), static_cast<std::uint32_t>(loaded.dib.size()), options.format.bilevel,
                     WidePath(staged).c_str(), type, format.typeOption);
                 if (result != FCNV_OK) {
-                    ReportProblem("save", (numbered ? NumberedName(output, page) : output) + ": " +
-                                              FailureText("SaveImageFile", result));
+                    ReportProblem(
+                        "save", OutputFailure(numbered ? NumberedName(output, page) : output, "SaveImageFile",
+                                              result, WriteSites(place), InputBytes({file})));
                     return kExitFailed;
                 }
             }

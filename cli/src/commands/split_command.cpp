@@ -65,7 +65,8 @@ int RunSplit(const SplitOptions& options) {
             if (result != FCNV_OK) {
                 ReportProblem("split", ConcernsInput(result)
                                            ? InputFailure(file, "SplitToBmpFiles", result, name)
-                                           : options.folder + ": " + FailureText("SplitToBmpFiles", result));
+                                           : OutputFailure(options.folder, "SplitToBmpFiles", result,
+                                                           WriteSites(place, true), InputBytes({file})));
                 return kExitFailed;
             }
             if (!options.pages.empty() && pages > 1) KeepChosenPages(place.output, chosen);
