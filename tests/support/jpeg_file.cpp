@@ -35,6 +35,8 @@ void Compress(jpeg_compress_struct& info, const RasterView& raster, const JpegOp
     info.X_density = static_cast<UINT16>(options.xDensity);
     info.Y_density = static_cast<UINT16>(options.yDensity);
     info.restart_in_rows = options.restartInRows;
+    if (options.progressive) jpeg_simple_progression(&info);
+    if (options.arithmetic) info.arith_code = TRUE;
     jpeg_start_compress(&info, TRUE);
     if (!options.exif.empty())
         jpeg_write_marker(&info, JPEG_APP0 + 1, options.exif.data(), static_cast<unsigned>(options.exif.size()));

@@ -27,6 +27,8 @@ struct JpegOptions {
     int xDensity = 1;
     int yDensity = 1;
     int restartInRows = 0;       // a restart marker every N MCU rows; 0: none
+    bool progressive = false;    // libjpeg's simple progression of scans
+    bool arithmetic = false;     // arithmetic coding instead of Huffman coding
     std::vector<std::uint8_t> exif;  // an APP1 payload, written right after the header
 
     // The resolution in dots per inch, both ways.
