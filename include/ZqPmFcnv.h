@@ -268,7 +268,16 @@ public:
     /// \param jpegQuality the JPEG quality level, as SaveImageFile's typeOption for JPEG.
     /// \param setupText   document information as "Key=Value" pairs (Title, Author, Subject,
     ///        Keywords, Creator) separated by ';' or new lines, a text without '=' being the
-    ///        title; may be null (no information).
+    ///        title; may be null (no information). Keys that change how pages are coded
+    ///        (values Yes or No, any case; without them every page is converted as above):
+    ///        BilevelCoding=G4 codes bilevel pages as CCITT Group 4; KeepJpeg=Yes puts a
+    ///        listed JPEG that every PDF reader draws as it stands (baseline, extended or
+    ///        progressive Huffman coding, 8-bit, 1, 3 or 4 components, its data matching its
+    ///        headers) into the document as its own bytes, without decoding it and whatever
+    ///        the quality level; GrayPages=Yes makes a page converted from an 8-bit gray image
+    ///        a gray JPEG. KeepJpeg and GrayPages apply only without bilevel and with the
+    ///        load depth at 0 (SetLoadBitsPerPixel); other files are converted as without
+    ///        them, with the same result codes.
     /// \param modeFlag    read only with an empty (not null) setup text: 1 puts every page on
     ///        an A4 page; 0 and every other value write no information and keep the pages at
     ///        the size of their images.

@@ -35,8 +35,11 @@ extern "C" {
 #endif
 
 // Kinds of page file.
-#define ZQIMGPDF_KIND_JPEG 1   // a baseline or progressive JPEG, 1 (gray), 3 or 4 (CMYK)
-                               // components; embedded byte for byte (/DCTDecode)
+// A baseline, extended or progressive Huffman-coded JPEG of 8-bit samples, 1 (gray), 3 or
+// 4 (CMYK) components, whose data matches its headers (every table its scans use defined,
+// every component coded, coded data not shorter than its blocks can take, the end marker
+// present); embedded byte for byte (/DCTDecode).
+#define ZQIMGPDF_KIND_JPEG 1
 #define ZQIMGPDF_KIND_CCITT 2  // a bilevel TIFF with CCITT Group 3 one-dimensional coding in
                                // one strip; its coded bytes are embedded as they are
                                // (/CCITTFaxDecode with /K 0)
@@ -78,7 +81,9 @@ ZQIMGPDF_API int32_t ZqImgPdfOpenOverWrite(const char* path, int32_t overwrite);
 // regardless of case: Title, Author, Subject, Keywords, Creator, and BilevelCoding: G4 codes
 // bilevel pages as CCITT Group 4 (about half the size of Group 3; readers that take only
 // /K 0 data, the library's own PDF reader among them, do not read it), G3 (the default)
-// embeds the page files' data as it is. Other keys are ignored,
+// embeds the page files' data as it is. KeepJpeg and GrayPages are the library's (they
+// choose the page files it hands in: listed JPEG files themselves, gray JPEG files) and do
+// not change the writer's work. Other keys are ignored,
 // spaces around keys and values are dropped, a later pair replaces an earlier one. A text
 // without any '=' is the Title as a whole. An empty text gives no document information
 // beyond the producer and the creation date.

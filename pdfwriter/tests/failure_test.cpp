@@ -148,6 +148,64 @@ void JpegWithoutEnd(const std::string& path, PdfPageRecord&) {
     bytes.resize(bytes.size() - 40);  // inside the coded data
     WriteBytes(path, bytes);
 }
+// The offsets of a JPEG's marker segments before its first scan's coded data, and where
+// that data begins.
+struct JpegSegments {
+    std::vector<std::size_t> starts;  // at each segment's 0xFF
+    std::size_t scanData = 0;
+};
+JpegSegments FindSegments(const std::vector<std::uint8_t>& bytes) {
+    JpegSegments found;
+    std::size_t at = 2;
+    while (at + 4 <= bytes.size() && bytes[at] == 0xFF) {
+        found.starts.push_back(at);
+        const std::size_t length = (static_cast<std::size_t>(bytes[at + 2]) << 8) | bytes[at + 3];
+        const bool scan = bytes[at + 1] == 0xDA;
+        at += 2 + length;
+        if (scan) break;
+    }
+    found.scanData = at;
+    return found;
+}
+// A 32 x 32 colour JPEG whose segments of one marker are left out.
+void JpegWithout(const std::string& path, std::uint8_t marker) {
+    WriteJpeg(path, MakePicture(32, 32, 3), JpegOptions().Quality(80).Dpi(72));
+    const std::vector<std::uint8_t> bytes = ReadBytes(path);
+    const JpegSegments segments = FindSegments(bytes);
+    std::vector<std::uint8_t> kept(bytes.begin(), bytes.begin() + 2);
+    for (std::size_t i = 0; i < segments.starts.size(); ++i) {
+        const std::size_t end = i + 1 < segments.starts.size() ? segments.starts[i + 1] : segments.scanData;
+        if (bytes[segments.starts[i] + 1] != marker)
+            kept.insert(kept.end(), bytes.begin() + static_cast<std::ptrdiff_t>(segments.starts[i]),
+                        bytes.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    kept.insert(kept.end(), bytes.begin() + static_cast<std::ptrdiff_t>(segments.scanData), bytes.end());
+    WriteBytes(path, kept);
+}
+void JpegWithoutHuffmanTables(const std::string& path, PdfPageRecord&) { JpegWithout(path, 0xC4); }
+void JpegWithoutQuantizers(const std::string& path, PdfPageRecord&) { JpegWithout(path, 0xDB); }
+// Cut inside its coded data, the end marker put back: far too little data for 32 x 32 pixels.
+void JpegCutWithEnd(const std::string& path, PdfPageRecord&) {
+    WriteJpeg(path, MakePicture(32, 32, 3), JpegOptions().Quality(80).Dpi(72));
+    std::vector<std::uint8_t> bytes = ReadBytes(path);
+    bytes.resize(FindSegments(bytes).scanData + 2);
+    bytes.push_back(0xFF);
+    bytes.push_back(0xD9);
+    WriteBytes(path, bytes);
+}
+// Its scan names a component the frame does not have.
+void JpegScanOfOtherComponent(const std::string& path, PdfPageRecord&) {
+    WriteJpeg(path, MakePicture(32, 32, 3), JpegOptions().Quality(80).Dpi(72));
+    std::vector<std::uint8_t> bytes = ReadBytes(path);
+    const JpegSegments segments = FindSegments(bytes);
+    bytes[segments.starts.back() + 5] = 9;  // the first component of the scan
+    WriteBytes(path, bytes);
+}
+void ArithmeticJpeg(const std::string& path, PdfPageRecord&) {
+    JpegOptions options = JpegOptions().Quality(80).Dpi(72);
+    options.arithmetic = true;
+    WriteJpeg(path, MakePicture(32, 32, 3), options);
+}
 void JpegOfOtherSize(const std::string& path, PdfPageRecord& record) {
     WriteJpeg(path, MakePicture(32, 32, 3), JpegOptions().Quality(80).Dpi(72));
     record.width = 33;
@@ -208,15 +266,20 @@ TEST_P(BadPageTest, IsRefusedAndTheDocumentGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BadPageTest,
-    ::testing::Values(BadPage{"missing", 1, Missing}, BadPage{"empty", 2, Empty}, BadPage{"garbage_jpeg", 1, Garbage},
-                      BadPage{"garbage_tiff", 2, Garbage}, BadPage{"tiff_as_jpeg", 1, TiffAsJpeg},
-                      BadPage{"jpeg_as_tiff", 2, JpegAsTiff}, BadPage{"truncated_jpeg", 1, TruncatedJpeg},
-                      BadPage{"jpeg_without_end", 1, JpegWithoutEnd},
-                      BadPage{"jpeg_of_other_size", 1, JpegOfOtherSize}, BadPage{"tiff_of_other_size", 2, TiffOfOtherSize},
-                      BadPage{"group4_tiff", 2, Group4Tiff}, BadPage{"two_dimensional_tiff", 2, TwoDimensionalTiff},
-                      BadPage{"many_strip_tiff", 2, ManyStripTiff}, BadPage{"truncated_tiff", 2, TruncatedTiff},
-                      BadPage{"unknown_kind", 1, UnknownKind}, BadPage{"negative_width", 1, NegativeWidth},
-                      BadPage{"a_folder", 1, AFolder}),
+    ::testing::Values(
+        BadPage{"missing", 1, Missing}, BadPage{"empty", 2, Empty}, BadPage{"garbage_jpeg", 1, Garbage},
+        BadPage{"garbage_tiff", 2, Garbage}, BadPage{"tiff_as_jpeg", 1, TiffAsJpeg},
+        BadPage{"jpeg_as_tiff", 2, JpegAsTiff}, BadPage{"truncated_jpeg", 1, TruncatedJpeg},
+        BadPage{"jpeg_without_end", 1, JpegWithoutEnd},
+        BadPage{"jpeg_without_huffman_tables", 1, JpegWithoutHuffmanTables},
+        BadPage{"jpeg_without_quantizers", 1, JpegWithoutQuantizers},
+        BadPage{"jpeg_cut_with_end", 1, JpegCutWithEnd},
+        BadPage{"jpeg_scan_of_other_component", 1, JpegScanOfOtherComponent},
+        BadPage{"arithmetic_jpeg", 1, ArithmeticJpeg}, BadPage{"jpeg_of_other_size", 1, JpegOfOtherSize},
+        BadPage{"tiff_of_other_size", 2, TiffOfOtherSize}, BadPage{"group4_tiff", 2, Group4Tiff},
+        BadPage{"two_dimensional_tiff", 2, TwoDimensionalTiff}, BadPage{"many_strip_tiff", 2, ManyStripTiff},
+        BadPage{"truncated_tiff", 2, TruncatedTiff}, BadPage{"unknown_kind", 1, UnknownKind},
+        BadPage{"negative_width", 1, NegativeWidth}, BadPage{"a_folder", 1, AFolder}),
     [](const ::testing::TestParamInfo<BadPage>& info) { return std::string(info.param.name); });
 
 // Damaged page files (cut short, bytes changed) are refused or embedded, never more: the

@@ -7,6 +7,7 @@
 #include "batch/batch_threads.h"
 #include "batch/first_pass.h"
 #include "batch/multibyte.h"
+#include "batch/page_coding.h"
 #include "batch/page_plan.h"
 #include "batch/prepare_page_files.h"
 #include "batch/temp_file_set.h"
@@ -113,21 +114,36 @@ FcnvResult RunPdfJob(CImgFcnv& object, const ImageFileList& files, const std::ve
     // First pass: each file's depth chooses its page encoding. The workers load; the
     // outcomes are taken here in list order, so the first file without a bitmap ends the
     // job and the object keeps the statuses a pass on this thread alone would leave.
+    // The setup keys apply to pages converted at their own depth: a bilevel job or a load
+    // depth of the caller's asks for every page converted.
+    const PageCoding coding = setupMode == 1 && !bilevel && object.LoadBitsPerPixel() == 0
+                                  ? ReadPageCoding(setupText)
+                                  : PageCoding{};
     const int threads = BatchThreadCount(files, count, bilevel, object.LoadBitsPerPixel());
-    const std::vector<FirstPassOutcome> outcomes = InspectFiles(inputs, object.LoadBitsPerPixel(), threads);
+    const std::vector<FirstPassOutcome> outcomes =
+        InspectFiles(inputs, object.LoadBitsPerPixel(), threads, coding.keepJpeg);
     for (std::int32_t i = 0; i < count; ++i) {
         const auto item = static_cast<std::size_t>(i);
         const FirstPassOutcome& outcome = outcomes[item];
         int bitCount = 0;
+        bool gray = false;
+        if (outcome.state == FirstPassOutcome::State::kKept) {
+            plan.pageKept[item] = 1;
+            plan.pageFormat[item] = kFormatJpeg;
+            plan.pageDepth[item] = 24;
+            plan.pageQuality[item] = 0;
+            continue;
+        }
         if (outcome.state == FirstPassOutcome::State::kLeft) {
             HGLOBAL loaded = nullptr;
             LoadImageToDib(object, inputs[item].c_str(), &loaded, &plan.pageReader[item]);
-            if (!TakeDibDepth(loaded, &bitCount)) return FCNV_E_DIB_CONVERSION;
+            if (!TakeDibDepth(loaded, &bitCount, &gray)) return FCNV_E_DIB_CONVERSION;
         } else {
             if (outcome.hasStatus) object.Track(outcome.lastStatus);
             if (outcome.state == FirstPassOutcome::State::kOutOfMemory) throw std::bad_alloc();
             if (outcome.state != FirstPassOutcome::State::kDepth) return FCNV_E_DIB_CONVERSION;
             bitCount = outcome.bitCount;
+            gray = outcome.gray;
         }
         if (bitCount == 1 || bilevel) {
             plan.pageFormat[item] = kFormatBilevelTiff;
@@ -135,7 +151,8 @@ FcnvResult RunPdfJob(CImgFcnv& object, const ImageFileList& files, const std::ve
             plan.pageQuality[item] = 0;
         } else {
             plan.pageFormat[item] = kFormatJpeg;
-            plan.pageDepth[item] = 24;
+            // The toolkit writes an 8-bit gray image as a gray JPEG.
+            plan.pageDepth[item] = coding.grayPages && gray ? 8 : 24;
             plan.pageQuality[item] = GetQualityFactor(IMG_FILE_JPEG, jpegQuality);
         }
     }
@@ -150,7 +167,8 @@ FcnvResult RunPdfJob(CImgFcnv& object, const ImageFileList& files, const std::ve
         if (object.Track(toolkit::DefaultLoadOptions(&loadOptions)) < 1) return FCNV_E_OPTIONS;
         FileInfoRecord info;
         info.Reset();
-        const WideString& current = temps.Names()[item];
+        // A kept JPEG is its own page file; it stays where it is.
+        const WideString& current = plan.pageKept[item] != 0 ? inputs[item] : temps.Names()[item];
         if (object.Track(toolkit::FileInfo(current.c_str(), &info, 0, &loadOptions)) < 1)
             return FCNV_E_FILE_INFO;
         const PdfPageRecord page = {PdfPageRecord::KindForDepth(plan.pageDepth[item]), info.Width(),

@@ -47,6 +47,7 @@ void ConvertItem(const std::vector<WideString>& tempNames, const PagePlan& plan,
                  const std::vector<WideString>& inputs, std::int32_t i) {
     const auto count = static_cast<std::int32_t>(inputs.size());
     const auto item = static_cast<std::size_t>(i);
+    if (plan.pageKept[item] != 0) return;  // the listed file is its own page file
     const WideString& input = inputs[item];
     // A PDF is read by the reader that took it in the first pass.
     ItemPageImage pageImage;
