@@ -128,6 +128,22 @@ public:
         m_entries.clear();
     }
 
+    // Changes the bounds (for tests) and trims the cache to them.
+    void SetBounds(std::size_t maxFiles, std::size_t maxCost) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_maxFiles = maxFiles;
+        m_maxCost = maxCost;
+        Trim();
+    }
+
+    // The files held and the sum of their costs.
+    std::pair<std::size_t, std::size_t> Usage() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::size_t cost = 0;
+        for (const auto& entry : m_entries) cost += entry.second.Cost();
+        return {m_entries.size(), cost};
+    }
+
 private:
     using Entries = std::list<std::pair<FileIdentity, Value>>;
 
@@ -155,8 +171,8 @@ private:
 
     std::mutex m_mutex;
     Entries m_entries;  // most recently used first
-    const std::size_t m_maxFiles;
-    const std::size_t m_maxCost;
+    std::size_t m_maxFiles;
+    std::size_t m_maxCost;
 };
 
 }  // namespace zqfilecache

@@ -13,11 +13,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
 
 #include "file/codec.h"
 #include "file/codecs/jpeg_codec.h"
 #include "file/codecs/pdf_document.h"
+#include "file/codecs/pdf_document_cache.h"
 #include "file/codecs/pdf_samples.h"
 #include "ltkit.h"
 #include "zqdib/dib.h"
@@ -284,20 +287,96 @@ int Guarded(Body&& body) {
     }
 }
 
-// Opens the document and finds the page's image, with its colour space settled.
-int FindImage(PdfDocument& document, ByteSpan file, int page, int* pageCount, PdfPageImage* image) {
-    document.Open(file);
+// Thrown where a kept document was rebuilt while a call read it: the call is made again.
+struct RebuiltMeanwhile {};
+
+// The lock of the document a describe or decode works on: a kept document is used by one
+// thread at a time, and let go only around work on data of the call's own (sample
+// decoding), with nothing of qpdf's held meanwhile. What was read under it stands only
+// when qpdf did not rebuild the document meanwhile, which Release checks.
+class DocumentLock {
+public:
+    DocumentLock(std::unique_lock<std::mutex>* lock, PdfDocument* document)
+        : lock_(lock), document_(document) {}
+    void Release() {
+        if (lock_ == nullptr || !lock_->owns_lock()) return;
+        if (document_->Rebuilt()) throw RebuiltMeanwhile{};
+        lock_->unlock();
+    }
+    void Take() {
+        if (lock_ != nullptr && !lock_->owns_lock()) lock_->lock();
+    }
+
+private:
+    std::unique_lock<std::mutex>* lock_;
+    PdfDocument* document_;
+};
+
+// Runs `body(document, lock)` on the file's document, every exception a status as Guarded
+// makes it. A kept document that qpdf rebuilt meanwhile, or that failed in qpdf, is
+// forgotten and the call made again on a document parsed for it alone, so that what a
+// kept document answers is what a fresh parse of the file answers. The body writes into
+// its sink only after the last Release, so a call made again writes there once.
+template <typename Body>
+int WithDocument(ByteSpan file, Body&& body) {
+    std::shared_ptr<SharedPdfDocument> shared;
+    int status = Guarded([&] {
+        shared = OpenPdfDocument(file);
+        return LTKIT_SUCCESS;
+    });
+    if (status != LTKIT_SUCCESS) return status;
+    if (!shared->kept) {
+        DocumentLock none(nullptr, nullptr);
+        return Guarded([&] { return body(shared->document, none); });
+    }
+    bool again = false;
+    {
+        std::unique_lock<std::mutex> held(shared->mutex);
+        DocumentLock lock(&held, &shared->document);
+        if (!shared->spoiled) {
+            try {
+                status = body(shared->document, lock);
+            } catch (const PdfRefusal& refusal) {
+                status = refusal.status;
+            } catch (const std::bad_alloc&) {
+                status = LTKIT_ERROR_NO_MEMORY;
+            } catch (...) {
+                again = true;
+            }
+            lock.Take();
+            if (again || shared->document.Rebuilt()) shared->spoiled = true;
+            shared->cost = shared->bytes.size() + shared->document.Cost();
+        }
+        again = shared->spoiled;
+    }
+    if (!again) return status;
+    ForgetPdfDocument(file, shared.get());
+    shared.reset();
+    return Guarded([&] {
+        PdfDocument document;
+        document.Open(file);
+        DocumentLock none(nullptr, nullptr);
+        return body(document, none);
+    });
+}
+
+// Finds the page's image in the opened document.
+int FindImage(PdfDocument& document, int page, int* pageCount, PdfPageImage* image) {
     *pageCount = document.PageCount();
     if (page < 1 || page > *pageCount) return LTKIT_ERROR_PAGE_NOT_FOUND;
     if (!document.FindPageImage(page, image)) return LTKIT_ERROR_UNSUPPORTED;  // nothing rendered, no image
     return LTKIT_SUCCESS;
 }
 
+// Lets go of the image's qpdf objects, which may not be touched without the document's lock.
+void Detach(PdfPageImage* image) {
+    image->stream = QPDFObjectHandle();
+    image->softMask = QPDFObjectHandle();
+}
+
 int DescribePdf(ByteSpan file, int page, FileDescription* out) {
     if (out == nullptr) return LTKIT_ERROR_INVALID_PARAMETER;
-    return Guarded([&]() -> int {
-        PdfDocument document;
-        document.Open(file);
+    return WithDocument(file, [&](PdfDocument& document, DocumentLock&) -> int {
         *out = FileDescription{};
         out->pageCount = document.PageCount();
         out->formatCode = FORMAT_NONE;
@@ -317,16 +396,28 @@ int DescribePdf(ByteSpan file, int page, FileDescription* out) {
     });
 }
 
-// The image's samples, its colour space settled (JPEG 2000 may leave it to the codestream).
-int DecodeSamples(PdfDocument& document, PdfPageImage& image, PdfSamples* samples) {
-    const std::uint64_t rawBytes =
-        (std::uint64_t(image.width) * image.color.components * image.bitsPerComponent + 7) / 8 *
-        std::uint64_t(image.height);
-    if (rawBytes > kPdfMaxDecodedBytes) return LTKIT_ERROR_IMAGE_TOO_LARGE;
-
+// The image's data as its filter decodes it (and JBIG2 globals): the part of decoding that
+// reads the document.
+struct CodedImage {
+    std::uint64_t rawBytes = 0;
     std::vector<std::uint8_t> data;
     std::vector<std::uint8_t> globals;
-    document.ReadImageData(image, CodedDataLimit(image, rawBytes), &data, &globals);
+};
+
+int ReadCoded(PdfDocument& document, const PdfPageImage& image, CodedImage* coded) {
+    coded->rawBytes = (std::uint64_t(image.width) * image.color.components * image.bitsPerComponent + 7) / 8 *
+                      std::uint64_t(image.height);
+    if (coded->rawBytes > kPdfMaxDecodedBytes) return LTKIT_ERROR_IMAGE_TOO_LARGE;
+    document.ReadImageData(image, CodedDataLimit(image, coded->rawBytes), &coded->data, &coded->globals);
+    return LTKIT_SUCCESS;
+}
+
+// The image's samples from its data, its colour space settled (JPEG 2000 may leave it to
+// the codestream). Nothing of the document is read.
+int DecodeSamples(PdfPageImage& image, CodedImage& coded, PdfSamples* samples) {
+    const std::uint64_t rawBytes = coded.rawBytes;
+    std::vector<std::uint8_t>& data = coded.data;
+    std::vector<std::uint8_t>& globals = coded.globals;
     const ByteSpan span{data.data(), data.size()};
 
     int status = LTKIT_SUCCESS;
@@ -440,11 +531,10 @@ int WriteOverWhite(const HeldRows& image, const ImageHeader& header, const PdfPa
 }
 
 int DecodePdf(ByteSpan file, int page, ImageSink& sink) {
-    return Guarded([&]() -> int {
-        PdfDocument document;
+    return WithDocument(file, [&](PdfDocument& document, DocumentLock& lock) -> int {
         int pageCount = 0;
         PdfPageImage image;
-        int status = FindImage(document, file, page, &pageCount, &image);
+        int status = FindImage(document, page, &pageCount, &image);
         if (status != LTKIT_SUCCESS) return status;
         ImageHeader header;
         ImageHeader plain;
@@ -454,17 +544,30 @@ int DecodePdf(ByteSpan file, int page, ImageSink& sink) {
             status = HeaderOf(image, &header, &plain);
             if (status != LTKIT_SUCCESS) return status;
         }
-        PdfSamples samples;
-        status = DecodeSamples(document, image, &samples);
+        CodedImage coded;
+        status = ReadCoded(document, image, &coded);
         if (status != LTKIT_SUCCESS) return status;
+        const bool hasSoftMask = image.hasSoftMask;
+        Detach(&image);
+        lock.Release();
+        PdfSamples samples;
+        status = DecodeSamples(image, coded, &samples);
+        if (status != LTKIT_SUCCESS) return status;
+        coded = CodedImage{};
         if (!colorSpaceGiven) {
             status = HeaderOf(image, &header, &plain);
             if (status != LTKIT_SUCCESS) return status;
         }
-        if (!image.hasSoftMask) return WriteRows(image, samples, plain, sink);
+        if (!hasSoftMask) return WriteRows(image, samples, plain, sink);
 
+        // The mask is read from the document again, the page's image as it was found.
+        lock.Take();
+        PdfPageImage found;
+        status = FindImage(document, page, &pageCount, &found);
+        if (status != LTKIT_SUCCESS) return status;
         PdfPageImage mask;
-        document.ReadSoftMask(image, &mask);
+        document.ReadSoftMask(found, &mask);
+        Detach(&found);
         // A mask is no larger than its image needs (or a small image's few MiB): its size is
         // not the delivered one, so a large mask on a small image would cost what it says.
         const std::uint64_t maskBytes =
@@ -472,8 +575,13 @@ int DecodePdf(ByteSpan file, int page, ImageSink& sink) {
             std::uint64_t(mask.height);
         const std::uint64_t imageBytes = std::uint64_t(image.width) * std::uint64_t(image.height) * 2;
         if (maskBytes > std::max(imageBytes, kMaxSoftMaskBytesAlways)) return LTKIT_ERROR_IMAGE_TOO_LARGE;
+        CodedImage codedMask;
+        status = ReadCoded(document, mask, &codedMask);
+        if (status != LTKIT_SUCCESS) return status;
+        Detach(&mask);
+        lock.Release();
         PdfSamples alpha;
-        status = DecodeSamples(document, mask, &alpha);
+        status = DecodeSamples(mask, codedMask, &alpha);
         if (status != LTKIT_SUCCESS) return status;
         if (alpha.components != 1) return LTKIT_ERROR_FILE_CORRUPT;
         HeldRows rows;

@@ -6,6 +6,7 @@
 #include <qpdf/Buffer.hh>
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/Pipeline.hh>
+#include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFLogger.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFTokenizer.hh>
@@ -245,6 +246,8 @@ public:
 
     // The stream of the page's image; for an inline image, one made from its text.
     QPDFObjectHandle Image() { return inline_ ? InlineStream() : image_; }
+    // What an inline image's stream keeps of the content.
+    std::size_t InlineBytes() const { return inline_ ? inlineEntries_.size() + inlineData_.size() : 0; }
 
     bool found = false;
     Matrix placement;
@@ -635,16 +638,23 @@ void CheckPredictors(const FilterChain& chain, std::size_t count, std::uint64_t 
     }
 }
 
-}  // namespace
-
-void PdfDocument::Open(ByteSpan file) {
-    qpdf_ = std::make_unique<QPDF>();
+// qpdf prints nothing of ours.
+void Silence(QPDF& qpdf) {
     std::shared_ptr<QPDFLogger> logger = QPDFLogger::create();
     logger->setInfo(logger->discard());
     logger->setWarn(logger->discard());
     logger->setError(logger->discard());
-    qpdf_->setLogger(logger);
-    qpdf_->setSuppressWarnings(true);
+    qpdf.setLogger(logger);
+    qpdf.setSuppressWarnings(true);
+}
+
+}  // namespace
+
+void PdfDocument::Open(ByteSpan file) {
+    qpdf_ = std::make_unique<QPDF>();
+    Silence(*qpdf_);
+    found_.clear();
+    foundBytes_ = 0;
     qpdf_->processMemoryFile("input", reinterpret_cast<const char*>(file.data), file.size, "");
 }
 
@@ -653,7 +663,31 @@ int PdfDocument::PageCount() {
     return n > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(n);
 }
 
+void PdfDocument::MarkParsed() {
+    if (qpdf_ != nullptr) qpdf_->getWarnings();
+    rebuilt_ = false;
+}
+
+bool PdfDocument::Rebuilt() {
+    if (qpdf_ == nullptr || !qpdf_->anyWarnings()) return rebuilt_;
+    for (const QPDFExc& warning : qpdf_->getWarnings())  // taken, so that they do not pile up
+        if (warning.getMessageDetail().find("reconstruct cross-reference") != std::string::npos)
+            rebuilt_ = true;
+    return rebuilt_;
+}
+
+std::size_t PdfDocument::Cost() {
+    // A parsed object with its dictionary takes somewhat under 2 KiB.
+    constexpr std::size_t kObjectBytes = 2048;
+    return (qpdf_ != nullptr ? qpdf_->getObjectCount() * kObjectBytes : 0) + foundBytes_;
+}
+
 bool PdfDocument::FindPageImage(int page, PdfPageImage* out) {
+    const auto known = found_.find(page);
+    if (known != found_.end()) {
+        if (known->second.drawn) *out = known->second.image;
+        return known->second.drawn;
+    }
     const std::vector<QPDFObjectHandle>& pages = qpdf_->getAllPages();
     if (page < 1 || static_cast<std::size_t>(page) > pages.size()) throw PdfRefusal{LTKIT_ERROR_PAGE_NOT_FOUND};
     QPDFPageObjectHelper helper(pages[static_cast<std::size_t>(page) - 1]);
@@ -667,15 +701,22 @@ bool PdfDocument::FindPageImage(int page, PdfPageImage* out) {
     ImageFinder finder(*qpdf_);
     finder.contentBytes = content.size();
     finder.Walk(content, resources, Matrix{}, 0);
-    if (!finder.found) return false;
-
-    // The image's resources are those of the content that drew it; named colour spaces
-    // are looked up in the page's (forms rarely carry their own for a scan).
-    ReadImage(finder.Image(), resources, out);
-    const Matrix& m = finder.placement;
-    out->xResolution = Resolution(out->width, std::hypot(m.a, m.b) * userUnit);
-    out->yResolution = Resolution(out->height, std::hypot(m.c, m.d) * userUnit);
-    return true;
+    FoundImage found;
+    found.drawn = finder.found;
+    if (found.drawn) {
+        // The image's resources are those of the content that drew it; named colour spaces
+        // are looked up in the page's (forms rarely carry their own for a scan).
+        ReadImage(finder.Image(), resources, &found.image);
+        const Matrix& m = finder.placement;
+        found.image.xResolution = Resolution(found.image.width, std::hypot(m.a, m.b) * userUnit);
+        found.image.yResolution = Resolution(found.image.height, std::hypot(m.c, m.d) * userUnit);
+    }
+    const std::size_t bytes =
+        sizeof(FoundImage) + 64 + found.image.color.lookup.size() + finder.InlineBytes();
+    found_.emplace(page, found);
+    foundBytes_ += bytes;
+    if (found.drawn) *out = found.image;
+    return found.drawn;
 }
 
 void PdfDocument::ReadImageData(const PdfPageImage& image, std::size_t limit, std::vector<std::uint8_t>* data,
@@ -706,7 +747,12 @@ void PdfDocument::ReadImageData(const PdfPageImage& image, std::size_t limit, st
             filters.appendItem(chain.names[i]);
             parms.appendItem(chain.parms[i]);
         }
-        QPDFObjectHandle copy = QPDFObjectHandle::newStream(qpdf_.get());
+        // The copy lives in a document of its own, which goes with it: the parsed document
+        // is kept between calls and would keep every copy made of it.
+        QPDF scratch;
+        Silence(scratch);
+        scratch.emptyPDF();
+        QPDFObjectHandle copy = QPDFObjectHandle::newStream(&scratch);
         copy.replaceStreamData(std::string(raw.begin(), raw.end()), filters, parms);
         raw = std::vector<std::uint8_t>();
         if (!PipeBounded(copy, qpdf_dl_specialized, limit, data)) throw PdfRefusal{LTKIT_ERROR_UNSUPPORTED};

@@ -7,8 +7,12 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "file/codec.h"
@@ -51,11 +55,21 @@ struct PdfPageImage {
 class PdfDocument {
 public:
     // Parses the document; qpdf repairs what it can. The empty password is tried; a
-    // document that needs another is refused.
+    // document that needs another is refused. The file's bytes must outlive the document.
     void Open(ByteSpan file);
     int PageCount();
-    // Finds the page's image; false when the page draws none.
+    // Finds the page's image; false when the page draws none. Each page's content is walked
+    // once in the document's life: later calls get the image found then.
     bool FindPageImage(int page, PdfPageImage* out);
+    // Takes what qpdf reported so far as the parse's own (every parse of the file does it).
+    void MarkParsed();
+    // Whether qpdf rebuilt the document's cross-reference table since MarkParsed, when it
+    // met an object not where the table said: objects read before may differ from what they
+    // are read as afterwards. (Other repairs mend the one object they meet, as every parse
+    // of the file mends it.) Stays true once it is.
+    bool Rebuilt();
+    // Roughly the bytes the parsed document holds besides the file's own.
+    std::size_t Cost();
     // The data the image filter decodes (general filters already removed), or for raw
     // images the samples themselves, at most `limit` bytes. `globals` receives the JBIG2
     // globals stream, if any.
@@ -65,7 +79,26 @@ public:
     void ReadSoftMask(const PdfPageImage& image, PdfPageImage* mask);
 
 private:
+    struct FoundImage {
+        bool drawn = false;
+        PdfPageImage image;
+    };
+
     std::unique_ptr<QPDF> qpdf_;
+    std::map<int, FoundImage> found_;  // by page
+    std::size_t foundBytes_ = 0;       // what found_ holds (inline images keep their data)
+    bool rebuilt_ = false;
+};
+
+// A parsed document. qpdf's objects are not safe across threads: a kept document is used
+// under its mutex only, and nothing of qpdf's is held past it.
+struct SharedPdfDocument {
+    std::mutex mutex;
+    std::vector<std::uint8_t> bytes;  // the file, for a kept document
+    PdfDocument document;
+    bool kept = false;                 // shared through the cache with other calls
+    bool spoiled = false;              // under mutex: qpdf rebuilt it after it was kept
+    std::atomic<std::size_t> cost{0};  // bytes and what the parse holds
 };
 
 // Thrown where the data breaks a rule of ours (not of qpdf): caught at the codec boundary.
