@@ -54,14 +54,15 @@ std::shared_ptr<SharedPdfDocument> OpenPdfDocument(ByteSpan file) {
     made->document.PageCount();  // the page tree is walked (and repaired) here
     made->document.MarkParsed();
     made->cost = made->bytes.size() + made->document.Cost();
-    bool kept = false;
+    // Marked before other threads can find it; another thread's parse kept first leaves this
+    // one to the call alone.
+    made->kept = true;
     Kept().Update(*file.identity, [&](KeptDocument& entry) {
-        if (entry.document == nullptr) {
+        if (entry.document == nullptr)
             entry.document = made;
-            kept = true;
-        }
+        else
+            made->kept = false;
     });
-    made->kept = kept;
     return made;
 }
 
