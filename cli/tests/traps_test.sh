@@ -88,6 +88,9 @@ traps=(
   "no type at all|fcnv save scan-06-chart.png -o chart|2||no extension to tell the type by"
   "split into a new folder|fcnv split multipage.tif -o pages/|0|pages/multipage_001.BMP:1 pages/multipage_002.BMP:1 pages/multipage_003.BMP:1 pages/|"
   "failed split leaves no folder|fcnv split missing.tif -o pages/|1||missing.tif: No such file or directory"
+  "pdfimages -all habit|fcnv extract old.pdf -o images|0|images/old.jpg:1 images/|"
+  "extract's pages checked first|fcnv extract old.pdf -o images --pages 1,2|2||page 2 is past the last page"
+  "extract of a TIFF refused|fcnv extract multipage.tif -o images|1||multipage.tif: not a PDF"
 )
 
 for row in "${traps[@]}"; do
