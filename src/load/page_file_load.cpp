@@ -59,22 +59,10 @@ FcnvResult LoadPageToDib(CImgFcnv& object, const WideString& path, FileInfoRecor
     FcnvResult readerResult = FCNV_OK;
 
     if (reader.IsPdfFile(path.c_str())) {
-        std::int32_t width = 0;
-        std::int32_t height = 0;
-        std::int16_t bitsPerPixel = 0;
-        PdfImageQuery query{path.c_str(), &width, &height, &bitsPerPixel, page, &pageCount};
-        // Finding the page writes nothing; only a page the reader takes waits for the lock.
-        readerResult = reader.FindPdfPageImage(&query);
-        if (readerResult == FCNV_OK) {
-            imageLock.emplace();
-            if (!imageLock->Held()) return FCNV_E_TEMP_IMAGE;
-            readerResult = reader.WriteFoundPageImage(query, imagePath);
-        }
-        if (ToolkitReadsPdfInstead(readerResult)) {
-            imageLock.reset();  // the toolkit reads the page from the PDF itself
-        } else if (readerResult != FCNV_OK) {
-            return readerResult;
-        } else {
+        readerResult = ReadPdfPageImage(reader, path.c_str(), page, &pageCount, imagePath, imageLock);
+        // Else the toolkit reads the page from the PDF itself.
+        if (!ToolkitReadsPdfInstead(readerResult)) {
+            if (readerResult != FCNV_OK) return readerResult;
             fileToLoad = imagePath.Data() != nullptr ? imagePath.Data() : WIDE("");
             info.SetPageCount(pageCount);
             filePage = 1;

@@ -38,23 +38,11 @@ FcnvResult LoadImageToDib(CImgFcnv& object, const WCHAR* path, HGLOBAL* block, P
     FcnvResult readerResult = FCNV_OK;
 
     if (reader.IsPdfFile(path)) {
-        std::int32_t width = 0;
-        std::int32_t height = 0;
-        std::int16_t bitsPerPixel = 0;
         std::int32_t pageCount = -1;
-        PdfImageQuery query{path, &width, &height, &bitsPerPixel, 1, &pageCount};
-        // Finding the page writes nothing; only a page the reader takes waits for the lock.
-        readerResult = reader.FindPdfPageImage(&query);
-        if (readerResult == FCNV_OK) {
-            imageLock.emplace();
-            if (!imageLock->Held()) return FCNV_E_TEMP_IMAGE;
-            readerResult = reader.WriteFoundPageImage(query, imagePath);
-        }
-        if (ToolkitReadsPdfInstead(readerResult)) {
-            imageLock.reset();  // the toolkit reads the PDF itself, no temporary file
-        } else if (readerResult != FCNV_OK) {
-            return readerResult;
-        } else {
+        readerResult = ReadPdfPageImage(reader, path, 1, &pageCount, imagePath, imageLock);
+        // Else the toolkit reads the PDF itself, no temporary file.
+        if (!ToolkitReadsPdfInstead(readerResult)) {
+            if (readerResult != FCNV_OK) return readerResult;
             fileToLoad = imagePath.Data() != nullptr ? imagePath.Data() : WIDE("");
             if (pageReader != nullptr) *pageReader = PageReader::kLibraryPdf;
         }
