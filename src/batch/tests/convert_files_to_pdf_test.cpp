@@ -105,6 +105,20 @@ TEST_F(BatchTest, BilevelAndColourScansBecomeCcittAndJpegPagesInListOrder) {
     EXPECT_TRUE(BatchTempFiles().empty());
 }
 
+// A scan whose page would pass 200 inches (14400 points) on a side at its resolution, which
+// viewers clip or refuse, gets a page within that, its image keeping every pixel.
+TEST_F(BatchTest, APageLongerThanViewersShowIsScaledToFit) {
+    ASSERT_TRUE(HaveTool("pdfinfo") && HaveTool("pdfimages")) << "poppler-utils missing";
+    WriteBmp(in_.File("long.bmp"), 3000, 2000, 1, 10, BilevelPattern);
+    const std::string pdf = out_.File("long.pdf");
+    ASSERT_EQ(Convert({WIDE("long.bmp"), WIDE("text.bmp")}, pdf), FCNV_OK);
+    const std::string info = Squeezed(RunTool("pdfinfo -f 1 -l 2 " + Q(pdf)));
+    EXPECT_NE(info.find("Page 1 size: 14400 x 9600 pts"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page 2 size: 115.2 x 86.4 pts"), std::string::npos) << info;
+    const std::string images = PdfImages(pdf);
+    EXPECT_NE(images.find(" 1 0 image 3000 2000 gray 1 1 ccitt"), std::string::npos) << images;
+}
+
 // Counts the pixels of a PBM file that differ from the bilevel pattern.
 int WrongPixels(const std::string& pbmPath) {
     std::ifstream pbm(pbmPath, std::ios::binary);
