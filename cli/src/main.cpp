@@ -148,7 +148,7 @@ int FcnvMain(int argc, char** argv) {
     CLI::Option* setup = pdfCommand->add_option(
         "--setup", pdf.setup,
         "document information as Key=Value pairs separated by ; (Title, Author, Subject, Keywords, Creator; "
-        "BilevelCoding=G4, PageSize=A4; not with --title)");
+        "BilevelCoding=G4, KeepJpeg=Yes, GrayPages=Yes, PageSize=A4; not with --title)");
     pdfCommand->add_flag("--fit-a4", pdf.fitA4, "A4 pages with each image scaled to fit");
     pdfCommand->add_flag("--group4", pdf.group4,
                          "bilevel pages as CCITT Group 4 (smaller; the library's own PDF reader of older "

@@ -120,6 +120,7 @@ jobs=(
   # Options that did nothing are refused; those that excluded each other combine.
   "bilevel JPEG|fcnv save scan-06-chart.png -o b.jpg --bilevel|2|||--bilevel does not apply to JPEG output"
   "misspelt setup key|fcnv pdf -o p.pdf scan-01-colour.jpg --setup 'Title=x;Autor=me'|2|||--setup: unknown key \"Autor\""
+  "library setup keys|fcnv pdf -o p.pdf scan-01-colour.jpg --setup 'KeepJpeg=Yes;GrayPages=no'|0|p.pdf:1|wrote 1 page|"
   "title on A4 pages|fcnv pdf -o p.pdf scan-01-colour.jpg --title 'My scan' --fit-a4 --group4 && pdfinfo p.pdf > info.txt|0|p.pdf:1 info.txt:skip|wrote 1 page|"
 )
 

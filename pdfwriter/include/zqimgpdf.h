@@ -81,7 +81,8 @@ ZQIMGPDF_API int32_t ZqImgPdfOpenOverWrite(const char* path, int32_t overwrite);
 // regardless of case: Title, Author, Subject, Keywords, Creator, and BilevelCoding: G4 codes
 // bilevel pages as CCITT Group 4 (about half the size of Group 3; readers that take only
 // /K 0 data, the library's own PDF reader among them, do not read it), G3 (the default)
-// embeds the page files' data as it is. KeepJpeg and GrayPages are the library's (they
+// embeds the page files' data as it is; PageSize: A4 makes every page A4 with its image
+// scaled to fit, as mode 2 does. KeepJpeg and GrayPages are the library's (they
 // choose the page files it hands in: listed JPEG files themselves, gray JPEG files) and do
 // not change the writer's work. Other keys are ignored,
 // spaces around keys and values are dropped, a later pair replaces an earlier one. A text

@@ -68,10 +68,15 @@ std::string SetupMisfit(const std::string& text) {
         if (known) continue;
         if (key == "bilevelcoding" && (value == "g3" || value == "g4")) continue;
         if (key == "pagesize" && value == "a4") continue;
+        if ((key == "keepjpeg" || key == "graypages") && (value == "yes" || value == "no")) continue;
+        if (key == "keepjpeg" || key == "graypages")
+            return "--setup: " + Trimmed(pair.substr(0, equals)) + " takes Yes or No";
         if (key == "bilevelcoding") return "--setup: BilevelCoding takes G3 or G4";
         if (key == "pagesize") return "--setup: PageSize takes A4";
         return "--setup: unknown key \"" + Trimmed(pair.substr(0, equals)) +
-               "\" (the keys are Title, Author, Subject, Keywords, Creator, BilevelCoding and PageSize)";
+               "\" (the keys are Title, Author, Subject, Keywords, Creator, BilevelCoding, KeepJpeg, "
+               "GrayPages "
+               "and PageSize)";
     }
     return std::string();
 }
