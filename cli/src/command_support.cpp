@@ -50,6 +50,10 @@ int RunWriting(const char* command, const std::vector<std::string>& inputs, cons
         ReportProblem(command, twice);
         return kExitUsage;
     }
+    if (folderOutput && IsStandardStream(output)) {
+        ReportProblem(command, "-o - is standard output, and this command writes files into a folder");
+        return kExitUsage;
+    }
     const bool stream = !folderOutput && IsStreamOutput(output);
     const int same = IsStandardStream(output) ? -1 : InputThatIsTheOutput(inputs, output);
     if (same >= 0) {

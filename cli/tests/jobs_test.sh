@@ -104,6 +104,7 @@ jobs=(
   "device named|fcnv save scan-06-chart.png -o /dev/stdout -t jpg > dev.jpg|0|dev.jpg:1||"
   "no type for standard output|fcnv save scan-06-chart.png -o -|2|||give --type"
   "pages to standard output|fcnv save multipage.tif -o - -t png|2|||has 3 pages to write and standard output takes one file"
+  "folder output to standard output|fcnv split multipage.tif -o -|2|||-o - is standard output, and this command writes files into a folder"
   "standard input twice|fcnv pdf -o p.pdf - - < multipage.tif|2|||standard input (-) can be read only once"
   "empty standard input|fcnv info - < /dev/null|1|||standard input: an empty file, not an image"
   # Messages that give the real reason.
