@@ -1,9 +1,5 @@
 // A PDF page's image in its own encoding, for hosts that extract images rather than load
 // them: the image is the one the PDF format loads for the page (the largest it draws).
-#include <qpdf/QPDFExc.hh>
-
-#include <algorithm>
-#include <new>
 #include <vector>
 
 #include "file/codec_table.h"
@@ -34,7 +30,7 @@ bool KeepsItsData(const PdfPageImage& image) {
 // read into `data`.
 int FindKeeping(ByteSpan file, int page, Keeping* keeping, PdfPageImage* found,
                 std::vector<std::uint8_t>* data) {
-    try {
+    return Guarded([&]() -> int {
         PdfDocument document;
         document.Open(file);
         if (page < 1 || page > document.PageCount()) return LTKIT_ERROR_PAGE_NOT_FOUND;
@@ -42,28 +38,12 @@ int FindKeeping(ByteSpan file, int page, Keeping* keeping, PdfPageImage* found,
         if (!document.FindPageImage(page, &image)) return LTKIT_ERROR_UNSUPPORTED;
         *keeping = Keeping::kDecoded;
         if (!KeepsItsData(image)) return LTKIT_SUCCESS;
-        // The load's limits: DCT 8 bytes a pixel and 16 MiB; fax codes 16 times the bytes of
-        // the 1-bit image, 8 a row and 1 MiB.
-        const std::uint64_t limit =
-            image.coding == PdfImageCoding::Dct
-                ? std::uint64_t(image.width) * std::uint64_t(image.height) * 8 + (std::uint64_t{16} << 20)
-                : (std::uint64_t(image.width) + 7) / 8 * std::uint64_t(image.height) * 16 +
-                      std::uint64_t(image.height) * 8 + (std::uint64_t{1} << 20);
-        document.ReadImageData(image,
-                               static_cast<std::size_t>(std::min<std::uint64_t>(limit, kPdfMaxDecodedBytes)),
-                               data, nullptr);
+        // Read within the limits the load reads it in.
+        document.ReadImageData(image, CodedDataLimit(image, 0), data, nullptr);
         *keeping = image.coding == PdfImageCoding::Dct ? Keeping::kJpegData : Keeping::kGroup4Data;
         *found = image;
         return LTKIT_SUCCESS;
-    } catch (const PdfRefusal& refusal) {
-        return refusal.status;
-    } catch (const std::bad_alloc&) {
-        return LTKIT_ERROR_NO_MEMORY;
-    } catch (const QPDFExc& e) {
-        return e.getErrorCode() == qpdf_e_password ? LTKIT_ERROR_UNSUPPORTED : LTKIT_ERROR_FILE_CORRUPT;
-    } catch (...) {
-        return LTKIT_ERROR_FILE_CORRUPT;
-    }
+    });
 }
 
 int WriteNewFile(const WCHAR* path, const std::vector<std::uint8_t>& data) {

@@ -8,7 +8,6 @@
 // 24-bit. An image with a soft mask (/SMask) is laid over white by its alpha, as the
 // toolkit does wherever alpha goes: gray images then at 8 bits, the others at 24. Every
 // qpdf exception ends here as a status.
-#include <qpdf/QPDFExc.hh>
 
 #include <algorithm>
 #include <cmath>
@@ -162,28 +161,6 @@ int HeaderOf(const PdfPageImage& image, ImageHeader* header, ImageHeader* plain 
     return LTKIT_SUCCESS;
 }
 
-// The most coded data an image of its declared size can need for its filter: the samples'
-// bytes times the coding's worst expansion of honest data, and room for what a coder puts
-// around them (markers, headers, metadata). Raw samples need exactly their bytes.
-std::size_t CodedDataLimit(const PdfPageImage& image, std::uint64_t rawBytes) {
-    const std::uint64_t pixels = std::uint64_t(image.width) * std::uint64_t(image.height);
-    const std::uint64_t bilevel = (std::uint64_t(image.width) + 7) / 8 * std::uint64_t(image.height);
-    std::uint64_t limit = rawBytes;
-    switch (image.coding) {
-        case PdfImageCoding::Raw: break;
-        // Up to 4 components of 8 bits, twice over (JPEG at its finest quality on noise).
-        case PdfImageCoding::Dct: limit = pixels * 8 + (std::uint64_t{16} << 20); break;
-        // Up to 4 components of 16 bits, twice over.
-        case PdfImageCoding::Jpx: limit = pixels * 16 + (std::uint64_t{16} << 20); break;
-        // Fax codes take at most a few bits a pixel (a run of one) and an end of line a row.
-        case PdfImageCoding::Ccitt:
-        case PdfImageCoding::Jbig2:
-            limit = bilevel * 16 + std::uint64_t(image.height) * 8 + (std::uint64_t{1} << 20);
-            break;
-    }
-    return static_cast<std::size_t>(std::min<std::uint64_t>(limit, kPdfMaxDecodedBytes));
-}
-
 // JPEG 2000 without /ColorSpace: the codestream's component count decides.
 void ColorFromComponents(int components, PdfPageImage* image) {
     image->color = PdfColorSpace{};
@@ -269,22 +246,6 @@ bool SniffPdf(const std::uint8_t* head, std::size_t size) {
     for (std::size_t i = 0; i + 5 <= size; ++i)
         if (std::memcmp(head + i, kSignature, 5) == 0) return true;
     return false;
-}
-
-// Runs `body` and turns every exception of qpdf, of ours and of the allocator into a status.
-template <typename Body>
-int Guarded(Body&& body) {
-    try {
-        return body();
-    } catch (const PdfRefusal& refusal) {
-        return refusal.status;
-    } catch (const std::bad_alloc&) {
-        return LTKIT_ERROR_NO_MEMORY;
-    } catch (const QPDFExc& e) {
-        return e.getErrorCode() == qpdf_e_password ? LTKIT_ERROR_UNSUPPORTED : LTKIT_ERROR_FILE_CORRUPT;
-    } catch (...) {
-        return LTKIT_ERROR_FILE_CORRUPT;
-    }
 }
 
 // Thrown where a kept document was rebuilt while a call read it: the call is made again.

@@ -11,6 +11,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFTokenizer.hh>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <set>
@@ -649,6 +650,25 @@ void Silence(QPDF& qpdf) {
 }
 
 }  // namespace
+
+std::size_t CodedDataLimit(const PdfPageImage& image, std::uint64_t rawBytes) {
+    const std::uint64_t pixels = std::uint64_t(image.width) * std::uint64_t(image.height);
+    const std::uint64_t bilevel = (std::uint64_t(image.width) + 7) / 8 * std::uint64_t(image.height);
+    std::uint64_t limit = rawBytes;
+    switch (image.coding) {
+        case PdfImageCoding::Raw: break;
+        // Up to 4 components of 8 bits, twice over (JPEG at its finest quality on noise).
+        case PdfImageCoding::Dct: limit = pixels * 8 + (std::uint64_t{16} << 20); break;
+        // Up to 4 components of 16 bits, twice over.
+        case PdfImageCoding::Jpx: limit = pixels * 16 + (std::uint64_t{16} << 20); break;
+        // Fax codes take at most a few bits a pixel (a run of one) and an end of line a row.
+        case PdfImageCoding::Ccitt:
+        case PdfImageCoding::Jbig2:
+            limit = bilevel * 16 + std::uint64_t(image.height) * 8 + (std::uint64_t{1} << 20);
+            break;
+    }
+    return static_cast<std::size_t>(std::min<std::uint64_t>(limit, kPdfMaxDecodedBytes));
+}
 
 void PdfDocument::Open(ByteSpan file) {
     qpdf_ = std::make_unique<QPDF>();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include <atomic>
@@ -12,11 +13,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <vector>
 
 #include "file/codec.h"
 #include "file/codecs/pdf_samples.h"
+#include "ltkit.h"
 
 namespace ltkit {
 
@@ -105,5 +108,26 @@ struct SharedPdfDocument {
 struct PdfRefusal {
     int status;
 };
+
+// Runs `body` and turns every exception of qpdf, of ours and of the allocator into a status.
+template <typename Body>
+int Guarded(Body&& body) {
+    try {
+        return body();
+    } catch (const PdfRefusal& refusal) {
+        return refusal.status;
+    } catch (const std::bad_alloc&) {
+        return LTKIT_ERROR_NO_MEMORY;
+    } catch (const QPDFExc& e) {
+        return e.getErrorCode() == qpdf_e_password ? LTKIT_ERROR_UNSUPPORTED : LTKIT_ERROR_FILE_CORRUPT;
+    } catch (...) {
+        return LTKIT_ERROR_FILE_CORRUPT;
+    }
+}
+
+// The most coded data an image of its declared size can need for its filter: the samples'
+// bytes times the coding's worst expansion of honest data, and room for what a coder puts
+// around them (markers, headers, metadata). Raw samples need exactly their `rawBytes`.
+std::size_t CodedDataLimit(const PdfPageImage& image, std::uint64_t rawBytes);
 
 }  // namespace ltkit
