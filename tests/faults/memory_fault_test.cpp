@@ -19,6 +19,7 @@
 #include "ZqPmFcnv.h"
 #include "failing_allocator.h"
 #include "reliability_fixtures.h"
+#include "settled_file.h"
 #include "temp_env.h"
 
 namespace {
@@ -80,6 +81,11 @@ protected:
         zqrel::WriteBmp(m_in + "/line.bmp", 70, 12, 1, 2);
         zqrel::WriteJpeg(m_in + "/photo.jpg", 48, 32, 3, 3);
         zqrel::WritePdf(m_in + "/scan.pdf", 2, true, m_in + "/ccitt.tmp");
+        // Files whose version is settled are what the process-wide caches keep: waiting here
+        // makes the first undisturbed call the one that fills them, whatever the machine's
+        // speed, so that no failure point meets a first-time fill.
+        for (const char* name : {"pages.tif", "bilevel.tif", "scan.bmp", "line.bmp", "photo.jpg", "scan.pdf"})
+            ASSERT_TRUE(zqsupport::WaitUntilSettled(m_in + "/" + name)) << name;
         m_dib = zqrel::MakeDib(37, 23, 24, 4);
         m_buffer.assign(1 << 20, 0);
         Prepare();
