@@ -1,6 +1,7 @@
 // The kept parsed documents: a file-keyed cache of shared documents.
 #include "file/codecs/pdf_document_cache.h"
 
+#include "file/codecs/own_module_pin.h"
 #include "file/codecs/pdf_document.h"
 
 #include "zqfilecache/file_keyed_cache.h"
@@ -18,7 +19,11 @@ struct KeptDocument {
 // Never destroyed: at process exit qpdf's own static objects may be gone before this one,
 // and a document could no longer be closed.
 zqfilecache::FileKeyedCache<KeptDocument>& Kept() {
-    static auto* const kept = new zqfilecache::FileKeyedCache<KeptDocument>(kPdfKeptDocuments, kPdfKeptBytes);
+    static auto* const kept = [] {
+        auto* made = new zqfilecache::FileKeyedCache<KeptDocument>(kPdfKeptDocuments, kPdfKeptBytes);
+        KeepForProcessLife(made);
+        return made;
+    }();
     return *kept;
 }
 
